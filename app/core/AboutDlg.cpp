@@ -1,0 +1,7 @@
+#include "app/core/AboutDlg.h"
+
+void CAboutDlg::DoDataExchange(CDataExchange&) {}
+
+std::span<const MessageMapEntry> CAboutDlg::GetMessageMap() const {
+    return {};
+}

@@ -1,0 +1,19 @@
+#include "app/qt/ApplicationIdentity.h"
+
+#include "app/core/Resources.h"
+#include "app/qt/TemplateDialog.h"
+
+#include <QApplication>
+
+void describeApplication() {
+    QApplication::setApplicationName(QString::fromWCharArray(
+        applicationTitle.data(), static_cast<qsizetype>(applicationTitle.size())));
+    QApplication::setApplicationVersion(QStringLiteral("%1.%2.%3.%4")
+                                            .arg(fileVersion.major)
+                                            .arg(fileVersion.minor)
+                                            .arg(fileVersion.build)
+                                            .arg(fileVersion.revision));
+    // The .desktop entry that the install puts beside the program, for Wayland compositors.
+    QApplication::setDesktopFileName(QStringLiteral("quorvex"));
+    QApplication::setWindowIcon(TemplateDialog::iconOf(loadIcon(IDR_MAINFRAME)));
+}

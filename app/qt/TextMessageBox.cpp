@@ -1,0 +1,153 @@
+#include "app/qt/TextMessageBox.h"
+
+#include <QClipboard>
+#include <QDialogButtonBox>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QVBoxLayout>
+#include <QtMath>
+
+namespace {
+
+constexpr QTextOption::WrapMode wrapMode = QTextOption::WrapAtWordBoundaryOrAnywhere;
+
+// The text laid out in font: its height at width, or its widest line when width is -1.
+class TextMeasure {
+public:
+    TextMeasure(const QString& text, const QFont& font) {
+        document_.setDocumentMargin(0);
+        document_.setDefaultFont(font);
+        QTextOption option;
+        option.setWrapMode(wrapMode);
+        document_.setDefaultTextOption(option);
+        document_.setPlainText(text);
+    }
+    int naturalWidth() {
+        document_.setTextWidth(-1);
+        return qCeil(document_.idealWidth()) + 1; // +1: no wrap from rounding at this width
+    }
+    int heightAt(int width) {
+        document_.setTextWidth(width);
+        return qCeil(document_.size().height());
+    }
+
+private:
+    QTextDocument document_;
+};
+
+QFont scaled(const QFont& font, double factor) {
+    QFont smaller = font;
+    if (font.pointSizeF() > 0)
+        smaller.setPointSizeF(font.pointSizeF() * factor);
+    else
+        smaller.setPixelSize(qMax(1, qRound(font.pixelSize() * factor)));
+    return smaller;
+}
+
+} // namespace
+
+TextMessageBox::TextMessageBox(const QString& text, const QString& caption,
+                               MessageBoxButtons buttons, QWidget* owner)
+    : QDialog(owner), text_(text), view_(new QTextEdit(this)),
+      okButton_(new QPushButton(QStringLiteral("OK"), this)) {
+    setObjectName(QStringLiteral("QuorvexMessageBox"));
+    setWindowRole(objectName());
+    view_->setObjectName(QStringLiteral("messageText"));
+    okButton_->setObjectName(QStringLiteral("okButton"));
+
+    view_->setReadOnly(true);
+    view_->setTextInteractionFlags(Qt::NoTextInteraction);
+    view_->setFocusPolicy(Qt::NoFocus);
+    view_->setFrameShape(QFrame::NoFrame);
+    view_->viewport()->setAutoFillBackground(false);
+    view_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view_->setWordWrapMode(wrapMode);
+    view_->document()->setDocumentMargin(0);
+    view_->setPlainText(text);
+
+    auto* buttonBox = new QDialogButtonBox(this);
+    buttonBox->setCenterButtons(true);
+    buttonBox->addButton(okButton_, QDialogButtonBox::AcceptRole);
+    okButton_->setDefault(true);
+    if (buttons == MessageBoxButtons::okCancel) {
+        cancelButton_ = new QPushButton(QStringLiteral("Cancel"), this);
+        cancelButton_->setObjectName(QStringLiteral("cancelButton"));
+        buttonBox->addButton(cancelButton_, QDialogButtonBox::RejectRole);
+    }
+    connect(okButton_, &QPushButton::clicked, this, [this] { done(IDOK); });
+    if (cancelButton_ != nullptr)
+        connect(cancelButton_, &QPushButton::clicked, this, [this] { done(IDCANCEL); });
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(view_);
+    layout->addWidget(buttonBox);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    setWindowTitle(caption);
+    setModal(true);
+    okButton_->setFocus();
+
+    const QScreen* screen = owner != nullptr ? owner->screen() : QGuiApplication::primaryScreen();
+    if (screen != nullptr)
+        fitInto(screen->availableGeometry());
+}
+
+void TextMessageBox::fitInto(const QRect& available) {
+    const QMargins margins = layout()->contentsMargins();
+    const int buttonsHeight = okButton_->sizeHint().height() + layout()->spacing();
+    const int maxWidth =
+        qMax(100, available.width() - frameAllowanceWidth - margins.left() - margins.right());
+    const int maxHeight = qMax(40, available.height() - frameAllowanceHeight - margins.top() -
+                                       margins.bottom() - buttonsHeight);
+    const int comfortableWidth = qMin(maxWidth, available.width() * 5 / 8);
+
+    const QFont normal = font();
+    QFont chosen = normal;
+    QSize textSize;
+    bool fits = false;
+    // Full size first; smaller steps only for texts that would not fit otherwise.
+    for (const double factor : {1.0, 0.9, 0.8, 0.75}) {
+        chosen = scaled(normal, factor);
+        TextMeasure measure(text_, chosen);
+        int width = qMin(measure.naturalWidth(), comfortableWidth);
+        int height = measure.heightAt(width);
+        if (height > maxHeight) {
+            width = maxWidth;
+            height = measure.heightAt(width);
+        }
+        textSize = QSize(width, height);
+        if (height <= maxHeight) {
+            fits = true;
+            break;
+        }
+    }
+    if (!fits) {
+        // The last resort: the smallest step, scrolled.
+        const int scrollBar = view_->verticalScrollBar()->sizeHint().width();
+        TextMeasure measure(text_, chosen);
+        textSize = QSize(maxWidth, qMin(maxHeight, measure.heightAt(maxWidth - scrollBar)));
+    }
+    view_->setFont(chosen);
+    view_->document()->setDocumentMargin(0);
+    view_->setVerticalScrollBarPolicy(fits ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+    view_->setFixedSize(textSize);
+    adjustSize();
+}
+
+void TextMessageBox::keyPressEvent(QKeyEvent* event) {
+    if (event->matches(QKeySequence::Copy)) {
+        QGuiApplication::clipboard()->setText(text_);
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void TextMessageBox::reject() {
+    done(cancelButton_ != nullptr ? IDCANCEL : IDOK);
+}

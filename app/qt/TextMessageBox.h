@@ -1,0 +1,49 @@
+#pragma once
+
+#include "app/core/DialogWindow.h"
+
+#include <QDialog>
+#include <QFont>
+#include <QRect>
+#include <QString>
+
+class QPushButton;
+class QTextEdit;
+
+// The dialog's message box: a text and OK, or OK and Cancel; exec() returns IDOK or IDCANCEL.
+// Unlike a plain QMessageBox it keeps long texts readable: a line of thousands of digits wraps
+// anywhere, and the box sizes itself to the screen's available area (see fitInto). Ctrl+C
+// copies the whole text to the clipboard, as desktop message boxes do.
+class TextMessageBox final : public QDialog {
+    Q_OBJECT
+
+public:
+    TextMessageBox(const QString& text, const QString& caption, MessageBoxButtons buttons,
+                   QWidget* owner);
+
+    const QString& text() const noexcept { return text_; }
+
+    // Lays the box out for a screen's available area: the text at its natural width up to
+    // 5/8 of the area, then wider up to the whole area; only when it still does not fit is its
+    // font made smaller, in steps down to three quarters of its size, and only after that
+    // does the text scroll.
+    void fitInto(const QRect& available);
+
+    // The room that the window manager's frame may take around the box; unknown before the box
+    // is shown, so it is reserved.
+    static constexpr int frameAllowanceWidth = 16;
+    static constexpr int frameAllowanceHeight = 48;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+public slots:
+    // Escape and the close box: Cancel when the box has it, otherwise OK.
+    void reject() override;
+
+private:
+    QString text_;
+    QTextEdit* view_;
+    QPushButton* okButton_;
+    QPushButton* cancelButton_ = nullptr;
+};

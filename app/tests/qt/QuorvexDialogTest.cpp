@@ -1,0 +1,468 @@
+#include "app/core/CountText.h"
+#include "app/core/DialogMessages.h"
+#include "app/core/FindMessages.h"
+#include "app/core/QuorvexDlg.h"
+#include "app/qt/DisplayCheck.h"
+#include "app/qt/QtDialogHost.h"
+#include "app/qt/TemplateDialog.h"
+#include "app/qt/TextMessageBox.h"
+#include "platform/MainWindow.h"
+#include "platform/Processors.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScrollBar>
+#include <QTest>
+#include <QTextEdit>
+#include <QTimer>
+
+#include <functional>
+#include <map>
+#include <memory>
+
+namespace {
+
+// Calls act with the first widget that find returns, polling from the event loop, which keeps
+// running inside the modal loops of the code under test.
+void whenShown(std::function<QWidget*()> find, std::function<void(QWidget*)> act) {
+    auto* timer = new QTimer(qApp);
+    timer->setObjectName(QStringLiteral("modalPoller"));
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, qApp, [timer, find, act] {
+        if (QWidget* widget = find()) {
+            timer->stop();
+            timer->deleteLater();
+            act(widget);
+        }
+    });
+    timer->start();
+}
+
+std::function<QWidget*()> modalTitled(const QString& title) {
+    return [title]() -> QWidget* {
+        QWidget* modal = QApplication::activeModalWidget();
+        return modal != nullptr && modal->isVisible() && modal->windowTitle() == title ? modal
+                                                                                       : nullptr;
+    };
+}
+
+QPushButton* buttonNamed(QWidget* box, const char* name) {
+    return box->findChild<QPushButton*>(QString::fromLatin1(name));
+}
+
+// The dialog-unit conversion, written out independently of the skin's.
+QRect expectedPixels(const QFont& font, int x, int y, int cx, int cy) {
+    const QFontMetrics metrics(font);
+    const int averageWidth = (metrics.horizontalAdvance(QStringLiteral(
+                                  "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) /
+                                  26 +
+                              1) /
+                             2;
+    const double h = averageWidth / 4.0;
+    const double v = metrics.height() / 8.0;
+    return QRect(qRound(x * h), qRound(y * v), qRound(cx * h), qRound(cy * v));
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(std::vector<int>)
+
+class QuorvexDialogTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void controlGeometryFromDialogUnits_data();
+    void controlGeometryFromDialogUnits();
+    void tabOrderFollowsTheTemplate_data();
+    void tabOrderFollowsTheTemplate();
+    void editBoxesTakeTypedDigitsOnly_data();
+    void editBoxesTakeTypedDigitsOnly();
+    void checkBoxRuleByClickAndDoubleClick_data();
+    void checkBoxRuleByClickAndDoubleClick();
+    void keysThatEndTheDialog_data();
+    void keysThatEndTheDialog();
+    void wholeSmallJob();
+    void aboutBoxFromTheContextMenu_data();
+    void aboutBoxFromTheContextMenu();
+    void ctrlCCopiesTheWholeText();
+    void longConfirmationFitsTheScreen();
+    void displayCheck_data();
+    void displayCheck();
+
+private:
+    QWidget* control(int id) const { return window_->control(id); }
+
+    std::unique_ptr<QtDialogHost> host_;
+    std::unique_ptr<CQuorvexDlg> dialog_;
+    std::unique_ptr<TemplateDialog> window_;
+};
+
+void QuorvexDialogTest::init() {
+    host_ = std::make_unique<QtDialogHost>();
+    dialog_ = std::make_unique<CQuorvexDlg>();
+    window_ = std::make_unique<TemplateDialog>(*dialog_, *findDialogTemplate(IDD_QUORVEX_DIALOG),
+                                               nullptr);
+    window_->show();
+    QApplication::setActiveWindow(window_.get());
+    QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+}
+
+void QuorvexDialogTest::cleanup() {
+    // Pollers whose widget never came must not answer the boxes of a later test.
+    qDeleteAll(
+        qApp->findChildren<QTimer*>(QStringLiteral("modalPoller"), Qt::FindDirectChildrenOnly));
+    platform::setMainWindow(nullptr);
+    window_.reset();
+    dialog_.reset();
+    host_.reset();
+}
+
+void QuorvexDialogTest::controlGeometryFromDialogUnits_data() {
+    QTest::addColumn<int>("id");
+    QTest::addColumn<QRect>("units");
+    QTest::addColumn<QString>("text");
+    // The template's rows as the layout table gives them (ids, positions, sizes, texts).
+    QTest::newRow("N box") << IDC_ELEMENTS_EDIT << QRect(100, 7, 40, 14) << "";
+    QTest::newRow("check box") << IDC_CPU_THREADS_CHECK << QRect(7, 25, 147, 10)
+                               << "Set number of threads according to CPUs";
+    QTest::newRow("threads label")
+        << IDC_THREADS_LABEL << QRect(21, 40, 91, 9) << "Set my number of threads: ";
+    QTest::newRow("runs label") << IDC_TIMES_LABEL << QRect(33, 56, 75, 11)
+                                << "Run number of times: ";
+    QTest::newRow("threads box") << IDC_THREADS_EDIT << QRect(110, 36, 40, 14)
+                                 << QString::number(platform::processorCount());
+    QTest::newRow("runs box") << IDC_TIMES_EDIT << QRect(110, 53, 40, 14) << "1";
+    QTest::newRow("Find") << IDC_FIND << QRect(56, 73, 50, 14) << "&Find";
+}
+
+void QuorvexDialogTest::controlGeometryFromDialogUnits() {
+    QFETCH(int, id);
+    QFETCH(QRect, units);
+    QFETCH(QString, text);
+    const QFont font = window_->font();
+    QCOMPARE(font.pointSize(), 8);
+    QCOMPARE(font.family(), QApplication::font().family());
+    QCOMPARE(control(id)->geometry(),
+             expectedPixels(font, units.x(), units.y(), units.width(), units.height()));
+    QCOMPARE(QString::fromStdWString(window_->controlText(id)), text);
+    // The dialog itself: fixed at 161 x 94 units, titled, without minimise or maximise box.
+    QCOMPARE(window_->size(), expectedPixels(font, 0, 0, 161, 94).size());
+    QCOMPARE(window_->minimumSize(), window_->maximumSize());
+    QCOMPARE(window_->windowTitle(), QStringLiteral("Quorvex"));
+    QVERIFY(
+        !(window_->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
+    QVERIFY(qobject_cast<QLabel*>(control(IDC_TIMES_LABEL))->alignment() & Qt::AlignRight);
+}
+
+void QuorvexDialogTest::tabOrderFollowsTheTemplate_data() {
+    QTest::addColumn<bool>("checked");
+    QTest::addColumn<std::vector<int>>("order");
+    QTest::newRow("processor count: thread box skipped")
+        << true
+        << std::vector<int>{IDC_ELEMENTS_EDIT, IDC_CPU_THREADS_CHECK, IDC_TIMES_EDIT, IDC_FIND,
+                            IDC_ELEMENTS_EDIT};
+    QTest::newRow("typed count: thread box included")
+        << false << std::vector<int>{IDC_ELEMENTS_EDIT, IDC_CPU_THREADS_CHECK,
+                                     IDC_THREADS_EDIT,  IDC_TIMES_EDIT,
+                                     IDC_FIND,          IDC_ELEMENTS_EDIT};
+}
+
+void QuorvexDialogTest::tabOrderFollowsTheTemplate() {
+    QFETCH(bool, checked);
+    QFETCH(std::vector<int>, order);
+    QCOMPARE(QApplication::focusWidget(), control(IDC_ELEMENTS_EDIT)); // focus at start
+    if (!checked)
+        QTest::mouseClick(control(IDC_CPU_THREADS_CHECK), Qt::LeftButton);
+    control(IDC_ELEMENTS_EDIT)->setFocus();
+    for (std::size_t i = 1; i < order.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), control(order[i]));
+    }
+}
+
+void QuorvexDialogTest::editBoxesTakeTypedDigitsOnly_data() {
+    QTest::addColumn<int>("id");
+    QTest::addColumn<QTestEventList>("events");
+    QTest::addColumn<QString>("clipboard");
+    QTest::addColumn<QString>("expected");
+    QTestEventList typed;
+    typed.addKeyClicks(QStringLiteral("1a2-b 3+x"));
+    QTestEventList pasted;
+    pasted.addKeyClick(Qt::Key_V, Qt::ControlModifier);
+    QTestEventList edited;
+    edited.addKeyClicks(QStringLiteral("45"));
+    edited.addKeyClick(Qt::Key_Backspace);
+    edited.addKeyClick(Qt::Key_Home);
+    edited.addKeyClicks(QStringLiteral("9z"));
+    QTest::newRow("N box: typed letters and signs refused") << IDC_ELEMENTS_EDIT << typed << ""
+                                                            << "123";
+    QTest::newRow("N box: pasted text accepted") << IDC_ELEMENTS_EDIT << pasted << " -7x"
+                                                 << " -7x";
+    QTest::newRow("runs box: editing keys still work") << IDC_TIMES_EDIT << edited << ""
+                                                       << "94";
+    QTest::newRow("threads box: pasted text accepted") << IDC_THREADS_EDIT << pasted << "+3"
+                                                       << "+3";
+}
+
+void QuorvexDialogTest::editBoxesTakeTypedDigitsOnly() {
+    QFETCH(int, id);
+    QFETCH(QTestEventList, events);
+    QFETCH(QString, clipboard);
+    QFETCH(QString, expected);
+    control(id)->setEnabled(true);
+    auto* edit = qobject_cast<QLineEdit*>(control(id));
+    QVERIFY(edit != nullptr);
+    edit->setFocus();
+    edit->selectAll();
+    edit->del();
+    QGuiApplication::clipboard()->setText(clipboard);
+    events.simulate(edit);
+    QCOMPARE(edit->text(), expected);
+}
+
+void QuorvexDialogTest::checkBoxRuleByClickAndDoubleClick_data() {
+    QTest::addColumn<QTestEventList>("events");
+    QTest::addColumn<bool>("checked");
+    QTestEventList click;
+    click.addMouseClick(Qt::LeftButton);
+    QTestEventList doubleClick; // toggles twice, like two clicks
+    doubleClick.addMouseDClick(Qt::LeftButton);
+    QTestEventList clickThenDoubleClick;
+    clickThenDoubleClick.addMouseClick(Qt::LeftButton);
+    clickThenDoubleClick.addDelay(QApplication::doubleClickInterval() + 50);
+    clickThenDoubleClick.addMouseDClick(Qt::LeftButton);
+    QTestEventList space;
+    space.addKeyClick(Qt::Key_Space);
+    QTest::newRow("click unchecks") << click << false;
+    QTest::newRow("double click comes back checked") << doubleClick << true;
+    QTest::newRow("click then double click unchecked") << clickThenDoubleClick << false;
+    QTest::newRow("space unchecks") << space << false;
+}
+
+void QuorvexDialogTest::checkBoxRuleByClickAndDoubleClick() {
+    QFETCH(QTestEventList, events);
+    QFETCH(bool, checked);
+    auto* box = qobject_cast<QCheckBox*>(control(IDC_CPU_THREADS_CHECK));
+    window_->setControlText(IDC_THREADS_EDIT, L"6");
+    box->setFocus();
+    events.simulate(box);
+    QCOMPARE(box->isChecked(), checked);
+    QCOMPARE(control(IDC_THREADS_EDIT)->isEnabled(), !checked);
+    QCOMPARE(control(IDC_THREADS_LABEL)->isEnabled(), !checked);
+    QCOMPARE(window_->controlText(IDC_THREADS_EDIT), std::wstring(L"6")); // never rewritten
+}
+
+void QuorvexDialogTest::keysThatEndTheDialog_data() {
+    QTest::addColumn<int>("focus");
+    QTest::addColumn<int>("key");    // 0: the close box
+    QTest::addColumn<int>("result"); // 0: the dialog goes on
+    QTest::newRow("Enter in the N box is OK") << IDC_ELEMENTS_EDIT << int(Qt::Key_Return) << IDOK;
+    QTest::newRow("Enter on the check box is OK")
+        << IDC_CPU_THREADS_CHECK << int(Qt::Key_Enter) << IDOK;
+    QTest::newRow("Escape is Cancel") << IDC_TIMES_EDIT << int(Qt::Key_Escape) << IDCANCEL;
+    QTest::newRow("close box is Cancel") << IDC_TIMES_EDIT << 0 << IDCANCEL;
+    QTest::newRow("Enter on Find runs Find") << IDC_FIND << int(Qt::Key_Return) << 0;
+}
+
+void QuorvexDialogTest::keysThatEndTheDialog() {
+    QFETCH(int, focus);
+    QFETCH(int, key);
+    QFETCH(int, result);
+    bool findRan = false;
+    // Find with an empty N box shows its first message; answered here.
+    whenShown(modalTitled(QStringLiteral("Quorvex")), [&findRan](QWidget* box) {
+        findRan = static_cast<TextMessageBox*>(box)->text() ==
+                  QStringLiteral("The number of N elements is empty!");
+        buttonNamed(box, "okButton")->click();
+    });
+    control(focus)->setFocus();
+    if (key == 0)
+        window_->close();
+    else
+        QTest::keyClick(control(focus), Qt::Key(key));
+    if (result == 0) {
+        QTRY_VERIFY(findRan);
+        QVERIFY(window_->isVisible());
+    } else {
+        QVERIFY(!window_->isVisible());
+        QCOMPARE(window_->result(), result);
+        QVERIFY(!findRan);
+    }
+}
+
+void QuorvexDialogTest::wholeSmallJob() {
+    platform::setMainWindow(dialog_.get());
+    window_->setControlText(IDC_ELEMENTS_EDIT, L"5");
+    window_->setControlText(IDC_TIMES_EDIT, L"2");
+    QString confirmation;
+    QString results;
+    QString resultsCaption;
+    whenShown(modalTitled(QStringLiteral("Confirmation")), [&](QWidget* box) {
+        confirmation = static_cast<TextMessageBox*>(box)->text();
+        QVERIFY(box->parentWidget() == window_.get()); // owned by the dialog
+        // The job shows its Results once it is running.
+        whenShown(modalTitled(QStringLiteral("Results")), [&](QWidget* resultsBox) {
+            resultsCaption = resultsBox->windowTitle();
+            results = static_cast<TextMessageBox*>(resultsBox)->text();
+            QVERIFY(!control(IDC_FIND)->isEnabled()); // still running while the box shows
+            buttonNamed(resultsBox, "okButton")->click();
+        });
+        buttonNamed(box, "okButton")->click();
+    });
+    QTest::mouseClick(control(IDC_FIND), Qt::LeftButton);
+    QCOMPARE(confirmation,
+             QStringLiteral(
+                 "Total number of permutations to be generated is 120\n Do you want to continue?"));
+    QTRY_VERIFY_WITH_TIMEOUT(!results.isEmpty(), 30000);
+    const QRegularExpression expected(
+        QStringLiteral("^N: 5,\nNumber of Threads: %1,\nNumber of Times: 2,\n"
+                       "Number of processor detected: %1,\n"
+                       "Total Duration Taken: \\d+msec,\nTotal Permutations: 120$")
+            .arg(platform::processorCount()));
+    QVERIFY2(expected.match(results).hasMatch(), qPrintable(results));
+    QTRY_VERIFY(control(IDC_FIND)->isEnabled());
+    QVERIFY(!control(IDC_THREADS_EDIT)->isEnabled()); // the check box rule again
+    QVERIFY(!dialog_->isJobRunning());
+}
+
+void QuorvexDialogTest::aboutBoxFromTheContextMenu_data() {
+    QTest::addColumn<int>("target"); // IDC_STATIC: the dialog itself
+    QTest::addColumn<int>("reason");
+    QTest::newRow("right click on the dialog") << int(IDC_STATIC) << int(QContextMenuEvent::Mouse);
+    QTest::newRow("Menu key in the N box") << IDC_ELEMENTS_EDIT << int(QContextMenuEvent::Keyboard);
+}
+
+void QuorvexDialogTest::aboutBoxFromTheContextMenu() {
+    QFETCH(int, target);
+    QFETCH(int, reason);
+    QString aboutTitle;
+    QString aboutText;
+    bool okIsDefault = false;
+    bool hasPicture = false;
+    whenShown([] { return QApplication::activePopupWidget(); },
+              [&](QWidget* popup) {
+                  auto* menu = qobject_cast<QMenu*>(popup);
+                  QVERIFY(menu != nullptr);
+                  QAction* about = nullptr;
+                  for (QAction* action : menu->actions()) {
+                      if (action->text() == QStringLiteral("&About Quorvex..."))
+                          about = action;
+                  }
+                  QVERIFY(about != nullptr);
+                  whenShown(modalTitled(QStringLiteral("About Quorvex")), [&](QWidget* box) {
+                      aboutTitle = box->windowTitle();
+                      for (const QLabel* label : box->findChildren<QLabel*>()) {
+                          if (!label->text().isEmpty())
+                              aboutText = label->text();
+                          hasPicture = hasPicture || !label->pixmap().isNull();
+                      }
+                      QPushButton* ok = buttonNamed(box, "IDOK");
+                      okIsDefault = ok != nullptr && ok->isDefault();
+                      QTest::keyClick(box, Qt::Key_Return); // the default button ends the box
+                  });
+                  menu->setActiveAction(about);
+                  QTest::keyClick(menu, Qt::Key_Return);
+              });
+    QWidget* receiver =
+        target == IDC_STATIC ? static_cast<QWidget*>(window_.get()) : control(target);
+    const QPoint position(5, 5);
+    QContextMenuEvent event(QContextMenuEvent::Reason(reason), position,
+                            receiver->mapToGlobal(position));
+    QApplication::sendEvent(receiver, &event);
+    QCOMPARE(aboutTitle, QStringLiteral("About Quorvex"));
+    QCOMPARE(aboutText, QStringLiteral("Quorvex Version 1.0"));
+    QVERIFY(okIsDefault);
+    QVERIFY(hasPicture);
+    QVERIFY(window_->isVisible()); // the About box ended, the dialog did not
+}
+
+void QuorvexDialogTest::ctrlCCopiesTheWholeText() {
+    QGuiApplication::clipboard()->clear();
+    const std::wstring text = resultsText({10, 4, 1, 4, 123}, L"3628800");
+    QString copied;
+    whenShown(modalTitled(QStringLiteral("Results")), [&copied](QWidget* box) {
+        QTest::keyClick(box, Qt::Key_C, Qt::ControlModifier);
+        copied = QGuiApplication::clipboard()->text();
+        QTest::keyClick(box, Qt::Key_Escape); // an OK-only box: Escape answers OK
+    });
+    QCOMPARE(window_->messageBox(text, resultsCaption, MessageBoxButtons::ok), IDOK);
+    QCOMPARE(copied, QString::fromStdWString(text));
+}
+
+void QuorvexDialogTest::longConfirmationFitsTheScreen() {
+    const QString text = QString::fromStdWString(confirmationText(factorialCountText(3249)));
+    TextMessageBox box(text, QStringLiteral("Confirmation"), MessageBoxButtons::okCancel,
+                       window_.get());
+    const QRect screen(0, 0, 1280, 800);
+    box.fitInto(screen);
+    box.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&box));
+    QVERIFY2(box.width() + TextMessageBox::frameAllowanceWidth <= screen.width(),
+             qPrintable(QString::number(box.width())));
+    QVERIFY2(box.height() + TextMessageBox::frameAllowanceHeight <= screen.height(),
+             qPrintable(QString::number(box.height())));
+    auto* view = box.findChild<QTextEdit*>(QStringLiteral("messageText"));
+    QCOMPARE(view->toPlainText(), text);               // all 9,999 digits
+    QCOMPARE(view->verticalScrollBar()->maximum(), 0); // nothing hidden below
+    QVERIFY(view->document()->size().height() <= view->viewport()->height());
+    QVERIFY(view->font().pointSizeF() >= 0.75 * box.font().pointSizeF() - 0.01);
+    for (const char* name : {"okButton", "cancelButton"}) {
+        QPushButton* button = buttonNamed(&box, name);
+        QVERIFY(button->isVisible());
+        QVERIFY(box.rect().contains(QRect(button->mapTo(&box, QPoint(0, 0)), button->size())));
+    }
+}
+
+void QuorvexDialogTest::displayCheck_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QStringList>("environment"); // NAME=value
+    QTest::addColumn<bool>("available");
+    QTest::newRow("nothing set") << QStringList{} << QStringList{} << false;
+    QTest::newRow("X11 display") << QStringList{} << QStringList{"DISPLAY=:0"} << true;
+    QTest::newRow("empty X11 display") << QStringList{} << QStringList{"DISPLAY="} << false;
+    QTest::newRow("Wayland display")
+        << QStringList{} << QStringList{"WAYLAND_DISPLAY=wayland-0"} << true;
+    QTest::newRow("offscreen platform")
+        << QStringList{} << QStringList{"QT_QPA_PLATFORM=offscreen"} << true;
+    QTest::newRow("offscreen with options")
+        << QStringList{} << QStringList{"QT_QPA_PLATFORM=offscreen:size=1280x800"} << true;
+    QTest::newRow("xcb without display")
+        << QStringList{} << QStringList{"QT_QPA_PLATFORM=xcb"} << false;
+    QTest::newRow("xcb with display")
+        << QStringList{} << QStringList{"QT_QPA_PLATFORM=xcb", "DISPLAY=:1"} << true;
+    QTest::newRow("fallback list")
+        << QStringList{} << QStringList{"QT_QPA_PLATFORM=wayland;xcb", "DISPLAY=:1"} << true;
+    QTest::newRow("-platform argument")
+        << QStringList{"quorvex", "-platform", "minimal"} << QStringList{} << true;
+}
+
+void QuorvexDialogTest::displayCheck() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, environment);
+    QFETCH(bool, available);
+    std::vector<std::string> storage;
+    for (const QString& argument : arguments)
+        storage.push_back(argument.toStdString());
+    const std::vector<std::string_view> views(storage.begin(), storage.end());
+    std::map<std::string, std::string> variables;
+    for (const QString& entry : environment)
+        variables[entry.section('=', 0, 0).toStdString()] = entry.section('=', 1).toStdString();
+    const auto lookup = [&variables](const char* name) -> std::optional<std::string> {
+        const auto found = variables.find(name);
+        return found == variables.end() ? std::nullopt : std::optional<std::string>(found->second);
+    };
+    QCOMPARE(displayAvailable(views, lookup), available);
+}
+
+QTEST_MAIN(QuorvexDialogTest)
+#include "QuorvexDialogTest.moc"

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "bignum/BigUnsigned.h"
+
+#include <cstdint>
+
+// A signed integer of any size: a sign and a BigUnsigned magnitude. The sign is `zero` exactly
+// when the magnitude is empty. Division is floor division: the remainder takes the divisor's sign.
+//
+// Aliasing: add, subtract and multiply accept the receiver as either or both operands (they then
+// compute into a temporary). divideWithRemainder accepts the divisor being the receiver or the
+// quotient, never the quotient being the receiver.
+class BigInteger {
+public:
+    enum Sign : std::int32_t { negative = -1, zero = 0, positive = 1 };
+
+    BigInteger() noexcept = default;
+    BigInteger(std::uint32_t value);
+    // Stored as given, without a check: the invariant is the caller's.
+    BigInteger(const BigUnsigned& magnitude, Sign sign);
+    BigInteger(const BigInteger& other) = default;
+    // Leaves the source as zero, so it still keeps the invariant.
+    BigInteger(BigInteger&& other) noexcept;
+    BigInteger& operator=(const BigInteger& other);
+    ~BigInteger() = default;
+
+    Sign sign() const noexcept { return sign_; }
+    const BigUnsigned& magnitude() const noexcept { return magnitude_; }
+
+    void add(const BigInteger& a, const BigInteger& b);
+    void subtract(const BigInteger& a, const BigInteger& b);
+    void multiply(const BigInteger& a, const BigInteger& b);
+    // The receiver is the dividend and becomes the remainder.
+    void divideWithRemainder(const BigInteger& divisor, BigInteger& quotient);
+
+    void operator++();
+    int compare(const BigInteger& x) const;
+    bool operator<(const BigInteger& x) const { return compare(x) == -1; }
+    bool operator==(const BigInteger& x) const noexcept;
+
+    BigInteger operator*(const BigInteger& x) const;
+    BigInteger operator-(const BigInteger& x) const;
+    BigInteger operator/(const BigInteger& x) const;
+
+private:
+    void addUnaliased(const BigInteger& a, const BigInteger& b);
+    void subtractUnaliased(const BigInteger& a, const BigInteger& b);
+    void multiplyUnaliased(const BigInteger& a, const BigInteger& b);
+    void becomeZero();
+    void decrementNegative();
+    [[noreturn]] static void throwInternalError();
+
+    Sign sign_ = zero;
+    BigUnsigned magnitude_;
+};
+
+// The permutation workers' timed loop is `++counter; counter < last` on non-negative values, so
+// both stay inline; only a negative counter leaves the line.
+inline void BigInteger::operator++() {
+    if (sign_ == negative) {
+        decrementNegative();
+        return;
+    }
+    ++magnitude_;
+    sign_ = positive;
+}
+
+inline int BigInteger::compare(const BigInteger& x) const {
+    if (sign_ != x.sign_) {
+        return sign_ < x.sign_ ? -1 : 1;
+    }
+    switch (sign_) {
+    case zero:
+        return 0;
+    case positive:
+        return magnitude_.compare(x.magnitude_);
+    case negative:
+        return -magnitude_.compare(x.magnitude_);
+    }
+    throwInternalError();
+}

@@ -1,0 +1,119 @@
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <type_traits>
+
+// One digit of a big number in base 2^32.
+using Block = std::uint32_t;
+
+// An exact non-negative integer of any size: `length` blocks in use, least significant first,
+// inside an owned array of `capacity` blocks. Always normalised: the top block in use is never 0,
+// and zero has length 0.
+//
+// Storage policy: arrays are allocated at exactly the size needed and replaced only when too
+// small, so `capacity` never decreases. A request for 2^30 blocks or more throws std::bad_alloc.
+//
+// Aliasing: for add, subtract and multiply the receiver may be a, b or both, and a and b may be
+// the same object (an identity test; such calls compute into a temporary and assign it).
+class BigUnsigned {
+public:
+    using Index = std::uint32_t;
+
+    BigUnsigned() noexcept = default;
+    BigUnsigned(std::uint32_t value);
+    BigUnsigned(std::uint16_t value);
+    BigUnsigned(const BigUnsigned& other);
+    BigUnsigned(BigUnsigned&& other) noexcept;
+    // Reuses the array when it is large enough. There is deliberately no move assignment: the
+    // receiver keeps its array, as every assignment does.
+    BigUnsigned& operator=(const BigUnsigned& other);
+    ~BigUnsigned();
+
+    // Blocks least significant first; leading zero blocks are dropped and the array has exactly
+    // the normalised length.
+    static BigUnsigned fromBlocks(std::initializer_list<Block> blocks);
+    static BigUnsigned fromBlocks(const Block* blocks, Index count);
+
+    Index capacity() const noexcept { return capacity_; }
+    Index length() const noexcept { return length_; }
+    const Block* blocks() const noexcept { return blocks_; }
+    // Block i of the value; 0 above the length.
+    Block block(Index i) const noexcept { return i < length_ ? blocks_[i] : 0; }
+    bool isZero() const noexcept { return length_ == 0; }
+
+    // For destinations about to be overwritten in full: a too small array is replaced (contents
+    // lost, length unchanged).
+    void ensureCapacity(Index n);
+    // For a number that grows at its top: a too small array is replaced by a copy.
+    void ensureCapacityPreserving(Index n);
+
+    int compare(const BigUnsigned& y) const noexcept;
+
+    void add(const BigUnsigned& a, const BigUnsigned& b);
+    void subtract(const BigUnsigned& a, const BigUnsigned& b);
+    void multiply(const BigUnsigned& a, const BigUnsigned& b);
+    // The receiver is the dividend and becomes the remainder; `quotient` receives the quotient.
+    // The divisor may be the receiver or the quotient (it is then copied first); the quotient
+    // must not be the receiver. Division by zero leaves the receiver and zeroes the quotient.
+    void divideWithRemainder(const BigUnsigned& divisor, BigUnsigned& quotient);
+
+    void operator++();
+    void operator--();
+
+    template <class Primitive> Primitive to() const;
+
+private:
+    void incrementCarrying(Index from);
+    void releaseArray() noexcept;
+    void divideByOneBlock(Block divisor, BigUnsigned& quotient);
+    void divideByManyBlocks(const BigUnsigned& divisor, BigUnsigned& quotient);
+    void trimLeadingZeros() noexcept;
+    [[noreturn]] static void throwTooBig();
+
+    Index capacity_ = 0;
+    Index length_ = 0;
+    Block* blocks_ = nullptr;
+};
+
+bool operator==(const BigUnsigned& x, const BigUnsigned& y) noexcept;
+
+// The counter of the permutation workers steps by one billions of times: the common case (the
+// lowest block does not wrap) stays inline, the carry goes out of line.
+inline void BigUnsigned::operator++() {
+    if (length_ != 0 && ++blocks_[0] != 0) {
+        return;
+    }
+    incrementCarrying(length_ != 0 ? 1 : 0);
+}
+
+// Lengths decide first; that is only correct because both numbers are normalised.
+inline int BigUnsigned::compare(const BigUnsigned& y) const noexcept {
+    if (length_ != y.length_) {
+        return length_ < y.length_ ? -1 : 1;
+    }
+    for (Index i = length_; i-- > 0;) {
+        if (blocks_[i] != y.blocks_[i]) {
+            return blocks_[i] < y.blocks_[i] ? -1 : 1;
+        }
+    }
+    return 0;
+}
+
+template <class Primitive> Primitive BigUnsigned::to() const {
+    static_assert(std::is_integral_v<Primitive>, "to<Primitive> needs an integer type");
+    if (length_ == 0) {
+        return 0;
+    }
+    if (length_ == 1) {
+        const Primitive value = static_cast<Primitive>(blocks_[0]);
+        bool fits = static_cast<Block>(value) == blocks_[0];
+        if constexpr (std::is_signed_v<Primitive>) {
+            fits = fits && value >= 0;
+        }
+        if (fits) {
+            return value;
+        }
+    }
+    throwTooBig();
+}

@@ -1,0 +1,289 @@
+#include "bignum/detail/RadixConversion.h"
+
+#include "bignum/detail/LimbArithmetic.h"
+
+#include <algorithm>
+#include <cassert>
+#include <memory>
+#include <vector>
+
+namespace bignum_detail {
+
+namespace {
+
+using Index = BigUnsigned::Index;
+
+// Pieces of at most this many limbs are finished by short division by c.
+constexpr std::size_t shortDivisionLimbs = 16;
+
+// Room above the working copy, in limbs per power. Every division of a piece writes one limb
+// above it (the normalising shift), and the quotient, which is converted first, starts one limb
+// higher than its parent ended; each nesting level therefore needs one more limb. Padded pieces
+// nest once per power, and a chain of unpadded quotients uses each power at most three times
+// (a piece of [2n, 4n) limbs leaves a quotient of at most 3n limbs, then 2n + 1, then n + 2).
+constexpr std::size_t slackPerPower = 4;
+constexpr std::size_t slackExtra = 8;
+
+// The base and c = base^digits, the largest power of it that fits a limb: compile-time
+// constants for decimal, so that the divisions of a chunk by the base become multiplications.
+struct DecimalRadix {
+    static constexpr Base base = 10;
+    static constexpr Limb chunk = 10000000000000000000u;
+    static constexpr unsigned digits = 19;
+};
+
+struct AnyRadix {
+    explicit AnyRadix(Base b) : base(b) {
+        Limb c = b;
+        unsigned d = 1;
+        while (c <= ~Limb{0} / b) {
+            c *= b;
+            ++d;
+        }
+        chunk = c;
+        digits = d;
+    }
+    Base base;
+    Limb chunk;
+    unsigned digits;
+};
+
+// The power c^(2^k), kept as its significant limbs times 2^(64 * zeroLimbs). Dividing by the
+// significant part alone (the zero limbs of a piece just stay in its remainder) saves about a
+// third of the work in decimal, where 10^m ends in m zero bits. The significant limbs are stored
+// shifted left by `shift`, normalised for the division, with the divisor for their top limb.
+struct Power {
+    std::unique_ptr<Limb[]> limbs;
+    std::size_t significant = 0;
+    std::size_t zeroLimbs = 0;
+    unsigned shift = 0;
+    LimbDivisor top{Limb{1} << 63};
+    std::size_t length() const { return zeroLimbs + significant; }
+};
+
+template <class Radix> class Converter {
+public:
+    Converter(Radix radix, DigitSink& sink)
+        : radix_(radix), chunkShift_(leadingZeros(radix.chunk)),
+          chunkDivisor_(radix.chunk << chunkShift_), sink_(sink) {}
+
+    void run(const Block* x, Index length) {
+        // Two blocks to a limb, the lower one in the low half. Small values stay on the stack.
+        const std::size_t limbs = (std::size_t{length} + 1) / 2;
+        Limb small[shortDivisionLimbs];
+        std::unique_ptr<Limb[]> large;
+        Limb* work = small;
+        if (limbs > shortDivisionLimbs) {
+            buildPowers(limbs);
+            large.reset(new Limb[limbs + slackPerPower * powers_.size() + slackExtra]);
+            work = large.get();
+        }
+        for (std::size_t i = 0; i < limbs; ++i) {
+            const Limb upper = 2 * i + 1 < length ? x[2 * i + 1] : 0;
+            work[i] = x[2 * i] | (upper << 32);
+        }
+        unpadded(work, limbs);
+        flush();
+    }
+
+private:
+    // P_0 = c, P_{k+1} = P_k^2, up to the largest one that a piece of `length` limbs can use.
+    void buildPowers(std::size_t length) {
+        Power first;
+        first.limbs.reset(new Limb[1]);
+        first.limbs[0] = radix_.chunk;
+        first.significant = 1;
+        powers_.push_back(std::move(first));
+        // A square has at least 2n - 1 limbs, and unpadded() only divides by a power of at most
+        // half the piece's length.
+        while (2 * (2 * powers_.back().length() - 1) <= length) {
+            Power& last = powers_.back();
+            const std::size_t n = last.significant;
+            Power next;
+            next.limbs.reset(new Limb[2 * n]);
+            Limb* square = next.limbs.get();
+            multiplyLimbs(square, last.limbs.get(), n, last.limbs.get(), n);
+            std::size_t low = 0;
+            while (square[low] == 0) {
+                ++low;
+            }
+            std::size_t top = 2 * n;
+            while (square[top - 1] == 0) {
+                --top;
+            }
+            std::copy(square + low, square + top, square);
+            next.significant = top - low;
+            next.zeroLimbs = 2 * last.zeroLimbs + low;
+            normalise(last); // its unshifted form was needed for the square only
+            powers_.push_back(std::move(next));
+        }
+        normalise(powers_.back());
+    }
+
+    static void normalise(Power& power) {
+        Limb* limbs = power.limbs.get();
+        power.shift = leadingZeros(limbs[power.significant - 1]);
+        shiftLimbsLeft(limbs, limbs, power.significant, power.shift);
+        power.top = LimbDivisor(limbs[power.significant - 1]);
+    }
+
+    static std::size_t trimmed(const Limb* piece, std::size_t length) {
+        while (length > 0 && piece[length - 1] == 0) {
+            --length;
+        }
+        return length;
+    }
+
+    // The digits of the piece without leading zeros.
+    void unpadded(Limb* piece, std::size_t length) {
+        length = trimmed(piece, length);
+        if (length <= shortDivisionLimbs) {
+            finish(piece, length, 0);
+            return;
+        }
+        // The largest power of at most half the piece: the quotient is then non-zero, so its
+        // digits carry no leading zero either.
+        std::size_t k = powers_.size();
+        while (2 * powers_[k - 1].length() > length) {
+            --k;
+        }
+        --k;
+        const std::size_t split = powers_[k].length();
+        divideAtLevel(piece, length, k);
+        unpadded(piece + split, length + 1 - split);
+        padded(piece, split, k);
+    }
+
+    // Exactly 2^level chunks of digits; the piece is below P_level.
+    void padded(Limb* piece, std::size_t length, std::size_t level) {
+        length = trimmed(piece, length);
+        if (length <= shortDivisionLimbs) {
+            finish(piece, length, std::uint64_t{1} << level);
+            return;
+        }
+        const std::size_t below = level - 1;
+        const std::size_t split = powers_[below].length();
+        if (length < split) {
+            // The high half is zero.
+            putZeroChunks(std::uint64_t{1} << below);
+            padded(piece, length, below);
+            return;
+        }
+        divideAtLevel(piece, length, below);
+        padded(piece + split, length + 1 - split, below);
+        padded(piece, split, below);
+    }
+
+    // Divides the piece (length >= P_level's length) by P_level in place: afterwards the
+    // remainder fills piece[0..split-1] and the quotient piece[split..length], where split is
+    // P_level's length. The limb piece[length] above the piece is written.
+    void divideAtLevel(Limb* piece, std::size_t length, std::size_t level) {
+        const Power& power = powers_[level];
+        Limb* u = piece + power.zeroLimbs;
+        const std::size_t n = length - power.zeroLimbs;
+        if (power.significant == 1) {
+            const Limb remainder = divideLimbsByLimb(u, u, n, power.top, power.shift);
+            std::copy_backward(u, u + n, u + n + 1);
+            u[0] = remainder;
+            return;
+        }
+        u[n] = shiftLimbsLeft(u, u, n, power.shift);
+        divideLimbsNormalised(u, n + 1, power.limbs.get(), power.significant, power.top);
+        shiftLimbsRight(u, u, power.significant, power.shift);
+    }
+
+    // Short division by c for a piece of at most shortDivisionLimbs limbs. chunkCount 0 means
+    // without leading zeros; otherwise exactly chunkCount chunks.
+    void finish(const Limb* piece, std::size_t length, std::uint64_t chunkCount) {
+        Limb work[shortDivisionLimbs];
+        // A chunk holds more than 48 bits (c > 2^64 / base), so at most 4 chunks per 3 limbs.
+        Limb chunks[2 * shortDivisionLimbs];
+        std::copy_n(piece, length, work);
+        std::size_t produced = 0;
+        while (length > 0) {
+            chunks[produced++] = divideLimbsByLimb(work, work, length, chunkDivisor_, chunkShift_);
+            if (work[length - 1] == 0) {
+                --length;
+            }
+        }
+        if (chunkCount == 0) {
+            if (produced == 0) {
+                return;
+            }
+            putLeadingChunk(chunks[--produced]);
+        } else {
+            assert(produced <= chunkCount);
+            putZeroChunks(chunkCount - produced);
+        }
+        while (produced > 0) {
+            putChunk(chunks[--produced]);
+        }
+    }
+
+    void putChunk(Limb chunk) {
+        Digit digits[64];
+        for (unsigned i = 0; i < radix_.digits; ++i) {
+            digits[i] = static_cast<Digit>(chunk % radix_.base);
+            chunk /= radix_.base;
+        }
+        for (unsigned i = radix_.digits; i-- > 0;) {
+            putDigit(digits[i]);
+        }
+    }
+
+    void putLeadingChunk(Limb chunk) {
+        Digit digits[64];
+        unsigned count = 0;
+        do {
+            digits[count++] = static_cast<Digit>(chunk % radix_.base);
+            chunk /= radix_.base;
+        } while (chunk != 0);
+        while (count > 0) {
+            putDigit(digits[--count]);
+        }
+    }
+
+    void putZeroChunks(std::uint64_t count) {
+        for (std::uint64_t i = count * radix_.digits; i > 0; --i) {
+            putDigit(0);
+        }
+    }
+
+    void putDigit(Digit d) {
+        if (used_ == bufferSize) {
+            flush();
+        }
+        buffer_[used_++] = d;
+    }
+
+    void flush() {
+        if (used_ != 0) {
+            sink_.put(buffer_, used_);
+            used_ = 0;
+        }
+    }
+
+    static constexpr std::size_t bufferSize = 1024;
+    Radix radix_;
+    unsigned chunkShift_;
+    LimbDivisor chunkDivisor_;
+    DigitSink& sink_;
+    std::vector<Power> powers_;
+    Digit buffer_[bufferSize];
+    std::size_t used_ = 0;
+};
+
+} // namespace
+
+void convertToBase(const Block* x, Index length, Base base, DigitSink& sink) {
+    if (length == 0) {
+        return;
+    }
+    if (base == DecimalRadix::base) {
+        Converter<DecimalRadix>(DecimalRadix{}, sink).run(x, length);
+    } else {
+        Converter<AnyRadix>(AnyRadix(base), sink).run(x, length);
+    }
+}
+
+} // namespace bignum_detail

@@ -1,0 +1,43 @@
+#pragma once
+
+// Conversion of a block array to digits in a base, most significant digit first, shared by
+// BigUnsignedInABase and the stream output.
+//
+// Dividing the whole value by the base once per digit is quadratic with a long chain of
+// dependent divisions (with a bit-serial division, the decimal text of 3249! takes seconds).
+// Instead the value is split recursively by powers c^(2^k) of the largest power c of the base
+// that fits a 64-bit limb, with Knuth's division on limbs, and pieces of a few limbs are
+// finished by short division by c. The digits come out most significant first, so a caller can
+// stream them without holding a digit array or string. Every digit and the digit count are
+// those of the repeated division by the base.
+
+#include "bignum/BigUnsigned.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace bignum_detail {
+
+using Digit = std::uint16_t;
+using Base = std::uint16_t;
+
+// Receives the digits in runs, most significant first.
+class DigitSink {
+public:
+    virtual void put(const Digit* digits, std::size_t count) = 0;
+
+protected:
+    ~DigitSink() = default;
+};
+
+// Writes the digits of the value x[0..length-1] (normalised) in base 2..65535 into the sink,
+// without leading zeros; nothing at all for zero. Working memory: up to about twice the value's
+// own blocks, for the powers and one working copy.
+void convertToBase(const Block* x, BigUnsigned::Index length, Base base, DigitSink& sink);
+
+// The symbol of a digit below 36: 0-9, then upper-case A-Z.
+inline char digitSymbol(Digit d) noexcept {
+    return static_cast<char>(d < 10 ? '0' + d : 'A' + (d - 10));
+}
+
+} // namespace bignum_detail

@@ -1,0 +1,193 @@
+// Randomised comparison with GMP of every operation, the aliased forms included. The seed and
+// the round are printed on failure; the generator is deterministic.
+
+#include "GmpReference.h"
+
+#include "bignum/BigInteger.h"
+#include "bignum/BigUnsigned.h"
+#include "bignum/BigUnsignedInABase.h"
+#include "bignum/StreamOutput.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+using gmp_reference::Mpz;
+using gmp_reference::OperandGenerator;
+using gmp_reference::sameValue;
+using gmp_reference::toMpz;
+
+namespace {
+
+constexpr std::uint64_t seed = 20240611;
+
+std::string streamed(const BigInteger& x, std::ios_base::fmtflags base) {
+    std::ostringstream os;
+    os.setf(base, std::ios_base::basefield);
+    os << x;
+    return os.str();
+}
+
+void checkUnsignedArithmetic(const BigUnsigned& a, const BigUnsigned& b) {
+    Mpz ma, mb, expected, remainder;
+    toMpz(a, ma);
+    toMpz(b, mb);
+
+    const int order = mpz_cmp(ma.get(), mb.get());
+    EXPECT_EQ(a.compare(b), (order > 0) - (order < 0));
+
+    mpz_add(expected.get(), ma.get(), mb.get());
+    BigUnsigned r;
+    r.add(a, b);
+    EXPECT_TRUE(sameValue(r, expected)) << "add";
+    BigUnsigned x = a;
+    x.add(x, b);
+    EXPECT_TRUE(sameValue(x, expected)) << "add into first operand";
+    x = b;
+    x.add(a, x);
+    EXPECT_TRUE(sameValue(x, expected)) << "add into second operand";
+
+    mpz_mul(expected.get(), ma.get(), mb.get());
+    r.multiply(a, b);
+    EXPECT_TRUE(sameValue(r, expected)) << "multiply";
+    x = a;
+    x.multiply(x, b);
+    EXPECT_TRUE(sameValue(x, expected)) << "multiply into first operand";
+    mpz_mul(expected.get(), ma.get(), ma.get());
+    x = a;
+    x.multiply(x, x);
+    EXPECT_TRUE(sameValue(x, expected)) << "multiply x by itself into x";
+
+    if (order >= 0) {
+        mpz_sub(expected.get(), ma.get(), mb.get());
+        r.subtract(a, b);
+        EXPECT_TRUE(sameValue(r, expected)) << "subtract";
+        x = b;
+        x.subtract(a, x);
+        EXPECT_TRUE(sameValue(x, expected)) << "subtract into second operand";
+    } else {
+        EXPECT_THROW(r.subtract(a, b), const char*);
+    }
+
+    if (!b.isZero()) {
+        mpz_tdiv_qr(expected.get(), remainder.get(), ma.get(), mb.get());
+        BigUnsigned quotient;
+        r = a;
+        r.divideWithRemainder(b, quotient);
+        EXPECT_TRUE(sameValue(quotient, expected)) << "quotient";
+        EXPECT_TRUE(sameValue(r, remainder)) << "remainder";
+        // The divisor is the quotient object.
+        quotient = b;
+        r = a;
+        r.divideWithRemainder(quotient, quotient);
+        EXPECT_TRUE(sameValue(quotient, expected)) << "quotient, divisor was the quotient";
+        EXPECT_TRUE(sameValue(r, remainder)) << "remainder, divisor was the quotient";
+    }
+    // The divisor is the receiver: quotient 1 (or 0 for zero), remainder 0.
+    r = a;
+    BigUnsigned quotient;
+    r.divideWithRemainder(r, quotient);
+    EXPECT_TRUE(r.isZero());
+    EXPECT_EQ(quotient.length(), a.isZero() ? 0u : 1u);
+}
+
+void checkSignedArithmetic(const BigInteger& a, const BigInteger& b) {
+    Mpz ma, mb, expected, remainder;
+    toMpz(a, ma);
+    toMpz(b, mb);
+
+    const int order = mpz_cmp(ma.get(), mb.get());
+    EXPECT_EQ(a.compare(b), (order > 0) - (order < 0));
+    EXPECT_EQ(a < b, order < 0);
+    EXPECT_EQ(a == b, order == 0);
+
+    mpz_add(expected.get(), ma.get(), mb.get());
+    BigInteger r;
+    r.add(a, b);
+    EXPECT_TRUE(sameValue(r, expected)) << "add";
+    BigInteger x = a;
+    x.add(x, b);
+    EXPECT_TRUE(sameValue(x, expected)) << "add into first operand";
+
+    mpz_sub(expected.get(), ma.get(), mb.get());
+    EXPECT_TRUE(sameValue(a - b, expected)) << "subtract";
+    x = b;
+    x.subtract(a, x);
+    EXPECT_TRUE(sameValue(x, expected)) << "subtract into second operand";
+
+    mpz_mul(expected.get(), ma.get(), mb.get());
+    EXPECT_TRUE(sameValue(a * b, expected)) << "multiply";
+    x = b;
+    x.multiply(a, x);
+    EXPECT_TRUE(sameValue(x, expected)) << "multiply into second operand";
+
+    if (b.sign() != BigInteger::zero) {
+        mpz_fdiv_qr(expected.get(), remainder.get(), ma.get(), mb.get());
+        BigInteger quotient;
+        r = a;
+        r.divideWithRemainder(b, quotient);
+        EXPECT_TRUE(sameValue(quotient, expected)) << "floor quotient";
+        EXPECT_TRUE(sameValue(r, remainder)) << "floor remainder";
+        EXPECT_TRUE(sameValue(a / b, expected)) << "operator /";
+        quotient = b;
+        r = a;
+        r.divideWithRemainder(quotient, quotient);
+        EXPECT_TRUE(sameValue(quotient, expected)) << "floor quotient, divisor was the quotient";
+        EXPECT_TRUE(sameValue(r, remainder)) << "floor remainder, divisor was the quotient";
+    }
+}
+
+void checkText(const BigUnsigned& x, bool allBases) {
+    Mpz mx;
+    toMpz(x, mx);
+    for (Base base = 2; base <= 36; ++base) {
+        if (!allBases && base != 10 && base != 16 && base != 8 && base != 7) {
+            continue;
+        }
+        const BigUnsignedInABase digits(x, base);
+        const std::string expected = gmp_reference::text(mx, base);
+        EXPECT_EQ(static_cast<std::string>(digits), expected) << "base " << base;
+        EXPECT_EQ(digits.length(), x.isZero() ? 0u : expected.size()) << "base " << base;
+    }
+    const BigInteger negative(x, x.isZero() ? BigInteger::zero : BigInteger::negative);
+    Mpz mn;
+    toMpz(negative, mn);
+    EXPECT_EQ(streamed(negative, std::ios_base::dec), gmp_reference::text(mn, 10));
+    EXPECT_EQ(streamed(negative, std::ios_base::hex), gmp_reference::text(mn, 16));
+    EXPECT_EQ(streamed(negative, std::ios_base::oct), gmp_reference::text(mn, 8));
+}
+
+} // namespace
+
+TEST(DifferentialAgainstGmp, UnsignedAndSignedArithmeticIncludingAliasedForms) {
+    OperandGenerator generate(seed);
+    for (int round = 0; round < 4000; ++round) {
+        SCOPED_TRACE("seed " + std::to_string(seed) + ", round " + std::to_string(round));
+        const BigUnsigned::Index maxLength = round % 10 == 0 ? 70 : 9;
+        const BigUnsigned a = generate.unsignedValue(maxLength);
+        const BigUnsigned b = generate.unsignedValue(round % 3 == 0 ? 2 : maxLength);
+        checkUnsignedArithmetic(a, b);
+        checkUnsignedArithmetic(b, a);
+        checkSignedArithmetic(generate.signedValue(maxLength), generate.signedValue(maxLength));
+        if (::testing::Test::HasFailure()) {
+            return;
+        }
+    }
+}
+
+TEST(DifferentialAgainstGmp, TextInEveryBaseThroughDigitsAndStreams) {
+    OperandGenerator generate(seed + 1);
+    for (int round = 0; round < 160; ++round) {
+        SCOPED_TRACE("seed " + std::to_string(seed + 1) + ", round " + std::to_string(round));
+        // Beyond 32 blocks the conversion splits by powers of the base.
+        checkText(generate.unsignedValue(round % 4 == 0 ? 300 : 40), true);
+        if (::testing::Test::HasFailure()) {
+            return;
+        }
+    }
+    for (int round = 0; round < 6; ++round) {
+        SCOPED_TRACE("seed " + std::to_string(seed + 1) + ", long round " + std::to_string(round));
+        checkText(generate.unsignedValue(4000), false);
+    }
+}

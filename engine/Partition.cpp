@@ -1,0 +1,16 @@
+#include "engine/Partition.h"
+
+std::vector<RangeTask> partitionRange(std::uint32_t n, const BigInteger& total,
+                                      std::uint32_t threads) {
+    const BigInteger chunk = total / BigInteger(threads);
+    std::vector<RangeTask> tasks(threads);
+    BigInteger cursor(0u);
+    for (std::uint32_t i = 0; i < threads; ++i) {
+        RangeTask& task = tasks[i];
+        task.n = n;
+        task.first = cursor;
+        cursor.add(cursor, chunk);
+        task.last = i + 1 == threads ? total : cursor;
+    }
+    return tasks;
+}

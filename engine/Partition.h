@@ -1,0 +1,14 @@
+#pragma once
+
+#include "bignum/BigInteger.h"
+#include "engine/RangeWorker.h"
+
+#include <cstdint>
+#include <vector>
+
+// Cuts the index range [0, total) into `threads` adjoining ranges, ascending: with
+// chunk = floor(total / threads), record i gets [i x chunk, (i+1) x chunk), except that the last
+// one ends at total and so also takes the remainder. Every record gets n; doneEvent keeps its
+// initial value. threads = 0 throws the big-number division-by-zero error.
+std::vector<RangeTask> partitionRange(std::uint32_t n, const BigInteger& total,
+                                      std::uint32_t threads);

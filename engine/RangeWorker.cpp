@@ -1,0 +1,10 @@
+#include "engine/RangeWorker.h"
+
+std::uint32_t RangeThreadProc(void* parameter) {
+    const auto& task = *static_cast<const RangeTask*>(parameter);
+    RangeWorkerState state;
+    walkRange(task, state, [](const BigInteger&, const std::vector<std::uint32_t>&) {});
+    // The last use of the task: from here on the coordinator may reuse or release it.
+    platform::setEvent(task.doneEvent);
+    return 0; // state is released after the signal, outside the coordinator's wait
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "bignum/BigInteger.h"
+#include "engine/NextPermutation.h"
+#include "engine/Unranking.h"
+#include "platform/Event.h"
+
+#include <cstdint>
+#include <list>
+#include <vector>
+
+// One worker's share of a run: the permutations of 0..n-1 with indices in [first, last).
+// The coordinator owns it and writes it completely before the worker starts; the worker only
+// reads it and, once it has signalled doneEvent, does not touch it again. Destroying a task
+// does not close doneEvent: the coordinator closes each run's events itself.
+struct RangeTask {
+    std::uint32_t n = 1;
+    BigInteger first{1u};
+    BigInteger last{1u};
+    platform::EventHandle doneEvent = platform::invalidEventHandle;
+};
+
+// The worker's own data, shared with nobody. counter is the index of the permutation held.
+struct RangeWorkerState {
+    std::list<std::uint32_t> remaining;
+    std::vector<std::uint32_t> permutation;
+    BigInteger counter;
+};
+
+// Walks the task's range: unranks first, then repeatedly increments the counter, stops when it
+// is no longer below last, and otherwise steps the permutation to its successor. Calls
+// visit(counter, permutation) for every permutation that it holds: the unranked one (even for
+// an empty range, whose first is not in it) and each successor. The benchmark's own worker
+// passes a visitor that does nothing, so the walk costs exactly its three steps.
+template <class Visitor>
+inline void walkRange(const RangeTask& task, RangeWorkerState& state, Visitor&& visit) {
+    unrankPermutation(state.remaining, task.n, state.permutation, task.first);
+    state.counter = task.first;
+    visit(static_cast<const BigInteger&>(state.counter),
+          static_cast<const std::vector<std::uint32_t>&>(state.permutation));
+    std::uint32_t* const begin = state.permutation.data();
+    std::uint32_t* const end = begin + state.permutation.size();
+    for (;;) {
+        ++state.counter;
+        if (!(state.counter < task.last))
+            break;
+        // Only a guard: the range test stops the final worker on the descending arrangement.
+        if (!nextPermutation(begin, end))
+            break;
+        visit(static_cast<const BigInteger&>(state.counter),
+              static_cast<const std::vector<std::uint32_t>&>(state.permutation));
+    }
+}
+
+// Worker thread body; parameter is the address of its RangeTask. Generates the range's
+// permutations without storing or showing them, signals doneEvent once after the last one,
+// then releases its own data. Always returns 0.
+std::uint32_t RangeThreadProc(void* parameter);

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "bignum/BigInteger.h"
+
+#include <cstdint>
+#include <list>
+#include <vector>
+
+// Makes permutation the arrangement of 0..n-1 whose lexicographic index is `index` (0 is the
+// ascending one, n!-1 the descending one) and returns true. Returns false when there is none
+// (n = 0, or index >= n!); permutation is then empty and remaining holds 0..n-1.
+// remaining is working storage: whatever it and permutation held before does not matter, and
+// after a successful call remaining is empty. The index is taken by value and not changed.
+bool unrankPermutation(std::list<std::uint32_t>& remaining, std::uint32_t n,
+                       std::vector<std::uint32_t>& permutation, BigInteger index);
+
+// Refills the pool with 0..n-1 in ascending order and empties permutation (keeping its storage).
+void fillRemaining(std::list<std::uint32_t>& remaining, std::uint32_t n,
+                   std::vector<std::uint32_t>& permutation);
+
+// Takes the element at the 0-based position from the front of the pool into value and removes
+// it. False, with the pool and value untouched, when there is no such position.
+bool takeRemaining(std::list<std::uint32_t>& remaining, std::uint32_t position,
+                   std::uint32_t& value);

@@ -1,0 +1,79 @@
+#include "platform/Thread.h"
+
+#include <pthread.h>
+
+#include <limits.h>
+#include <memory>
+#include <system_error>
+#include <thread>
+
+namespace platform {
+
+bool startThread(ThreadProc proc, void* parameter) {
+    try {
+        std::thread(proc, parameter).detach();
+        return true;
+    } catch (const std::system_error&) {
+        return false;
+    }
+}
+
+namespace {
+
+struct ThreadStart {
+    ThreadProc proc;
+    void* parameter;
+};
+
+void* runThreadStart(void* raw) {
+    // Take the start record over before running, so that it is released however proc ends.
+    const std::unique_ptr<ThreadStart> start(static_cast<ThreadStart*>(raw));
+    start->proc(start->parameter);
+    return nullptr;
+}
+
+// std::thread cannot choose a stack size, so this one variant goes through the thread
+// attributes directly; it stays in this file.
+class DetachedAttributes {
+public:
+    explicit DetachedAttributes(std::size_t stackSize) {
+        initialised_ = pthread_attr_init(&attributes_) == 0;
+        if (!initialised_)
+            return;
+        // PTHREAD_STACK_MIN may be a call to sysconf, of type long.
+        const auto minimum = static_cast<std::size_t>(PTHREAD_STACK_MIN);
+        const std::size_t size = stackSize < minimum ? minimum : stackSize;
+        valid_ = pthread_attr_setstacksize(&attributes_, size) == 0 &&
+                 pthread_attr_setdetachstate(&attributes_, PTHREAD_CREATE_DETACHED) == 0;
+    }
+    ~DetachedAttributes() {
+        if (initialised_)
+            pthread_attr_destroy(&attributes_);
+    }
+    DetachedAttributes(const DetachedAttributes&) = delete;
+    DetachedAttributes& operator=(const DetachedAttributes&) = delete;
+
+    bool valid() const noexcept { return valid_; }
+    const pthread_attr_t* get() const noexcept { return &attributes_; }
+
+private:
+    pthread_attr_t attributes_{};
+    bool initialised_ = false;
+    bool valid_ = false;
+};
+
+} // namespace
+
+bool startThread(ThreadProc proc, void* parameter, std::size_t stackSize) {
+    const DetachedAttributes attributes(stackSize);
+    if (!attributes.valid())
+        return false;
+    auto start = std::make_unique<ThreadStart>(ThreadStart{proc, parameter});
+    pthread_t thread;
+    if (pthread_create(&thread, attributes.get(), runThreadStart, start.get()) != 0)
+        return false;
+    start.release(); // the new thread owns it now
+    return true;
+}
+
+} // namespace platform

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace platform {
+
+// A thread body: one untyped argument, a 32-bit exit code that nobody collects.
+using ThreadProc = std::uint32_t (*)(void* parameter);
+
+// Starts a detached thread that runs proc(parameter) at once. Returns false, and starts
+// nothing, when the system refuses a new thread.
+bool startThread(ThreadProc proc, void* parameter);
+
+// The same with a stack of at least stackSize bytes (raised to the system minimum). Used for
+// workers, whose needs are small and whose number can far exceed the processor count.
+bool startThread(ThreadProc proc, void* parameter, std::size_t stackSize);
+
+} // namespace platform
