@@ -25,8 +25,8 @@ struct CoordinatorServices {
     platform::EventHandle (*createEvent)() = platform::createEvent;
     bool (*startWorker)(platform::ThreadProc proc, void* parameter) = startWorkerThread;
     // Returns once every valid event given has been signalled; false if one was invalid.
-    bool (*waitForAll)(const platform::EventHandle* events, std::size_t count) =
-        platform::waitForAll;
+    bool (*waitForAll)(const platform::EventHandle* events,
+                       std::size_t count) = platform::waitForAll;
     void (*closeEvent)(platform::EventHandle event) = platform::closeEvent;
     platform::MainWindow* (*mainWindow)() = platform::mainWindow;
 };

@@ -30,8 +30,9 @@ struct RangeWorkerState {
 // Walks the task's range: unranks first, then repeatedly increments the counter, stops when it
 // is no longer below last, and otherwise steps the permutation to its successor. Calls
 // visit(counter, permutation) for every permutation that it holds: the unranked one (even for
-// an empty range, whose first is not in it) and each successor. The benchmark's own worker
-// passes a visitor that does nothing, so the walk costs exactly its three steps.
+// an empty range, whose first is not in it) and each successor. The worker thread passes a
+// visitor that does nothing, so that its loop costs exactly the three steps; tests pass one
+// that records what the walk holds.
 template <class Visitor>
 inline void walkRange(const RangeTask& task, RangeWorkerState& state, Visitor&& visit) {
     unrankPermutation(state.remaining, task.n, state.permutation, task.first);

@@ -31,9 +31,9 @@ bool unrankPermutation(std::list<std::uint32_t>& remaining, std::uint32_t n,
     ++rank;
     bool produced = false;
 
-    BigInteger positionFactorial; // (m-1)!
-    BigInteger multiple;          // k x (m-1)!
-    BigInteger previousMultiple;  // (k-1) x (m-1)!
+    BigInteger positionFactorial;            // (m-1)!
+    BigInteger multiple;                     // k x (m-1)!
+    BigInteger previousMultiple;             // (k-1) x (m-1)!
     for (std::uint32_t m = n; m >= 1; --m) { // m elements are still to be placed
         factorial(positionFactorial, m - 1);
         previousMultiple = BigInteger(0u);

@@ -10,7 +10,9 @@ std::uint32_t millisecondClock() {
     return static_cast<std::uint32_t>(ms); // keeps the low 32 bits: the wrap is intended
 }
 
-std::uint32_t beginTimerPeriod(std::uint32_t) { return 0; }
+std::uint32_t beginTimerPeriod(std::uint32_t) {
+    return 0;
+}
 
 void endTimerPeriod(std::uint32_t) {}
 

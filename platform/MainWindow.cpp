@@ -8,8 +8,12 @@ namespace {
 std::atomic<MainWindow*> currentMainWindow{nullptr};
 }
 
-void setMainWindow(MainWindow* window) { currentMainWindow.store(window); }
+void setMainWindow(MainWindow* window) {
+    currentMainWindow.store(window);
+}
 
-MainWindow* mainWindow() { return currentMainWindow.load(); }
+MainWindow* mainWindow() {
+    return currentMainWindow.load();
+}
 
 } // namespace platform

@@ -5,10 +5,11 @@
 #
 #   dialog_e2e.sh <quorvex executable> <screenshot directory>
 #
-# Needs Xvfb, xdotool, xclip and ImageMagick's import. No window manager runs on the server,
-# so the program moves the keyboard focus itself; every step waits for the focus to be on
-# the window it types into, because a key that reaches the wrong window (Enter in the main
-# dialog ends the program) would turn a slow start into a confusing failure.
+# Needs Xvfb, xdotool, xclip and ImageMagick's import. No window manager runs on the server:
+# the program focuses each window it shows, but nobody hands the focus back to the main dialog
+# when a box closes, so the test does that. Every step waits for the focus to be on the window
+# it types into, because a key that reaches the wrong window (Enter in the main dialog ends
+# the program) would turn a slow start into a confusing failure.
 #
 # Environment: QUORVEX_E2E_WAIT, seconds each wait may take (default 30; builds with
 # sanitizers start slowly), and QUORVEX_E2E_XVFB / _XDOTOOL / _XCLIP / _IMPORT for the tools.
@@ -96,7 +97,7 @@ require_running() {
     fi
 }
 
-deadline() { echo $((SECONDS + ${1:-$wait_seconds})); }
+deadline() { echo $((SECONDS + wait_seconds)); }
 
 # Helpers that find something leave it in a global, since a command substitution would run them
 # in a subshell, where fail could neither report the program's end nor stop the test.
@@ -183,7 +184,8 @@ while ! grep -q '^[0-9][0-9]*$' "$work/display" 2>/dev/null; do
     ((SECONDS < until)) || fail "Xvfb gave no display number within ${wait_seconds}s"
     sleep 0.1
 done
-export DISPLAY=":$(head -n 1 "$work/display")"
+DISPLAY=":$(head -n 1 "$work/display")"
+export DISPLAY
 log "X server on $DISPLAY"
 
 # --- start: the main dialog with the focus in the N box -------------------------------------
@@ -217,7 +219,7 @@ wait_window_gone Confirmation
 wait_window Results
 box=$window
 wait_focus "$box" Results
-sleep 0.5
+sleep 1
 screenshot results.png
 copy_message 'N: '
 processors=$(getconf _NPROCESSORS_ONLN) # what the program's processor count reports
@@ -249,7 +251,11 @@ timeout 10 "$xdotool" mousemove --sync $((X + WIDTH * 120 / 161)) $((Y + HEIGHT 
 wait_window Confirmation
 box=$window
 wait_focus "$box" Confirmation
-sleep 0.5
+# OK and Cancel must be on the screen, however long the text.
+eval "$("$xdotool" getwindowgeometry --shell "$box")"
+((X >= 0 && Y >= 0 && X + WIDTH <= 1280 && Y + HEIGHT <= 800)) ||
+    fail "the confirmation for N = 3249 (${WIDTH}x${HEIGHT} at $X,$Y) leaves the 1280x800 screen"
+sleep 1
 screenshot confirmation-3249.png
 copy_message 'Total number'
 pattern=$'^Total number of permutations to be generated is ([0-9]+)\n Do you want to continue\\?$'
@@ -262,13 +268,21 @@ leading=64123376882765521838
     fail "the count text for N = 3249 starts '${digits:0:20}', expected '$leading'"
 "$xdotool" key Escape
 wait_window_gone Confirmation
-# Cancel starts nothing: no Results box may follow.
+# Cancel starts nothing: no Results box may follow, and the dialog stays idle, so Find asks
+# again. (A job for N = 3249 would never end, so the missing Results box alone proves little.)
 until=$((SECONDS + 3))
 while ((SECONDS < until)); do
     require_running "the check that no Results box follows a Cancel"
     [[ -z $(find_window Results) ]] || fail "a Results box appeared after Cancel"
     sleep 0.2
 done
+wait_focus "$dialog" Quorvex
+"$xdotool" key alt+f
+wait_window Confirmation
+box=$window
+wait_focus "$box" Confirmation
+"$xdotool" key Escape
+wait_window_gone Confirmation
 wait_focus "$dialog" Quorvex
 
 # --- the end: Escape closes the dialog and the program exits with status 0 -----------------

@@ -12,7 +12,7 @@
 
 #include <chrono>
 #include <climits>
-#include <regex>
+#include <cwctype>
 #include <string>
 
 namespace {
@@ -247,11 +247,19 @@ TEST_F(MainDialog, WholeJobReportsResultsAndEnablesTheInputs) {
     const FakeDialogWindow::Box& results = window.boxes[1];
     EXPECT_EQ(results.caption, std::optional<std::wstring>(L"Results"));
     EXPECT_EQ(results.buttons, MessageBoxButtons::ok);
-    const std::wregex expected(L"N: 5,\nNumber of Threads: 2,\nNumber of Times: 3,\n"
-                               L"Number of processor detected: " +
-                               processorText +
-                               L",\nTotal Duration Taken: [0-9]+msec,\nTotal Permutations: 120");
-    EXPECT_TRUE(std::regex_match(results.text, expected));
+    const std::wstring durationLabel = L"Total Duration Taken: ";
+    const std::size_t durationAt = results.text.find(durationLabel) + durationLabel.size();
+    const std::size_t durationEnd = results.text.find(L"msec", durationAt);
+    ASSERT_NE(durationEnd, std::wstring::npos) << "no duration in the results";
+    EXPECT_GT(durationEnd, durationAt);
+    for (std::size_t i = durationAt; i < durationEnd; ++i)
+        EXPECT_TRUE(std::iswdigit(results.text[i])) << "duration digit " << i;
+    std::wstring masked = results.text;
+    masked.replace(durationAt, durationEnd - durationAt, L"#");
+    EXPECT_EQ(masked, L"N: 5,\nNumber of Threads: 2,\nNumber of Times: 3,\n"
+                      L"Number of processor detected: " +
+                          processorText +
+                          L",\nTotal Duration Taken: #msec,\nTotal Permutations: 120");
     EXPECT_FALSE(dialog.isJobRunning());
     for (int id : inputControls)
         EXPECT_TRUE(window.isEnabled(id)) << id; // check box unchecked: thread box too

@@ -4,6 +4,7 @@
 // per permutation.
 
 #include "engine/RangeWorker.h"
+#include "platform/Event.h"
 
 #include <benchmark/benchmark.h>
 
@@ -72,28 +73,42 @@ void BM_BareNextPermutation(benchmark::State& state) {
     perPermutation(state);
 }
 
+// The thread procedure itself, as the coordinator starts it: the library's own compiled walk,
+// plus the unranking and the signal, which are negligible over a range this long.
+void threadProc(RangeTask& task) {
+    RangeThreadProc(&task);
+}
+
 // Both sides in alternation inside one benchmark, so that clock-speed drift and neighbours on
-// the machine affect them alike; reports nanoseconds per permutation of each and their ratio.
+// the machine affect them alike; reports nanoseconds per permutation of each and the ratios.
 void BM_WalkRatio(benchmark::State& state) {
     using Clock = std::chrono::steady_clock;
     const auto n = static_cast<std::uint32_t>(state.range(0));
-    const RangeTask task = firstRange(n);
-    Clock::duration worker{}, bare{};
+    RangeTask task = firstRange(n);
+    task.doneEvent = platform::createEvent();
+    Clock::duration worker{}, proc{}, bare{};
     for (auto _ : state) {
         const auto t0 = Clock::now();
         workerWalk(task);
         const auto t1 = Clock::now();
-        bareWalk(n);
+        threadProc(task);
         const auto t2 = Clock::now();
+        bareWalk(n);
+        const auto t3 = Clock::now();
         worker += t1 - t0;
-        bare += t2 - t1;
+        proc += t2 - t1;
+        bare += t3 - t2;
     }
+    platform::closeEvent(task.doneEvent);
     const double permutations = static_cast<double>(rangeLength) * state.iterations();
-    const double workerNs = std::chrono::duration<double, std::nano>(worker).count() / permutations;
-    const double bareNs = std::chrono::duration<double, std::nano>(bare).count() / permutations;
-    state.counters["worker_ns"] = workerNs;
-    state.counters["bare_ns"] = bareNs;
-    state.counters["ratio"] = workerNs / bareNs;
+    const auto perPermutation = [permutations](Clock::duration total) {
+        return std::chrono::duration<double, std::nano>(total).count() / permutations;
+    };
+    state.counters["walk_ns"] = perPermutation(worker);
+    state.counters["proc_ns"] = perPermutation(proc);
+    state.counters["bare_ns"] = perPermutation(bare);
+    state.counters["walk_ratio"] = perPermutation(worker) / perPermutation(bare);
+    state.counters["proc_ratio"] = perPermutation(proc) / perPermutation(bare);
     state.counters["target"] = 1.25;
 }
 

@@ -1,10 +1,10 @@
 #include "engine/Coordinator.h"
 
+#include "TestNumbers.h"
 #include "engine/Factorial.h"
 #include "engine/Partition.h"
 #include "engine/RangeWorker.h"
 #include "platform/MessageQueueWindow.h"
-#include "TestNumbers.h"
 
 #include <gtest/gtest.h>
 
@@ -41,12 +41,9 @@ TEST(BenchmarkThreadProc, PostsTheJobBackExactlyOnce) {
         std::uint32_t n, times, threads;
     };
     const Row rows[] = {
-        {"no runs", 5, 0, 3},
-        {"more threads than permutations", 3, 1, 8},
-        {"one thread", 7, 2, 1},
-        {"several runs over several workers", 8, 3, 4},
-        {"no elements", 0, 2, 2},
-        {"ten thousand workers for six permutations", 3, 1, 10000},
+        {"no runs", 5, 0, 3},     {"more threads than permutations", 3, 1, 8},
+        {"one thread", 7, 2, 1},  {"several runs over several workers", 8, 3, 4},
+        {"no elements", 0, 2, 2}, {"ten thousand workers for six permutations", 3, 1, 10000},
     };
     MessageQueueWindow window;
     platform::setMainWindow(&window);
@@ -91,7 +88,9 @@ std::uint32_t fakeBeginTimerPeriod(std::uint32_t ms) {
     fake->timerBegins.push_back(ms);
     return fake->timerResult;
 }
-void fakeEndTimerPeriod(std::uint32_t ms) { fake->timerEnds.push_back(ms); }
+void fakeEndTimerPeriod(std::uint32_t ms) {
+    fake->timerEnds.push_back(ms);
+}
 std::uint32_t fakeMillisecondClock() {
     const auto read = static_cast<std::size_t>(fake->clockReads++);
     return read < fake->clockReadings.size() ? fake->clockReadings[read]
@@ -119,7 +118,9 @@ void fakeCloseEvent(platform::EventHandle event) {
     --fake->liveEvents;
     platform::closeEvent(event);
 }
-platform::MainWindow* fakeMainWindow() { return fake->noWindow ? nullptr : &fake->window; }
+platform::MainWindow* fakeMainWindow() {
+    return fake->noWindow ? nullptr : &fake->window;
+}
 void recordRunFinished(void*, std::uint32_t runsDone) {
     fake->runsReported.push_back(runsDone);
     fake->liveEventsAtReport.push_back(fake->liveEvents);
@@ -154,7 +155,8 @@ TEST_F(Coordinator, EveryRunReusesTheRecordsWithFreshEventsAndOneWaitForAll) {
 
     // Within a run the k-th event is created while the run's k-1 earlier ones are open: the
     // events of the run before were all closed first.
-    EXPECT_EQ(platform.liveEventsAtCreation, (std::vector<int>{0, 1, 2, 3, 0, 1, 2, 3, 0, 1, 2, 3}));
+    EXPECT_EQ(platform.liveEventsAtCreation,
+              (std::vector<int>{0, 1, 2, 3, 0, 1, 2, 3, 0, 1, 2, 3}));
     EXPECT_EQ(platform.liveEvents, 0);
     EXPECT_EQ(platform.waitCounts, (std::vector<std::size_t>{4, 4, 4}));
     EXPECT_EQ(platform.runsReported, (std::vector<std::uint32_t>{1, 2, 3}));
@@ -254,7 +256,9 @@ public:
     int posts = 0;
 };
 RefusingWindow* refusingWindow = nullptr;
-platform::MainWindow* refusingMainWindow() { return refusingWindow; }
+platform::MainWindow* refusingMainWindow() {
+    return refusingWindow;
+}
 
 // With nobody to take the job, the coordinator is its last owner and releases it (a leak
 // checker run shows it if not).

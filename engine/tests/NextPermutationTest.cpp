@@ -12,7 +12,9 @@ using Values = std::vector<std::uint32_t>;
 
 namespace {
 
-bool step(Values& values) { return nextPermutation(values.data(), values.data() + values.size()); }
+bool step(Values& values) {
+    return nextPermutation(values.data(), values.data() + values.size());
+}
 
 std::string show(const Values& values) {
     std::string text;

@@ -1,7 +1,7 @@
 #include "engine/Partition.h"
 
-#include "engine/Factorial.h"
 #include "TestNumbers.h"
+#include "engine/Factorial.h"
 
 #include <gtest/gtest.h>
 

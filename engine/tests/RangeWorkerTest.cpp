@@ -1,9 +1,9 @@
 #include "engine/RangeWorker.h"
 
+#include "TestNumbers.h"
 #include "engine/CoordinatorServices.h"
 #include "engine/Factorial.h"
 #include "engine/Partition.h"
-#include "TestNumbers.h"
 
 #include <gtest/gtest.h>
 
@@ -57,12 +57,25 @@ TEST(WalkRange, HoldsTheRangesPermutationsInOrder) {
         std::vector<Visit> visits;
     };
     const Row rows[] = {
-        {"all of three: five successor steps, none of them wraps", 3, 0, 6,
-         {{0, {0, 1, 2}}, {1, {0, 2, 1}}, {2, {1, 0, 2}}, {3, {1, 2, 0}}, {4, {2, 0, 1}},
+        {"all of three: five successor steps, none of them wraps",
+         3,
+         0,
+         6,
+         {{0, {0, 1, 2}},
+          {1, {0, 2, 1}},
+          {2, {1, 0, 2}},
+          {3, {1, 2, 0}},
+          {4, {2, 0, 1}},
           {5, {2, 1, 0}}}},
-        {"inner range: three permutations, two steps", 3, 2, 5,
+        {"inner range: three permutations, two steps",
+         3,
+         2,
+         5,
          {{2, {1, 0, 2}}, {3, {1, 2, 0}}, {4, {2, 0, 1}}}},
-        {"final range stops on the range test with the descending one", 4, 22, 24,
+        {"final range stops on the range test with the descending one",
+         4,
+         22,
+         24,
          {{22, {3, 2, 0, 1}}, {23, {3, 2, 1, 0}}}},
         {"empty range: first is unranked, no step", 3, 3, 3, {{3, {1, 2, 0}}}},
         {"empty range at 0, as a share of zero gives", 3, 0, 0, {{0, {0, 1, 2}}}},

@@ -15,9 +15,9 @@
 inline BigInteger bigFrom(std::uint64_t value) {
     if (value == 0)
         return BigInteger(0u);
-    return BigInteger(BigUnsigned::fromBlocks({static_cast<Block>(value),
-                                               static_cast<Block>(value >> 32)}),
-                      BigInteger::positive);
+    return BigInteger(
+        BigUnsigned::fromBlocks({static_cast<Block>(value), static_cast<Block>(value >> 32)}),
+        BigInteger::positive);
 }
 
 // The value of a non-negative BigInteger below 2^64.
@@ -34,8 +34,9 @@ inline BigInteger bigFromMpz(const mpz_t value) {
     std::vector<Block> blocks((mpz_sizeinbase(value, 2) + 31) / 32);
     std::size_t count = 0;
     mpz_export(blocks.data(), &count, -1, sizeof(Block), 0, 0, value);
-    return BigInteger(BigUnsigned::fromBlocks(blocks.data(), static_cast<BigUnsigned::Index>(count)),
-                      mpz_sgn(value) < 0 ? BigInteger::negative : BigInteger::positive);
+    return BigInteger(
+        BigUnsigned::fromBlocks(blocks.data(), static_cast<BigUnsigned::Index>(count)),
+        mpz_sgn(value) < 0 ? BigInteger::negative : BigInteger::positive);
 }
 
 // RAII for one GMP integer.

@@ -1,7 +1,7 @@
 #include "engine/Unranking.h"
 
-#include "engine/Factorial.h"
 #include "TestNumbers.h"
+#include "engine/Factorial.h"
 
 #include <gtest/gtest.h>
 
@@ -54,13 +54,11 @@ TEST(UnrankPermutation, EveryIndexOfThreeAndTheFirstOnePast) {
         Outcome expected;
     };
     const Row rows[] = {
-        {0, {true, {0, 1, 2}, {}}},
-        {1, {true, {0, 2, 1}, {}}}, // the digit search stops on the tie r = 1 x 2!
-        {2, {true, {1, 0, 2}, {}}},
-        {3, {true, {1, 2, 0}, {}}},
-        {4, {true, {2, 0, 1}, {}}},
-        {5, {true, {2, 1, 0}, {}}},
-        {6, {false, {}, {0, 1, 2}}}, // no multiple reaches r at any position
+        {0, {true, {0, 1, 2}, {}}}, {1, {true, {0, 2, 1}, {}}}, // the digit search stops on the tie
+                                                                // r = 1 x 2!
+        {2, {true, {1, 0, 2}, {}}}, {3, {true, {1, 2, 0}, {}}},  {4, {true, {2, 0, 1}, {}}},
+        {5, {true, {2, 1, 0}, {}}}, {6, {false, {}, {0, 1, 2}}}, // no multiple reaches r at any
+                                                                 // position
     };
     for (const Row& row : rows)
         EXPECT_EQ(unrank(3, bigFrom(row.index)), row.expected) << "index " << row.index;
@@ -152,7 +150,8 @@ TEST(TakeRemaining, TakesByPositionFromTheFrontOrLeavesEverythingUntouched) {
     for (const Row& row : rows) {
         Pool pool = row.pool;
         std::uint32_t value = 99;
-        EXPECT_EQ(takeRemaining(pool, row.position, value), row.taken) << "position " << row.position;
+        EXPECT_EQ(takeRemaining(pool, row.position, value), row.taken)
+            << "position " << row.position;
         EXPECT_EQ(value, row.value) << "position " << row.position;
         EXPECT_EQ(pool, row.after) << "position " << row.position;
     }

@@ -17,9 +17,9 @@ TEST(Clock, MillisecondsBetweenSurvivesOneWrap) {
     const Row rows[] = {
         {0, 0, 0},
         {5, 12, 7},
-        {0xFFFFFFF0u, 0x00000010u, 0x20},         // wrapped between the readings
-        {0xFFFFFFFFu, 0x00000000u, 1},            // the wrap step itself
-        {0x00000000u, 0xFFFFFFFFu, 0xFFFFFFFFu},  // the longest span the clock can show
+        {0xFFFFFFF0u, 0x00000010u, 0x20},        // wrapped between the readings
+        {0xFFFFFFFFu, 0x00000000u, 1},           // the wrap step itself
+        {0x00000000u, 0xFFFFFFFFu, 0xFFFFFFFFu}, // the longest span the clock can show
         {0x80000000u, 0x7FFFFFFFu, 0xFFFFFFFFu},
     };
     for (const Row& row : rows)
@@ -42,7 +42,8 @@ TEST(Clock, MillisecondClockIsTheSteadyClockModulo2To32) {
 
     const std::uint32_t start = platform::millisecondClock();
     std::this_thread::sleep_for(20ms);
-    const std::uint32_t elapsed = platform::millisecondsBetween(start, platform::millisecondClock());
+    const std::uint32_t elapsed =
+        platform::millisecondsBetween(start, platform::millisecondClock());
     EXPECT_GE(elapsed, 20u);
     EXPECT_LT(elapsed, 10000u);
 }

@@ -1,5 +1,5 @@
-#include "platform/Event.h"
 #include "platform/Thread.h"
+#include "platform/Event.h"
 
 #include <gtest/gtest.h>
 

@@ -6,14 +6,25 @@
 
 #include <array>
 #include <cstdio>
-#include <map>
 #include <memory>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
+
+// The one part of a report that differs from run to run: the digits after `label`, which
+// become "#".
+std::string maskNumberAfter(std::string text, std::string_view label) {
+    const std::size_t at = text.find(label);
+    if (at == std::string::npos)
+        return text;
+    const std::size_t begin = at + label.size();
+    std::size_t end = begin;
+    while (end < text.size() && text[end] >= '0' && text[end] <= '9')
+        ++end;
+    return text.substr(0, begin) + '#' + text.substr(end);
+}
 
 struct Outcome {
     int status;
@@ -78,11 +89,11 @@ TEST(RunnerRun, PrintsTheResultsText) {
     const Outcome outcome = run({"-n", "7", "-t", "3", "-r", "2"});
     ASSERT_EQ(outcome.status, runnerSucceeded) << outcome.err;
     EXPECT_EQ(outcome.err, ""); // no progress when it is not asked for
-    const std::regex expected("N: 7,\nNumber of Threads: 3,\nNumber of Times: 2,\n"
-                              "Number of processor detected: " +
-                              std::to_string(platform::processorCount()) +
-                              ",\nTotal Duration Taken: [0-9]+msec,\nTotal Permutations: 5040\n");
-    EXPECT_TRUE(std::regex_match(outcome.out, expected)) << outcome.out;
+    std::ostringstream expected;
+    expected << "N: 7,\nNumber of Threads: 3,\nNumber of Times: 2,\n"
+             << "Number of processor detected: " << platform::processorCount()
+             << ",\nTotal Duration Taken: #msec,\nTotal Permutations: 5040\n";
+    EXPECT_EQ(maskNumberAfter(outcome.out, "Total Duration Taken: "), expected.str());
 }
 
 // The built program, with --json, read back.
@@ -96,20 +107,12 @@ TEST(RunnerProgram, SmallRunAsJson) {
     while (fgets(chunk.data(), static_cast<int>(chunk.size()), pipe.get()) != nullptr)
         output += chunk.data();
 
-    const std::regex object(R"(^\{("[a-zA-Z]+":("[0-9]*"|[0-9]+),?)+\}\n$)");
-    ASSERT_TRUE(std::regex_match(output, object)) << output;
-    std::map<std::string, std::string> fields;
-    const std::regex field(R"#("([a-zA-Z]+)":("?)([0-9]+)"?)#");
-    for (auto it = std::sregex_iterator(output.begin(), output.end(), field);
-         it != std::sregex_iterator(); ++it)
-        fields[(*it)[1]] = std::string((*it)[2]) + std::string((*it)[3]);
-    EXPECT_EQ(fields.size(), 6u) << output;
-    EXPECT_EQ(fields["n"], "6");
-    EXPECT_EQ(fields["times"], "2");
-    EXPECT_EQ(fields["threads"], std::to_string(platform::processorCount())); // the default
-    EXPECT_EQ(fields["processors"], std::to_string(platform::processorCount()));
-    EXPECT_EQ(fields["permutations"], "\"720"); // a string, not a number
-    EXPECT_TRUE(fields.count("durationMs") == 1 && fields["durationMs"][0] != '"');
+    // One object, numbers bare and N! as a string; threads default to the processor count.
+    std::ostringstream expected;
+    expected << "{\"n\":6,\"threads\":" << platform::processorCount()
+             << ",\"times\":2,\"processors\":" << platform::processorCount()
+             << ",\"durationMs\":#,\"permutations\":\"720\"}\n";
+    EXPECT_EQ(maskNumberAfter(output, "\"durationMs\":"), expected.str());
 }
 
 } // namespace
