@@ -35,7 +35,7 @@ public:
 
     void operator++();
     int compare(const BigInteger& x) const;
-    bool operator<(const BigInteger& x) const { return compare(x) == -1; }
+    bool operator<(const BigInteger& x) const;
     bool operator==(const BigInteger& x) const noexcept;
 
     BigInteger operator*(const BigInteger& x) const;
@@ -57,12 +57,15 @@ private:
 // The permutation workers' timed loop is `++counter; counter < last` on non-negative values, so
 // both stay inline; only a negative counter leaves the line.
 inline void BigInteger::operator++() {
-    if (sign_ == negative) {
+    const Sign sign = sign_; // read before the block store, which may alias it
+    if (sign == negative) {
         decrementNegative();
         return;
     }
     ++magnitude_;
-    sign_ = positive;
+    if (sign != positive) {
+        sign_ = positive; // only zero changes sign; the counter's steps store nothing more
+    }
 }
 
 inline int BigInteger::compare(const BigInteger& x) const {
@@ -78,4 +81,13 @@ inline int BigInteger::compare(const BigInteger& x) const {
         return -magnitude_.compare(x.magnitude_);
     }
     throwInternalError();
+}
+
+// The workers' range test compares two positive one-block numbers in the common case.
+inline bool BigInteger::operator<(const BigInteger& x) const {
+    if (sign_ == positive && x.sign_ == positive && magnitude_.length() == 1 &&
+        x.magnitude_.length() == 1) {
+        return magnitude_.blocks()[0] < x.magnitude_.blocks()[0];
+    }
+    return compare(x) == -1;
 }

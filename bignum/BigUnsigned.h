@@ -81,10 +81,13 @@ bool operator==(const BigUnsigned& x, const BigUnsigned& y) noexcept;
 // The counter of the permutation workers steps by one billions of times: the common case (the
 // lowest block does not wrap) stays inline, the carry goes out of line.
 inline void BigUnsigned::operator++() {
-    if (length_ != 0 && ++blocks_[0] != 0) {
+    // Read the fields once: a Block store may alias them, which would force reloads.
+    const Index length = length_;
+    Block* const blocks = blocks_;
+    if (length != 0 && ++blocks[0] != 0) {
         return;
     }
-    incrementCarrying(length_ != 0 ? 1 : 0);
+    incrementCarrying(length != 0 ? 1 : 0);
 }
 
 // Lengths decide first; that is only correct because both numbers are normalised.
