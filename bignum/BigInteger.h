@@ -58,12 +58,12 @@ private:
 // both stay inline; only a negative counter leaves the line.
 inline void BigInteger::operator++() {
     const Sign sign = sign_; // read before the block store, which may alias it
-    if (sign == negative) {
+    if (sign == negative) [[unlikely]] {
         decrementNegative();
         return;
     }
     ++magnitude_;
-    if (sign != positive) {
+    if (sign != positive) [[unlikely]] {
         sign_ = positive; // only zero changes sign; the counter's steps store nothing more
     }
 }
@@ -85,8 +85,10 @@ inline int BigInteger::compare(const BigInteger& x) const {
 
 // The workers' range test compares two positive one-block numbers in the common case.
 inline bool BigInteger::operator<(const BigInteger& x) const {
-    if (sign_ == positive && x.sign_ == positive && magnitude_.length() == 1 &&
-        x.magnitude_.length() == 1) {
+    // Plain & rather than &&: one branch instead of four on the hot path.
+    const Sign sign = sign_, otherSign = x.sign_;
+    const BigUnsigned::Index length = magnitude_.length(), otherLength = x.magnitude_.length();
+    if ((sign == positive) & (otherSign == positive) & (length == 1) & (otherLength == 1)) {
         return magnitude_.blocks()[0] < x.magnitude_.blocks()[0];
     }
     return compare(x) == -1;

@@ -84,7 +84,7 @@ inline void BigUnsigned::operator++() {
     // Read the fields once: a Block store may alias them, which would force reloads.
     const Index length = length_;
     Block* const blocks = blocks_;
-    if (length != 0 && ++blocks[0] != 0) {
+    if (length != 0 && ++blocks[0] != 0) [[likely]] {
         return;
     }
     incrementCarrying(length != 0 ? 1 : 0);

@@ -40,11 +40,16 @@ TEST(BenchmarkThreadProc, PostsTheJobBackExactlyOnce) {
         const char* what;
         std::uint32_t n, times, threads;
     };
+    // clang-format off
     const Row rows[] = {
-        {"no runs", 5, 0, 3},     {"more threads than permutations", 3, 1, 8},
-        {"one thread", 7, 2, 1},  {"several runs over several workers", 8, 3, 4},
-        {"no elements", 0, 2, 2}, {"ten thousand workers for six permutations", 3, 1, 10000},
+        {"no runs",                                   5, 0, 3},
+        {"more threads than permutations",            3, 1, 8},
+        {"one thread",                                7, 2, 1},
+        {"several runs over several workers",         8, 3, 4},
+        {"no elements",                               0, 2, 2},
+        {"ten thousand workers for six permutations", 3, 1, 10000},
     };
+    // clang-format on
     MessageQueueWindow window;
     platform::setMainWindow(&window);
     for (const Row& row : rows) {

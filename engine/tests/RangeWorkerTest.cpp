@@ -56,32 +56,21 @@ TEST(WalkRange, HoldsTheRangesPermutationsInOrder) {
         std::uint64_t first, last;
         std::vector<Visit> visits;
     };
+    // clang-format off
     const Row rows[] = {
-        {"all of three: five successor steps, none of them wraps",
-         3,
-         0,
-         6,
-         {{0, {0, 1, 2}},
-          {1, {0, 2, 1}},
-          {2, {1, 0, 2}},
-          {3, {1, 2, 0}},
-          {4, {2, 0, 1}},
-          {5, {2, 1, 0}}}},
-        {"inner range: three permutations, two steps",
-         3,
-         2,
-         5,
+        {"all of three: five successor steps, none of them wraps", 3, 0, 6,
+         {{0, {0, 1, 2}}, {1, {0, 2, 1}}, {2, {1, 0, 2}},
+          {3, {1, 2, 0}}, {4, {2, 0, 1}}, {5, {2, 1, 0}}}},
+        {"inner range: three permutations, two steps", 3, 2, 5,
          {{2, {1, 0, 2}}, {3, {1, 2, 0}}, {4, {2, 0, 1}}}},
-        {"final range stops on the range test with the descending one",
-         4,
-         22,
-         24,
+        {"final range stops on the range test with the descending one", 4, 22, 24,
          {{22, {3, 2, 0, 1}}, {23, {3, 2, 1, 0}}}},
         {"empty range: first is unranked, no step", 3, 3, 3, {{3, {1, 2, 0}}}},
         {"empty range at 0, as a share of zero gives", 3, 0, 0, {{0, {0, 1, 2}}}},
         {"no elements: empty permutation, stops at once", 0, 0, 1, {{0, {}}}},
         {"one element", 1, 0, 1, {{0, {0}}}},
     };
+    // clang-format on
     for (const Row& row : rows)
         EXPECT_EQ(walk(taskFor(row.n, row.first, row.last)), row.visits) << row.what;
 }

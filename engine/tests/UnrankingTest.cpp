@@ -54,11 +54,13 @@ TEST(UnrankPermutation, EveryIndexOfThreeAndTheFirstOnePast) {
         Outcome expected;
     };
     const Row rows[] = {
-        {0, {true, {0, 1, 2}, {}}}, {1, {true, {0, 2, 1}, {}}}, // the digit search stops on the tie
-                                                                // r = 1 x 2!
-        {2, {true, {1, 0, 2}, {}}}, {3, {true, {1, 2, 0}, {}}},  {4, {true, {2, 0, 1}, {}}},
-        {5, {true, {2, 1, 0}, {}}}, {6, {false, {}, {0, 1, 2}}}, // no multiple reaches r at any
-                                                                 // position
+        {0, {true, {0, 1, 2}, {}}},  // ascending
+        {1, {true, {0, 2, 1}, {}}},  // the digit search stops on the tie r = 1 x 2!
+        {2, {true, {1, 0, 2}, {}}},  // the first digit 1: the middle element first
+        {3, {true, {1, 2, 0}, {}}},  // the last digit 1
+        {4, {true, {2, 0, 1}, {}}},  // the first digit 2
+        {5, {true, {2, 1, 0}, {}}},  // descending
+        {6, {false, {}, {0, 1, 2}}}, // no multiple reaches r at any position
     };
     for (const Row& row : rows)
         EXPECT_EQ(unrank(3, bigFrom(row.index)), row.expected) << "index " << row.index;
