@@ -30,6 +30,34 @@ BigInteger& BigInteger::operator=(const BigInteger& other) {
     return *this;
 }
 
+// The identity test of the aliasing rule: when the receiver is an operand, the result is built
+// in a temporary and then assigned, so that the receiver's array is reused when large enough.
+void BigInteger::intoReceiver(const BigInteger& a, const BigInteger& b, Unaliased operation) {
+    if (this == &a || this == &b) {
+        BigInteger result;
+        (result.*operation)(a, b);
+        sign_ = result.sign_;
+        magnitude_ = result.magnitude_;
+        return;
+    }
+    (this->*operation)(a, b);
+}
+
+// |a| - |b| with the sign that goes with the larger magnitude; equal magnitudes give zero.
+void BigInteger::setMagnitudeDifference(const BigInteger& a, const BigInteger& b, Sign whenALarger,
+                                        Sign whenBLarger) {
+    const int order = a.magnitude_.compare(b.magnitude_);
+    if (order < 0) {
+        sign_ = whenBLarger;
+        magnitude_.subtract(b.magnitude_, a.magnitude_);
+    } else if (order == 0) {
+        becomeZero();
+    } else {
+        sign_ = whenALarger;
+        magnitude_.subtract(a.magnitude_, b.magnitude_);
+    }
+}
+
 // Emptied by assignment, so the array stays for reuse.
 void BigInteger::becomeZero() {
     magnitude_ = BigUnsigned();
@@ -37,14 +65,7 @@ void BigInteger::becomeZero() {
 }
 
 void BigInteger::add(const BigInteger& a, const BigInteger& b) {
-    if (this == &a || this == &b) {
-        BigInteger sum;
-        sum.addUnaliased(a, b);
-        sign_ = sum.sign_;
-        magnitude_ = sum.magnitude_;
-        return;
-    }
-    addUnaliased(a, b);
+    intoReceiver(a, b, &BigInteger::addUnaliased);
 }
 
 void BigInteger::addUnaliased(const BigInteger& a, const BigInteger& b) {
@@ -58,28 +79,12 @@ void BigInteger::addUnaliased(const BigInteger& a, const BigInteger& b) {
         sign_ = a.sign_;
         magnitude_.add(a.magnitude_, b.magnitude_);
     } else {
-        const int order = a.magnitude_.compare(b.magnitude_);
-        if (order < 0) {
-            sign_ = b.sign_;
-            magnitude_.subtract(b.magnitude_, a.magnitude_);
-        } else if (order == 0) {
-            becomeZero();
-        } else {
-            sign_ = a.sign_;
-            magnitude_.subtract(a.magnitude_, b.magnitude_);
-        }
+        setMagnitudeDifference(a, b, a.sign_, b.sign_);
     }
 }
 
 void BigInteger::subtract(const BigInteger& a, const BigInteger& b) {
-    if (this == &a || this == &b) {
-        BigInteger difference;
-        difference.subtractUnaliased(a, b);
-        sign_ = difference.sign_;
-        magnitude_ = difference.magnitude_;
-        return;
-    }
-    subtractUnaliased(a, b);
+    intoReceiver(a, b, &BigInteger::subtractUnaliased);
 }
 
 void BigInteger::subtractUnaliased(const BigInteger& a, const BigInteger& b) {
@@ -93,28 +98,12 @@ void BigInteger::subtractUnaliased(const BigInteger& a, const BigInteger& b) {
         sign_ = a.sign_;
         magnitude_.add(a.magnitude_, b.magnitude_);
     } else {
-        const int order = a.magnitude_.compare(b.magnitude_);
-        if (order < 0) {
-            sign_ = negated(b.sign_);
-            magnitude_.subtract(b.magnitude_, a.magnitude_);
-        } else if (order == 0) {
-            becomeZero();
-        } else {
-            sign_ = a.sign_;
-            magnitude_.subtract(a.magnitude_, b.magnitude_);
-        }
+        setMagnitudeDifference(a, b, a.sign_, negated(b.sign_));
     }
 }
 
 void BigInteger::multiply(const BigInteger& a, const BigInteger& b) {
-    if (this == &a || this == &b) {
-        BigInteger product;
-        product.multiplyUnaliased(a, b);
-        sign_ = product.sign_;
-        magnitude_ = product.magnitude_;
-        return;
-    }
-    multiplyUnaliased(a, b);
+    intoReceiver(a, b, &BigInteger::multiplyUnaliased);
 }
 
 void BigInteger::multiplyUnaliased(const BigInteger& a, const BigInteger& b) {

@@ -43,6 +43,10 @@ public:
     BigInteger operator/(const BigInteger& x) const;
 
 private:
+    using Unaliased = void (BigInteger::*)(const BigInteger& a, const BigInteger& b);
+    void intoReceiver(const BigInteger& a, const BigInteger& b, Unaliased operation);
+    void setMagnitudeDifference(const BigInteger& a, const BigInteger& b, Sign whenALarger,
+                                Sign whenBLarger);
     void addUnaliased(const BigInteger& a, const BigInteger& b);
     void subtractUnaliased(const BigInteger& a, const BigInteger& b);
     void multiplyUnaliased(const BigInteger& a, const BigInteger& b);
