@@ -2,6 +2,8 @@
 
 #include <utility>
 
+namespace bignum {
+
 namespace {
 
 BigInteger::Sign negated(BigInteger::Sign sign) {
@@ -187,3 +189,5 @@ BigInteger BigInteger::operator/(const BigInteger& x) const {
 void BigInteger::throwInternalError() {
     throw "BigInteger internal error";
 }
+
+} // namespace bignum

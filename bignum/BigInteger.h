@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace bignum {
+
 // A signed integer of any size: a sign and a BigUnsigned magnitude. The sign is `zero` exactly
 // when the magnitude is empty. Division is floor division: the remainder takes the divisor's sign.
 //
@@ -97,3 +99,5 @@ inline bool BigInteger::operator<(const BigInteger& x) const {
     }
     return compare(x) == -1;
 }
+
+} // namespace bignum

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 
-using bignum_detail::allocateBlocks;
+namespace bignum {
+
+using detail::allocateBlocks;
 
 BigUnsigned::BigUnsigned(std::uint32_t value) {
     if (value != 0) {
@@ -201,12 +203,12 @@ void BigUnsigned::multiply(const BigUnsigned& a, const BigUnsigned& b) {
     // Word-at-a-time products give exactly the value of a shift-and-add over the bits of a.
     if (a.length_ == 1) {
         blocks_[n - 1] =
-            bignum_detail::multiplyByBlock(blocks_, b.blocks_, b.length_, a.blocks_[0]);
+            detail::multiplyByBlock(blocks_, b.blocks_, b.length_, a.blocks_[0]);
     } else if (b.length_ == 1) {
         blocks_[n - 1] =
-            bignum_detail::multiplyByBlock(blocks_, a.blocks_, a.length_, b.blocks_[0]);
+            detail::multiplyByBlock(blocks_, a.blocks_, a.length_, b.blocks_[0]);
     } else {
-        bignum_detail::multiplyBlocks(blocks_, a.blocks_, a.length_, b.blocks_, b.length_);
+        detail::multiplyBlocks(blocks_, a.blocks_, a.length_, b.blocks_, b.length_);
     }
     // Normalised operands give n or n - 1 blocks.
     if (blocks_[n - 1] == 0) {
@@ -246,3 +248,5 @@ void BigUnsigned::throwTooBig() {
 bool operator==(const BigUnsigned& x, const BigUnsigned& y) noexcept {
     return x.compare(y) == 0;
 }
+
+} // namespace bignum

@@ -4,6 +4,8 @@
 #include <initializer_list>
 #include <type_traits>
 
+namespace bignum {
+
 // One digit of a big number in base 2^32.
 using Block = std::uint32_t;
 
@@ -120,3 +122,5 @@ template <class Primitive> Primitive BigUnsigned::to() const {
     }
     throwTooBig();
 }
+
+} // namespace bignum

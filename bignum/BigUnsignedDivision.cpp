@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <memory>
 
+namespace bignum {
+
 // Long division a word at a time: short division for a one-block divisor, Knuth's algorithm D
 // otherwise. Both give the quotient and remainder of a bit-serial restoring division and keep its
 // storage effects: the dividend grows to L + 1 blocks (ensureCapacityPreserving), the quotient
@@ -44,7 +46,7 @@ void BigUnsigned::divideByOneBlock(Block divisor, BigUnsigned& quotient) {
     quotient.ensureCapacity(dividendLength);
     quotient.length_ = dividendLength;
     const Block remainder =
-        bignum_detail::divideByBlock(quotient.blocks_, blocks_, dividendLength, divisor);
+        detail::divideByBlock(quotient.blocks_, blocks_, dividendLength, divisor);
     blocks_[0] = remainder;
     length_ = remainder != 0 ? 1 : 0;
     if (quotient.blocks_[dividendLength - 1] == 0) {
@@ -55,23 +57,23 @@ void BigUnsigned::divideByOneBlock(Block divisor, BigUnsigned& quotient) {
 void BigUnsigned::divideByManyBlocks(const BigUnsigned& divisor, BigUnsigned& quotient) {
     const Index dividendLength = length_;
     const Index n = divisor.length_;
-    const unsigned shift = bignum_detail::normalisingShift(divisor.blocks_[n - 1]);
+    const unsigned shift = detail::normalisingShift(divisor.blocks_[n - 1]);
 
     // D1: normalise. The divisor is copied shifted (unless it already has its top bit set); the
     // dividend is shifted in place into the extra block that the caller made room for.
     std::unique_ptr<Block[]> shiftedDivisor;
     const Block* v = divisor.blocks_;
     if (shift != 0) {
-        shiftedDivisor.reset(bignum_detail::allocateBlocks(n));
-        bignum_detail::shiftLeft(shiftedDivisor.get(), divisor.blocks_, n, shift);
+        shiftedDivisor.reset(detail::allocateBlocks(n));
+        detail::shiftLeft(shiftedDivisor.get(), divisor.blocks_, n, shift);
         v = shiftedDivisor.get();
     }
     const Index quotientLength = dividendLength - n + 1;
     quotient.ensureCapacity(quotientLength);
 
     // Nothing below can fail: the receiver's value only changes from here on.
-    blocks_[dividendLength] = bignum_detail::shiftLeft(blocks_, blocks_, dividendLength, shift);
-    bignum_detail::divideNormalised(blocks_, dividendLength + 1, v, n);
+    blocks_[dividendLength] = detail::shiftLeft(blocks_, blocks_, dividendLength, shift);
+    detail::divideNormalised(blocks_, dividendLength + 1, v, n);
 
     quotient.length_ = quotientLength;
     std::copy_n(blocks_ + n, quotientLength, quotient.blocks_);
@@ -79,7 +81,9 @@ void BigUnsigned::divideByManyBlocks(const BigUnsigned& divisor, BigUnsigned& qu
         --quotient.length_;
     }
     // D8: unnormalise the remainder.
-    bignum_detail::shiftRight(blocks_, blocks_, n, shift);
+    detail::shiftRight(blocks_, blocks_, n, shift);
     length_ = n;
     trimLeadingZeros();
 }
+
+} // namespace bignum

@@ -6,6 +6,8 @@
 #include <cassert>
 #include <new>
 
+namespace bignum {
+
 namespace {
 
 // Bit length of the base, less one: the whole part of its base-2 logarithm.
@@ -19,7 +21,7 @@ unsigned floorLog2(BigUnsignedInABase::Base base) {
 }
 
 // Fills the digit array most significant first; the constructor reverses it afterwards.
-class DigitArraySink final : public bignum_detail::DigitSink {
+class DigitArraySink final : public detail::DigitSink {
 public:
     DigitArraySink(Digit* digits, BigUnsignedInABase::Index capacity)
         : digits_(digits), capacity_(capacity) {}
@@ -60,7 +62,7 @@ BigUnsignedInABase::BigUnsignedInABase(const BigUnsigned& x, Base base) {
     length_ = capacity_;
     try {
         DigitArraySink sink(digits_, capacity_);
-        bignum_detail::convertToBase(x.blocks(), x.length(), base, sink);
+        detail::convertToBase(x.blocks(), x.length(), base, sink);
         length_ = sink.used();
     } catch (...) {
         delete[] digits_;
@@ -84,7 +86,9 @@ BigUnsignedInABase::operator std::string() const {
     }
     std::string text(length_, '0');
     for (Index i = 0; i < length_; ++i) {
-        text[i] = bignum_detail::digitSymbol(digits_[length_ - 1 - i]);
+        text[i] = detail::digitSymbol(digits_[length_ - 1 - i]);
     }
     return text;
 }
+
+} // namespace bignum

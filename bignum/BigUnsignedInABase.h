@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+namespace bignum {
+
 using Digit = std::uint16_t;
 using Base = std::uint16_t;
 
@@ -12,8 +14,8 @@ using Base = std::uint16_t;
 // construction every digit is below the base and the top digit is not 0; zero has no digits.
 class BigUnsignedInABase {
 public:
-    using Digit = ::Digit;
-    using Base = ::Base;
+    using Digit = bignum::Digit;
+    using Base = bignum::Base;
     using Index = BigUnsigned::Index;
 
     // The digit array is allocated once, from an estimate that is never below the digit count.
@@ -36,3 +38,5 @@ private:
     Digit* digits_ = nullptr;
     Base base_ = 0;
 };
+
+} // namespace bignum

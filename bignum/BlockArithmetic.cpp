@@ -4,7 +4,7 @@
 #include <cstring>
 #include <new>
 
-namespace bignum_detail {
+namespace bignum::detail {
 
 namespace {
 
@@ -276,4 +276,4 @@ unsigned divideNormalised(Block* u, Index ulen, const Block* v, Index n) noexcep
     return addBacks;
 }
 
-} // namespace bignum_detail
+} // namespace bignum::detail

@@ -1,6 +1,6 @@
 #include "bignum/detail/LimbArithmetic.h"
 
-namespace bignum_detail {
+namespace bignum::detail {
 
 namespace {
 
@@ -66,8 +66,8 @@ Limb LimbDivisor::divide(Limb high, Limb low, Limb& remainder) const noexcept {
     // Their algorithm 4: the estimate q1 is at most one off either way.
     const Wide product = static_cast<Wide>(reciprocal_) * high;
     const Wide sum = product + ((static_cast<Wide>(high) << 64) | low);
-    Limb q1 = bignum_detail::high(sum) + 1;
-    const Limb q0 = bignum_detail::low(sum);
+    Limb q1 = detail::high(sum) + 1;
+    const Limb q0 = detail::low(sum);
     Limb r = low - q1 * d_;
     if (r > q0) {
         --q1;
@@ -211,4 +211,4 @@ unsigned divideLimbsNormalised(Limb* u, std::size_t ulen, const Limb* v, std::si
     return addBacks;
 }
 
-} // namespace bignum_detail
+} // namespace bignum::detail

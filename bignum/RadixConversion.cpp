@@ -7,7 +7,8 @@
 #include <memory>
 #include <vector>
 
-namespace bignum_detail {
+
+namespace bignum::detail {
 
 namespace {
 
@@ -286,4 +287,5 @@ void convertToBase(const Block* x, Index length, Base base, DigitSink& sink) {
     }
 }
 
-} // namespace bignum_detail
+} // namespace bignum::detail
+

@@ -4,15 +4,17 @@
 
 #include <string>
 
+namespace bignum {
+
 namespace {
 
-using bignum_detail::Digit;
-using bignum_detail::digitSymbol;
+using detail::Digit;
+using detail::digitSymbol;
 
 // Streams the digits in runs straight into the stream: the text of a large number is never held
 // as a whole. Used only when the stream's width is 0, where the runs insert exactly what one
 // insertion of the whole text would.
-class StreamDigitSink final : public bignum_detail::DigitSink {
+class StreamDigitSink final : public detail::DigitSink {
 public:
     explicit StreamDigitSink(std::ostream& os) : os_(os) {}
     void put(const Digit* digits, std::size_t count) override {
@@ -32,7 +34,7 @@ private:
     std::ostream& os_;
 };
 
-class StringDigitSink final : public bignum_detail::DigitSink {
+class StringDigitSink final : public detail::DigitSink {
 public:
     void put(const Digit* digits, std::size_t count) override {
         for (std::size_t i = 0; i < count; ++i) {
@@ -46,7 +48,7 @@ public:
 
 std::ostream& operator<<(std::ostream& os, const BigUnsigned& x) {
     const std::ios_base::fmtflags flags = os.flags();
-    bignum_detail::Base base;
+    detail::Base base;
     if (flags & std::ios_base::dec) {
         base = 10;
     } else if (flags & std::ios_base::hex) {
@@ -69,11 +71,11 @@ std::ostream& operator<<(std::ostream& os, const BigUnsigned& x) {
     } else if (os.width() != 0) {
         // Padding needs the whole text in one insertion.
         StringDigitSink sink;
-        bignum_detail::convertToBase(x.blocks(), x.length(), base, sink);
+        detail::convertToBase(x.blocks(), x.length(), base, sink);
         os << sink.text;
     } else {
         StreamDigitSink sink(os);
-        bignum_detail::convertToBase(x.blocks(), x.length(), base, sink);
+        detail::convertToBase(x.blocks(), x.length(), base, sink);
     }
     return os;
 }
@@ -84,3 +86,5 @@ std::ostream& operator<<(std::ostream& os, const BigInteger& x) {
     }
     return os << x.magnitude();
 }
+
+} // namespace bignum

@@ -7,6 +7,8 @@
 
 #include <vector>
 
+using bignum::BigInteger;
+
 namespace {
 
 // One run: a fresh event and a worker for every record, one wait for all, the events closed.

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+using bignum::BigInteger;
+
 void factorial(BigInteger& result, std::uint32_t n) {
     result = BigInteger(1u);
     if (n <= 1)

@@ -1,5 +1,7 @@
 #include "engine/Partition.h"
 
+using bignum::BigInteger;
+
 std::vector<RangeTask> partitionRange(std::uint32_t n, const BigInteger& total,
                                       std::uint32_t threads) {
     const BigInteger chunk = total / BigInteger(threads);

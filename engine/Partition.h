@@ -10,5 +10,5 @@
 // chunk = floor(total / threads), record i gets [i x chunk, (i+1) x chunk), except that the last
 // one ends at total and so also takes the remainder. Every record gets n; doneEvent keeps its
 // initial value. threads = 0 throws the big-number division-by-zero error.
-std::vector<RangeTask> partitionRange(std::uint32_t n, const BigInteger& total,
+std::vector<RangeTask> partitionRange(std::uint32_t n, const bignum::BigInteger& total,
                                       std::uint32_t threads);

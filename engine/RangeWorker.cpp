@@ -1,5 +1,7 @@
 #include "engine/RangeWorker.h"
 
+using bignum::BigInteger;
+
 std::uint32_t RangeThreadProc(void* parameter) {
     const auto& task = *static_cast<const RangeTask*>(parameter);
     RangeWorkerState state;

@@ -15,8 +15,8 @@
 // does not close doneEvent: the coordinator closes each run's events itself.
 struct RangeTask {
     std::uint32_t n = 1;
-    BigInteger first{1u};
-    BigInteger last{1u};
+    bignum::BigInteger first{1u};
+    bignum::BigInteger last{1u};
     platform::EventHandle doneEvent = platform::invalidEventHandle;
 };
 
@@ -24,7 +24,7 @@ struct RangeTask {
 struct RangeWorkerState {
     std::list<std::uint32_t> remaining;
     std::vector<std::uint32_t> permutation;
-    BigInteger counter;
+    bignum::BigInteger counter;
 };
 
 // Walks the task's range: unranks first, then repeatedly increments the counter, stops when it
@@ -37,7 +37,7 @@ template <class Visitor>
 inline void walkRange(const RangeTask& task, RangeWorkerState& state, Visitor&& visit) {
     unrankPermutation(state.remaining, task.n, state.permutation, task.first);
     state.counter = task.first;
-    visit(static_cast<const BigInteger&>(state.counter),
+    visit(static_cast<const bignum::BigInteger&>(state.counter),
           static_cast<const std::vector<std::uint32_t>&>(state.permutation));
     std::uint32_t* const begin = state.permutation.data();
     std::uint32_t* const end = begin + state.permutation.size();
@@ -48,7 +48,7 @@ inline void walkRange(const RangeTask& task, RangeWorkerState& state, Visitor&& 
         // Only a guard: the range test stops the final worker on the descending arrangement.
         if (!nextPermutation(begin, end))
             break;
-        visit(static_cast<const BigInteger&>(state.counter),
+        visit(static_cast<const bignum::BigInteger&>(state.counter),
               static_cast<const std::vector<std::uint32_t>&>(state.permutation));
     }
 }

@@ -4,6 +4,8 @@
 
 #include <iterator>
 
+using bignum::BigInteger;
+
 void fillRemaining(std::list<std::uint32_t>& remaining, std::uint32_t n,
                    std::vector<std::uint32_t>& permutation) {
     remaining.clear();

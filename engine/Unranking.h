@@ -12,7 +12,7 @@
 // remaining is working storage: whatever it and permutation held before does not matter, and
 // after a successful call remaining is empty. The index is taken by value and not changed.
 bool unrankPermutation(std::list<std::uint32_t>& remaining, std::uint32_t n,
-                       std::vector<std::uint32_t>& permutation, BigInteger index);
+                       std::vector<std::uint32_t>& permutation, bignum::BigInteger index);
 
 // Refills the pool with 0..n-1 in ascending order and empties permutation (keeping its storage).
 void fillRemaining(std::list<std::uint32_t>& remaining, std::uint32_t n,

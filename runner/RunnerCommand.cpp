@@ -13,6 +13,8 @@
 #include <memory>
 #include <ostream>
 
+using bignum::BigInteger;
+
 namespace {
 
 constexpr std::string_view programName = "quorvex-run";

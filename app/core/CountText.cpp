@@ -9,6 +9,8 @@
 #include <sstream>
 #include <streambuf>
 
+using bignum::BigInteger;
+
 namespace {
 
 // An output stream buffer over a caller's fixed array: what does not fit is dropped, because

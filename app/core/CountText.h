@@ -17,7 +17,7 @@ inline constexpr std::size_t countTextBufferSize = 10000;
 std::wstring factorialCountText(std::uint32_t n);
 
 // The count text of total.
-std::wstring countTextOf(const BigInteger& total);
+std::wstring countTextOf(const bignum::BigInteger& total);
 
 // Widens the narrow text into wide, as a truncating conversion does: the characters up to the
 // first zero of narrow, or all of narrow when it holds none, but at most wide.size() - 1 of
@@ -27,4 +27,4 @@ std::wstring countTextOf(const BigInteger& total);
 std::size_t widenTruncated(std::span<const char> narrow, std::span<wchar_t> wide) noexcept;
 
 // N! in decimal, every digit: the runner's text.
-std::string decimalText(const BigInteger& value);
+std::string decimalText(const bignum::BigInteger& value);

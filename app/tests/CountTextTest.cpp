@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+using bignum::BigInteger;
+
 namespace {
 
 // n! in decimal from GMP, the independent reference.

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <new>
 
+
 // Every allocation carries its size in a header in front of it, so that delete can subtract it.
 
 namespace {

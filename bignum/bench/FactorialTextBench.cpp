@@ -16,6 +16,8 @@
 #include <streambuf>
 #include <utility>
 
+using namespace bignum;
+
 namespace {
 
 // Counts the characters and keeps none: the dialog writes the text into a fixed buffer, so the

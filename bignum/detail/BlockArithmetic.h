@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace bignum_detail {
+namespace bignum::detail {
 
 using Index = BigUnsigned::Index;
 
@@ -44,4 +44,4 @@ unsigned normalisingShift(Block top) noexcept;
 // so that tests can prove they reach it.
 unsigned divideNormalised(Block* u, Index ulen, const Block* v, Index n) noexcept;
 
-} // namespace bignum_detail
+} // namespace bignum::detail

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace bignum_detail {
+namespace bignum::detail {
 
 using Limb = std::uint64_t;
 
@@ -49,4 +49,4 @@ Limb divideLimbsByLimb(Limb* q, const Limb* u, std::size_t n, const LimbDivisor&
 unsigned divideLimbsNormalised(Limb* u, std::size_t ulen, const Limb* v, std::size_t n,
                                const LimbDivisor& vTop) noexcept;
 
-} // namespace bignum_detail
+} // namespace bignum::detail

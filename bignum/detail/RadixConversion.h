@@ -16,7 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace bignum_detail {
+namespace bignum::detail {
 
 using Digit = std::uint16_t;
 using Base = std::uint16_t;
@@ -40,4 +40,4 @@ inline char digitSymbol(Digit d) noexcept {
     return static_cast<char>(d < 10 ? '0' + d : 'A' + (d - 10));
 }
 
-} // namespace bignum_detail
+} // namespace bignum::detail

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <utility>
 
+using namespace bignum;
+
 namespace {
 
 BigInteger integer(std::int64_t value) {

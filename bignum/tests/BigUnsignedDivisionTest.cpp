@@ -11,6 +11,8 @@
 
 #include <vector>
 
+using namespace bignum;
+
 namespace {
 
 constexpr const char* sameVariable =
@@ -99,7 +101,7 @@ TEST(BigUnsignedDivision, KnuthAddBackStepIsReachedAndCorrect) {
     // the subtraction goes negative and D6 adds v back.
     std::vector<Block> u = {0, 0, 0x80000000u, 0x7FFFFFFFu, 0};
     const std::vector<Block> v = {1, 0, 0x80000000u};
-    EXPECT_EQ(bignum_detail::divideNormalised(u.data(), 5, v.data(), 3), 1u);
+    EXPECT_EQ(detail::divideNormalised(u.data(), 5, v.data(), 3), 1u);
     EXPECT_EQ(u, (std::vector<Block>{2, maxBlock, 0x7FFFFFFFu, 0xFFFFFFFEu, 0}));
 
     const BigUnsigned dividend = number({0, 0, 0x80000000u, 0x7FFFFFFFu});

@@ -11,6 +11,8 @@
 #include <new>
 #include <utility>
 
+using namespace bignum;
+
 namespace {
 
 constexpr const char* negativeResult =

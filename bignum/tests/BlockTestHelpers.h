@@ -9,22 +9,22 @@
 #include <initializer_list>
 #include <vector>
 
-inline std::vector<Block> blocksOf(const BigUnsigned& x) {
-    return std::vector<Block>(x.blocks(), x.blocks() + x.length());
+inline std::vector<bignum::Block> blocksOf(const bignum::BigUnsigned& x) {
+    return std::vector<bignum::Block>(x.blocks(), x.blocks() + x.length());
 }
 
-inline BigUnsigned number(std::initializer_list<Block> blocks) {
-    return BigUnsigned::fromBlocks(blocks);
+inline bignum::BigUnsigned number(std::initializer_list<bignum::Block> blocks) {
+    return bignum::BigUnsigned::fromBlocks(blocks);
 }
 
 // A number with the given value and a larger array than it needs.
-inline BigUnsigned withCapacity(std::initializer_list<Block> blocks, BigUnsigned::Index capacity) {
-    BigUnsigned x;
+inline bignum::BigUnsigned withCapacity(std::initializer_list<bignum::Block> blocks, bignum::BigUnsigned::Index capacity) {
+    bignum::BigUnsigned x;
     x.ensureCapacity(capacity);
     x = number(blocks);
     return x;
 }
 
-constexpr Block maxBlock = 0xFFFFFFFFu;
+constexpr bignum::Block maxBlock = 0xFFFFFFFFu;
 
-#define EXPECT_BLOCKS(x, ...) EXPECT_EQ(blocksOf(x), (std::vector<Block>{__VA_ARGS__}))
+#define EXPECT_BLOCKS(x, ...) EXPECT_EQ(blocksOf(x), (std::vector<bignum::Block>{__VA_ARGS__}))

@@ -13,6 +13,8 @@
 #include <sstream>
 #include <string>
 
+using namespace bignum;
+
 using gmp_reference::Mpz;
 using gmp_reference::OperandGenerator;
 using gmp_reference::sameValue;

@@ -28,22 +28,22 @@ private:
     mpz_t value_;
 };
 
-inline void toMpz(const BigUnsigned& x, Mpz& out) {
-    mpz_import(out.get(), x.length(), -1, sizeof(Block), 0, 0, x.blocks());
+inline void toMpz(const bignum::BigUnsigned& x, Mpz& out) {
+    mpz_import(out.get(), x.length(), -1, sizeof(bignum::Block), 0, 0, x.blocks());
 }
 
-inline void toMpz(const BigInteger& x, Mpz& out) {
+inline void toMpz(const bignum::BigInteger& x, Mpz& out) {
     toMpz(x.magnitude(), out);
-    if (x.sign() == BigInteger::negative) {
+    if (x.sign() == bignum::BigInteger::negative) {
         mpz_neg(out.get(), out.get());
     }
 }
 
-inline BigUnsigned fromMpz(const Mpz& x) {
-    std::vector<Block> blocks(mpz_sizeinbase(x.get(), 2) / 32 + 1);
+inline bignum::BigUnsigned fromMpz(const Mpz& x) {
+    std::vector<bignum::Block> blocks(mpz_sizeinbase(x.get(), 2) / 32 + 1);
     std::size_t count = 0;
-    mpz_export(blocks.data(), &count, -1, sizeof(Block), 0, 0, x.get());
-    return BigUnsigned::fromBlocks(blocks.data(), static_cast<BigUnsigned::Index>(count));
+    mpz_export(blocks.data(), &count, -1, sizeof(bignum::Block), 0, 0, x.get());
+    return bignum::BigUnsigned::fromBlocks(blocks.data(), static_cast<bignum::BigUnsigned::Index>(count));
 }
 
 inline std::string text(const Mpz& x, int base) {
@@ -57,7 +57,7 @@ inline std::string text(const Mpz& x, int base) {
 }
 
 // True when x is normalised and has the value of the reference.
-inline bool sameValue(const BigUnsigned& x, const Mpz& reference) {
+inline bool sameValue(const bignum::BigUnsigned& x, const Mpz& reference) {
     if (x.length() != 0 && x.blocks()[x.length() - 1] == 0) {
         return false;
     }
@@ -66,7 +66,7 @@ inline bool sameValue(const BigUnsigned& x, const Mpz& reference) {
     return mpz_cmp(value.get(), reference.get()) == 0;
 }
 
-inline bool sameValue(const BigInteger& x, const Mpz& reference) {
+inline bool sameValue(const bignum::BigInteger& x, const Mpz& reference) {
     const int sign = mpz_sgn(reference.get());
     Mpz magnitude;
     mpz_abs(magnitude.get(), reference.get());
@@ -78,32 +78,32 @@ class OperandGenerator {
 public:
     explicit OperandGenerator(std::uint64_t seed) : random_(seed) {}
 
-    BigUnsigned unsignedValue(BigUnsigned::Index maxLength) {
-        const auto length = static_cast<BigUnsigned::Index>(random_() % (maxLength + 1));
-        std::vector<Block> blocks(length);
+    bignum::BigUnsigned unsignedValue(bignum::BigUnsigned::Index maxLength) {
+        const auto length = static_cast<bignum::BigUnsigned::Index>(random_() % (maxLength + 1));
+        std::vector<bignum::Block> blocks(length);
         const unsigned pattern = static_cast<unsigned>(random_() % 4);
-        for (Block& b : blocks) {
+        for (bignum::Block& b : blocks) {
             b = block(pattern);
         }
         if (length != 0 && blocks.back() == 0) {
-            blocks.back() = 1 + static_cast<Block>(random_() % 0xFFFFFFFEu);
+            blocks.back() = 1 + static_cast<bignum::Block>(random_() % 0xFFFFFFFEu);
         }
-        return BigUnsigned::fromBlocks(blocks.data(), length);
+        return bignum::BigUnsigned::fromBlocks(blocks.data(), length);
     }
 
-    BigInteger signedValue(BigUnsigned::Index maxLength) {
-        BigUnsigned magnitude = unsignedValue(maxLength);
+    bignum::BigInteger signedValue(bignum::BigUnsigned::Index maxLength) {
+        bignum::BigUnsigned magnitude = unsignedValue(maxLength);
         if (magnitude.isZero()) {
-            return BigInteger();
+            return bignum::BigInteger();
         }
-        return BigInteger(magnitude, random_() % 2 ? BigInteger::negative : BigInteger::positive);
+        return bignum::BigInteger(magnitude, random_() % 2 ? bignum::BigInteger::negative : bignum::BigInteger::positive);
     }
 
     std::uint64_t next() { return random_(); }
 
 private:
-    Block block(unsigned pattern) {
-        const Block any = static_cast<Block>(random_());
+    bignum::Block block(unsigned pattern) {
+        const bignum::Block any = static_cast<bignum::Block>(random_());
         if (pattern == 0) {
             return any;
         }

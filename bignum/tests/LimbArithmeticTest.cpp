@@ -9,8 +9,10 @@
 #include <random>
 #include <vector>
 
-using bignum_detail::Limb;
-using bignum_detail::LimbDivisor;
+using namespace bignum;
+
+using bignum::detail::Limb;
+using bignum::detail::LimbDivisor;
 
 namespace {
 __extension__ typedef unsigned __int128 Wide;
@@ -46,7 +48,7 @@ TEST(LimbLongDivision, AddBackStepIsReachedAndCorrect) {
     std::vector<Limb> u = {0, 0, top, top - 1, 0};
     const std::vector<Limb> v = {1, 0, top};
     const LimbDivisor vTop(top);
-    EXPECT_EQ(bignum_detail::divideLimbsNormalised(u.data(), 5, v.data(), 3, vTop), 1u);
+    EXPECT_EQ(detail::divideLimbsNormalised(u.data(), 5, v.data(), 3, vTop), 1u);
     EXPECT_EQ(u, (std::vector<Limb>{2, ~Limb{0}, top - 1, ~Limb{0} - 1, 0}));
 }
 
@@ -55,6 +57,6 @@ TEST(LimbLongDivision, QhatIsClampedWhenTheWindowTopEqualsTheDivisorTop) {
     const Limb top = Limb{1} << 63;
     std::vector<Limb> u = {7, 3, top, 0};
     const std::vector<Limb> v = {5, top};
-    EXPECT_EQ(bignum_detail::divideLimbsNormalised(u.data(), 4, v.data(), 2, LimbDivisor(top)), 0u);
+    EXPECT_EQ(detail::divideLimbsNormalised(u.data(), 4, v.data(), 2, LimbDivisor(top)), 0u);
     EXPECT_EQ(u, (std::vector<Limb>{12, top - 2, ~Limb{0}, 0}));
 }

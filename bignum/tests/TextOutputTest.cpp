@@ -14,6 +14,8 @@
 #include <sstream>
 #include <string>
 
+using namespace bignum;
+
 namespace {
 
 constexpr const char* noBase =

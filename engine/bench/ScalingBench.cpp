@@ -19,6 +19,8 @@
 #include <thread>
 #include <vector>
 
+using bignum::BigInteger;
+
 namespace {
 
 constexpr std::uint32_t elements = 12;

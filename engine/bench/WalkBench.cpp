@@ -14,6 +14,8 @@
 #include <numeric>
 #include <vector>
 
+using bignum::BigInteger;
+
 namespace {
 
 // The first five million indices: a few milliseconds per pass, several passes per figure.

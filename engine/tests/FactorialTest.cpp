@@ -7,6 +7,10 @@
 #include <cstdint>
 #include <initializer_list>
 
+using bignum::Block;
+using bignum::BigUnsigned;
+using bignum::BigInteger;
+
 namespace {
 
 TEST(Factorial, KnownValuesAcrossBlockBoundaries) {

@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+using bignum::BigInteger;
+
 namespace {
 
 using Ranges = std::vector<std::pair<std::uint64_t, std::uint64_t>>;

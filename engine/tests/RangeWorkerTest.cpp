@@ -14,6 +14,8 @@
 #include <memory>
 #include <vector>
 
+using bignum::BigInteger;
+
 using namespace std::chrono_literals;
 using Permutation = std::vector<std::uint32_t>;
 

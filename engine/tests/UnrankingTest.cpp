@@ -12,6 +12,8 @@
 #include <random>
 #include <vector>
 
+using bignum::BigInteger;
+
 using Pool = std::list<std::uint32_t>;
 using Permutation = std::vector<std::uint32_t>;
 
