@@ -1,6 +1,19 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
+
+// Steady-clock stamps in microseconds (platform::steadyMicroseconds), taken beside the measured
+// work and never inside the per-permutation loop.
+struct WorkerTiming {
+    std::uint64_t startUs = 0; // the worker's first step, before it unranks its first index
+    std::uint64_t endUs = 0;   // just before it signals its event
+};
+struct RunTiming {
+    std::uint64_t startUs = 0; // the earliest worker start of the run
+    std::uint64_t endUs = 0;   // the latest worker signal of the run
+    std::vector<WorkerTiming> workers; // one per range, in range order
+};
 
 // One benchmark request and, once it has run, its result. The Find command fills n, times and
 // threads; the coordinator writes durationMs, or failure when the job could not be carried
@@ -11,6 +24,10 @@ struct BenchmarkJob {
     std::uint32_t times = 1;      // runs
     std::uint32_t threads = 1;    // workers per run, one range each; at least 1
     std::uint32_t durationMs = 0; // wall-clock time of the whole job
+    // Untimed runs before the measured ones; they are not part of durationMs or runTimings.
+    std::uint32_t warmups = 0;
+    // One entry per measured run that completed, filled by the coordinator.
+    std::vector<RunTiming> runTimings;
     // nullptr when the job was measured; otherwise a static text saying what failed, and
     // durationMs is not a measurement.
     const char* failure = nullptr;

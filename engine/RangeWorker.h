@@ -18,6 +18,10 @@ struct RangeTask {
     bignum::BigInteger first{1u};
     bignum::BigInteger last{1u};
     platform::EventHandle doneEvent = platform::invalidEventHandle;
+    // Written by the worker, outside its loop: when it began and when it was about to signal
+    // (platform::steadyMicroseconds). The signal hands them to the coordinator with the event.
+    std::uint64_t startedUs = 0;
+    std::uint64_t finishedUs = 0;
 };
 
 // The worker's own data, shared with nobody. counter is the index of the permutation held.

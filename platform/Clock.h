@@ -14,6 +14,10 @@ constexpr std::uint32_t millisecondsBetween(std::uint32_t start, std::uint32_t e
     return end - start;
 }
 
+// Microseconds of a steady clock since an arbitrary fixed point; for the per-run and per-worker
+// times measured beside the job's millisecond total.
+std::uint64_t steadyMicroseconds();
+
 // Asks for a clock resolution of ms milliseconds; 0 means granted. The steady clock already
 // has (better than) 1 ms resolution here, so every request is granted.
 std::uint32_t beginTimerPeriod(std::uint32_t ms);
