@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -28,6 +29,9 @@ struct BenchmarkJob {
     std::uint32_t warmups = 0;
     // One entry per measured run that completed, filled by the coordinator.
     std::vector<RunTiming> runTimings;
+    // Optional: when set, the coordinator stops before the next run and reports the job as
+    // cancelled. The owner of the flag keeps it alive until the job has come back.
+    const std::atomic<bool>* cancel = nullptr;
     // nullptr when the job was measured; otherwise a static text saying what failed, and
     // durationMs is not a measurement.
     const char* failure = nullptr;

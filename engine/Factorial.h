@@ -2,8 +2,13 @@
 
 #include "bignum/BigInteger.h"
 
+#include <atomic>
 #include <cstdint>
 
 // Overwrites result, whatever it held, with n! (1 for n = 0 and n = 1). Multiplies afresh on
 // every call: there is no table.
 void factorial(bignum::BigInteger& result, std::uint32_t n);
+
+// The same, abandoned as soon as cancel is set (checked between the partial products). Returns
+// false when it was cancelled; result then holds no meaningful value.
+bool factorial(bignum::BigInteger& result, std::uint32_t n, const std::atomic<bool>& cancel);

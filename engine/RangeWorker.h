@@ -22,6 +22,9 @@ struct RangeTask {
     // (platform::steadyMicroseconds). The signal hands them to the coordinator with the event.
     std::uint64_t startedUs = 0;
     std::uint64_t finishedUs = 0;
+    // Set by the worker when it could not get the memory for its walk; the range is then not
+    // walked in full.
+    bool outOfMemory = false;
 };
 
 // The worker's own data, shared with nobody. counter is the index of the permutation held.
