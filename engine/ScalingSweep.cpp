@@ -1,0 +1,80 @@
+#include "engine/ScalingSweep.h"
+
+#include "platform/Clock.h"
+
+#include <utility>
+
+std::vector<std::uint32_t> sweepThreadCounts(std::uint32_t maxThreads) {
+    std::vector<std::uint32_t> counts{1};
+    // 64-bit so that doubling past 2^31 cannot wrap and loop forever.
+    for (std::uint64_t threads = 2; threads < maxThreads; threads *= 2)
+        counts.push_back(static_cast<std::uint32_t>(threads));
+    if (maxThreads > 1)
+        counts.push_back(maxThreads);
+    return counts;
+}
+
+namespace {
+
+bool cancelled(const SweepSettings& settings) {
+    return settings.cancel != nullptr && settings.cancel->load(std::memory_order_acquire);
+}
+
+// The first row is the 1-thread job, so it is its own reference.
+SweepRow rowOf(const BenchmarkJob& job, const SweepRow* singleThread) {
+    SweepRow row;
+    row.threads = job.threads;
+    row.statistics = computeRunStatistics(job);
+    row.medianRunUs = row.statistics.runTimeUs.median;
+    row.permutationsPerSecond = row.statistics.permutationsPerSecond;
+    const double reference = singleThread != nullptr ? singleThread->medianRunUs : row.medianRunUs;
+    if (row.medianRunUs > 0 && reference > 0) {
+        row.speedup = reference / row.medianRunUs;
+        row.efficiency = row.speedup / row.threads;
+    }
+    return row;
+}
+
+} // namespace
+
+SweepResult runScalingSweep(const SweepSettings& settings, const JobRunner& runJob,
+                            const std::function<void(const SweepProgress&)>& progress) {
+    SweepResult result;
+    result.n = settings.n;
+    result.runs = settings.runs;
+    result.warmups = settings.warmups;
+    result.threadCounts = sweepThreadCounts(settings.maxThreads);
+    const std::uint64_t start = platform::steadyMicroseconds();
+    for (const std::uint32_t threads : result.threadCounts) {
+        if (cancelled(settings)) {
+            result.cancelled = true;
+            break;
+        }
+        auto job = std::make_unique<BenchmarkJob>();
+        job->n = settings.n;
+        job->times = settings.runs;
+        job->threads = threads;
+        job->warmups = settings.warmups;
+        job->cancel = settings.cancel;
+        job = runJob(std::move(job));
+        if (cancelled(settings)) { // a job cut short has no full set of runs to show
+            result.cancelled = true;
+            break;
+        }
+        if (job == nullptr) {
+            result.failure = noJobThreadFailure;
+            break;
+        }
+        if (job->failure != nullptr) {
+            result.failure = job->failure;
+            break;
+        }
+        result.jobsDurationMs += job->durationMs;
+        SweepRow row = rowOf(*job, result.rows.empty() ? nullptr : &result.rows.front());
+        result.rows.push_back(std::move(row));
+        if (progress)
+            progress({result.rows.size(), result.threadCounts.size(), &result.rows.back()});
+    }
+    result.elapsedUs = platform::steadyMicroseconds() - start;
+    return result;
+}
