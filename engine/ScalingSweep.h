@@ -48,6 +48,7 @@ struct SweepResult {
     std::uint32_t n = 1;
     std::uint32_t runs = 1;
     std::uint32_t warmups = 0;
+    std::string permutations;                // n!, exact: the work of one run
     std::vector<std::uint32_t> threadCounts; // all that were planned
     std::vector<SweepRow> rows;              // those that finished, in the planned order
     bool cancelled = false;

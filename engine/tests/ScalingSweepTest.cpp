@@ -80,6 +80,7 @@ TEST(ScalingSweepTest, OneJobPerThreadCountWithSpeedupAgainstOneThread) {
             });
         EXPECT_FALSE(result.cancelled);
         EXPECT_EQ(result.failure, nullptr);
+        EXPECT_EQ(result.permutations, c.n == 4 ? "24" : c.n == 2 ? "2" : "5040");
         ASSERT_EQ(result.rows.size(), c.rows.size());
         EXPECT_EQ(done.size(), c.rows.size());
         EXPECT_EQ(done.back(), c.rows.size());

@@ -1,0 +1,64 @@
+#include "app/report/SweepReport.h"
+
+#include "app/report/Format.h"
+#include "app/report/ResultReport.h"
+#include "app/report/TextTable.h"
+
+#include <cmath>
+
+using nlohmann::ordered_json;
+
+std::string sweepTableText(const SweepResult& sweep) {
+    TextTable table({"threads", "median run (ms)", "speedup", "efficiency", "permutations/s"}, 0);
+    for (const SweepRow& row : sweep.rows) {
+        table.addRow({std::to_string(row.threads), millisecondsText(row.medianRunUs),
+                      fixedText(row.speedup, 2), percentText(row.efficiency),
+                      rateText(row.permutationsPerSecond)});
+    }
+    std::string text = table.text();
+    const std::string done = std::to_string(sweep.rows.size()) + " of " +
+                             std::to_string(sweep.threadCounts.size()) + " thread counts";
+    if (sweep.cancelled)
+        text += "Cancelled after " + done + ".\n";
+    else if (sweep.failure != nullptr)
+        text += std::string("Stopped after ") + done + ": " + sweep.failure + "\n";
+    return text;
+}
+
+ordered_json sweepJson(const SweepResult& sweep, const platform::MachineInfo& machine) {
+    ordered_json rows = ordered_json::array();
+    for (const SweepRow& row : sweep.rows) {
+        const auto rate = static_cast<double>(row.permutationsPerSecond);
+        const std::optional<std::string>& warning = row.statistics.warning;
+        rows.push_back({{"threads", row.threads},
+                        {"medianRunUs", row.medianRunUs},
+                        {"speedup", row.speedup},
+                        {"efficiency", row.efficiency},
+                        {"permutationsPerSecond",
+                         std::isfinite(rate) ? ordered_json(rate) : ordered_json(nullptr)},
+                        {"spread", row.statistics.spread},
+                        {"warning", warning ? ordered_json(*warning) : ordered_json(nullptr)}});
+    }
+    return {{"schema", sweepSchemaVersion},
+            {"n", sweep.n},
+            {"runs", sweep.runs},
+            {"warmups", sweep.warmups},
+            {"permutations", sweep.permutations},
+            {"threadCounts", sweep.threadCounts},
+            {"rows", std::move(rows)},
+            {"cancelled", sweep.cancelled},
+            {"failure", sweep.failure ? ordered_json(sweep.failure) : ordered_json(nullptr)},
+            {"elapsedUs", sweep.elapsedUs},
+            {"jobsDurationMs", sweep.jobsDurationMs},
+            {"machine", machineJson(machine)}};
+}
+
+std::string sweepCsv(const SweepResult& sweep) {
+    std::string text = "threads,median_run_us,speedup,efficiency,permutations_per_second\n";
+    for (const SweepRow& row : sweep.rows) {
+        text += std::to_string(row.threads) + "," + fixedText(row.medianRunUs, 1) + "," +
+                fixedText(row.speedup, 6) + "," + fixedText(row.efficiency, 6) + "," +
+                rateText(row.permutationsPerSecond) + "\n";
+    }
+    return text;
+}

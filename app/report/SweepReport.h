@@ -1,0 +1,23 @@
+#pragma once
+
+#include "engine/ScalingSweep.h"
+#include "platform/MachineInfo.h"
+
+#include <nlohmann/json.hpp>
+
+#include <string>
+
+// The reports of a scaling sweep: the table text, its JSON object and its CSV.
+
+inline constexpr int sweepSchemaVersion = 1;
+
+// One aligned line per finished thread count: threads, median run time, speedup, efficiency and
+// permutations per second, then a line saying so when the sweep was cancelled or failed.
+std::string sweepTableText(const SweepResult& sweep);
+
+// n, runs, warmups, permutations (exact), threadCounts, rows, cancelled, failure, elapsedUs,
+// jobsDurationMs, machine and schema; README.md in this folder describes it.
+nlohmann::ordered_json sweepJson(const SweepResult& sweep, const platform::MachineInfo& machine);
+
+// A header line and one line per row.
+std::string sweepCsv(const SweepResult& sweep);
