@@ -1,0 +1,200 @@
+#include "app/chart/ScalingChartWindow.h"
+
+#include "app/chart/ChartFiles.h"
+#include "app/report/Format.h"
+#include "app/report/SweepReport.h"
+
+#include <QApplication>
+#include <QChartView>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+// What the window and its sweep thread share. The thread posts to the window only under the
+// lock and only while window is set; the window clears it under the same lock before it goes,
+// and Qt drops calls still queued for a destroyed object.
+struct ScalingChartWindow::Channel {
+    std::mutex mutex;
+    ScalingChartWindow* window = nullptr;
+    std::atomic<bool> cancel{false};
+
+    // Queues call(window) on the window's thread, unless the window has gone.
+    template <class Call> void post(Call call) {
+        const std::lock_guard lock(mutex);
+        if (window == nullptr)
+            return;
+        QMetaObject::invokeMethod(
+            window, [target = window, call = std::move(call)]() mutable { call(*target); },
+            Qt::QueuedConnection);
+    }
+    void detach() {
+        const std::lock_guard lock(mutex);
+        window = nullptr;
+        cancel = true;
+    }
+};
+
+ScalingChartWindow::ScalingChartWindow(const SweepSettings& settings, JobRunner runJob,
+                                       QWidget* parent)
+    : QWidget(parent), settings_(settings), runJob_(std::move(runJob)),
+      channel_(std::make_shared<Channel>()),
+      chart_(settings.maxThreads, QStringLiteral("Speedup against threads, N = %1, %2 runs")
+                                      .arg(settings.n)
+                                      .arg(settings.runs)),
+      chartView_(new QChartView(chart_.releaseChart())), progress_(new QProgressBar),
+      status_(new QLabel), table_(new QTableWidget(0, 5)),
+      cancelButton_(new QPushButton(QStringLiteral("Cancel"))),
+      saveButton_(new QPushButton(QStringLiteral("Save chart..."))),
+      copyButton_(new QPushButton(QStringLiteral("Copy table"))),
+      closeButton_(new QPushButton(QStringLiteral("Close"))) {
+    channel_->window = this;
+    result_.n = settings.n;
+    result_.runs = settings.runs;
+    result_.warmups = settings.warmups;
+    result_.threadCounts = sweepThreadCounts(settings.maxThreads);
+
+    chartView_->setRenderHint(QPainter::Antialiasing);
+    chartView_->setMinimumSize(560, 340);
+    progress_->setRange(0, static_cast<int>(result_.threadCounts.size()));
+    progress_->setValue(0);
+    status_->setText(QStringLiteral("Ready."));
+    table_->setHorizontalHeaderLabels({QStringLiteral("threads"), QStringLiteral("median run (ms)"),
+                                       QStringLiteral("speedup"), QStringLiteral("efficiency"),
+                                       QStringLiteral("permutations/s")});
+    table_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    table_->verticalHeader()->setVisible(false);
+    table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table_->setMinimumHeight(150);
+    saveButton_->setEnabled(false);
+    copyButton_->setEnabled(false);
+
+    connect(cancelButton_, &QPushButton::clicked, this, &ScalingChartWindow::cancel);
+    connect(saveButton_, &QPushButton::clicked, this, &ScalingChartWindow::saveChart);
+    connect(copyButton_, &QPushButton::clicked, this, &ScalingChartWindow::copyTable);
+    connect(closeButton_, &QPushButton::clicked, this, &QWidget::close);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(cancelButton_);
+    buttons->addStretch();
+    buttons->addWidget(saveButton_);
+    buttons->addWidget(copyButton_);
+    buttons->addWidget(closeButton_);
+    auto* progressLine = new QHBoxLayout;
+    progressLine->addWidget(progress_);
+    progressLine->addWidget(status_, 1);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(chartView_, 3);
+    layout->addLayout(progressLine);
+    layout->addWidget(table_, 1);
+    layout->addLayout(buttons);
+
+    setWindowTitle(QStringLiteral("Scaling chart"));
+}
+
+ScalingChartWindow::~ScalingChartWindow() {
+    channel_->detach();
+}
+
+void ScalingChartWindow::start() {
+    if (started_)
+        return;
+    started_ = running_ = true;
+    status_->setText(QStringLiteral("Running %1 threads...").arg(result_.threadCounts.front()));
+    SweepSettings settings = settings_;
+    settings.cancel = &channel_->cancel;
+    // The thread keeps the channel, and with it the cancel flag, alive for as long as it runs.
+    std::thread([channel = channel_, settings, runJob = runJob_] {
+        SweepResult result =
+            runScalingSweep(settings, runJob, [&channel](const SweepProgress& progress) {
+                channel->post([row = *progress.row, done = progress.jobsDone,
+                               total = progress.jobsTotal](ScalingChartWindow& window) {
+                    window.addRow(row, done, total);
+                });
+            });
+        channel->post([result = std::move(result)](ScalingChartWindow& window) mutable {
+            window.finish(std::move(result));
+        });
+    }).detach();
+}
+
+void ScalingChartWindow::cancel() {
+    channel_->cancel = true;
+    cancelButton_->setEnabled(false);
+    if (running_)
+        status_->setText(QStringLiteral("Cancelling after the current run..."));
+}
+
+void ScalingChartWindow::addRow(const SweepRow& row, std::size_t jobsDone, std::size_t jobsTotal) {
+    result_.rows.push_back(row);
+    chart_.addPoint(row.threads, row.speedup);
+    const int line = table_->rowCount();
+    table_->insertRow(line);
+    const QString cells[] = {QString::number(row.threads),
+                             QString::fromStdString(millisecondsText(row.medianRunUs)),
+                             QString::fromStdString(fixedText(row.speedup, 2)),
+                             QString::fromStdString(percentText(row.efficiency)),
+                             QString::fromStdString(rateText(row.permutationsPerSecond))};
+    for (int column = 0; column < 5; ++column) {
+        auto* item = new QTableWidgetItem(cells[column]);
+        item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        table_->setItem(line, column, item);
+    }
+    progress_->setValue(static_cast<int>(jobsDone));
+    copyButton_->setEnabled(true);
+    saveButton_->setEnabled(true);
+    if (jobsDone < jobsTotal && cancelButton_->isEnabled())
+        status_->setText(
+            QStringLiteral("Running %1 threads...").arg(result_.threadCounts[jobsDone]));
+}
+
+void ScalingChartWindow::finish(SweepResult result) {
+    running_ = false;
+    result_ = std::move(result);
+    cancelButton_->setEnabled(false);
+    const std::size_t done = result_.rows.size();
+    const QString counts =
+        QStringLiteral("%1 of %2 thread counts").arg(done).arg(result_.threadCounts.size());
+    if (result_.cancelled)
+        status_->setText(QStringLiteral("Cancelled after %1.").arg(counts));
+    else if (result_.failure != nullptr)
+        status_->setText(QStringLiteral("Stopped after %1: %2").arg(counts, result_.failure));
+    else
+        status_->setText(QStringLiteral("Finished: %1.").arg(counts));
+    emit sweepFinished();
+}
+
+std::optional<QString> ScalingChartWindow::saveChartTo(const QString& path) {
+    return ::saveChart(*chartView_->chart(), path);
+}
+
+void ScalingChartWindow::saveChart() {
+    const QString path = QFileDialog::getSaveFileName(
+        this, QStringLiteral("Save chart"), QStringLiteral("speedup.png"),
+        QStringLiteral("PNG image (*.png);;SVG image (*.svg)"));
+    if (path.isEmpty())
+        return;
+    if (const auto error = saveChartTo(path))
+        QMessageBox::warning(this, QStringLiteral("Save chart"), *error);
+}
+
+void ScalingChartWindow::copyTable() {
+    QApplication::clipboard()->setText(QString::fromStdString(sweepTableText(result_)));
+}
+
+void ScalingChartWindow::closeEvent(QCloseEvent* event) {
+    cancel();
+    channel_->detach(); // from now on the sweep thread posts nothing to this window
+    event->accept();
+}

@@ -1,0 +1,86 @@
+#include "app/chart/SpeedupChart.h"
+
+#include <QChart>
+#include <QLineSeries>
+#include <QPen>
+#include <QValueAxis>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Whole-number ticks, 1, 2 or 5 times a power of ten apart, at most ten intervals up to top.
+void setWholeTicks(QValueAxis& axis, double top) {
+    double step = 1;
+    for (double scale = 1;; scale *= 10) {
+        if (top <= 10 * scale) {
+            step = scale;
+            break;
+        }
+        if (top <= 20 * scale) {
+            step = 2 * scale;
+            break;
+        }
+        if (top <= 50 * scale) {
+            step = 5 * scale;
+            break;
+        }
+    }
+    axis.setTickType(QValueAxis::TicksDynamic);
+    axis.setTickAnchor(0);
+    axis.setTickInterval(step);
+    axis.setRange(0, top);
+}
+
+} // namespace
+
+SpeedupChart::SpeedupChart(std::uint32_t maxThreads, const QString& title)
+    : chart_(new QChart), owned_(chart_), measured_(new QLineSeries), speedupAxis_(new QValueAxis) {
+    const double top = std::max<std::uint32_t>(maxThreads, 1);
+    chart_->setTitle(title.isEmpty() ? QStringLiteral("Speedup against threads") : title);
+    chart_->setAnimationOptions(QChart::NoAnimation);
+
+    auto* ideal = new QLineSeries;
+    ideal->setName(QStringLiteral("ideal"));
+    ideal->append(1, 1);
+    ideal->append(top, top);
+    QPen dashed(Qt::gray, 1.5, Qt::DashLine);
+    ideal->setPen(dashed);
+    measured_->setName(QStringLiteral("measured"));
+    measured_->setPointsVisible(true);
+    QPen solid(QColor(0x1f, 0x77, 0xb4), 2.5);
+    measured_->setPen(solid);
+    chart_->addSeries(ideal);
+    chart_->addSeries(measured_);
+
+    auto* threadAxis = new QValueAxis;
+    threadAxis->setTitleText(QStringLiteral("threads"));
+    threadAxis->setLabelFormat(QStringLiteral("%d"));
+    setWholeTicks(*threadAxis, top);
+    speedupAxis_->setTitleText(QStringLiteral("speedup"));
+    speedupAxis_->setLabelFormat(QStringLiteral("%d"));
+    setWholeTicks(*speedupAxis_, top);
+    chart_->addAxis(threadAxis, Qt::AlignBottom);
+    chart_->addAxis(speedupAxis_, Qt::AlignLeft);
+    for (QLineSeries* series : {ideal, measured_}) {
+        series->attachAxis(threadAxis);
+        series->attachAxis(speedupAxis_);
+    }
+}
+
+SpeedupChart::~SpeedupChart() = default;
+
+void SpeedupChart::addPoint(std::uint32_t threads, double speedup) {
+    measured_->append(threads, speedup);
+    if (speedup > speedupAxis_->max())
+        setWholeTicks(*speedupAxis_, std::ceil(speedup));
+}
+
+int SpeedupChart::pointCount() const {
+    return static_cast<int>(measured_->count());
+}
+
+QChart* SpeedupChart::releaseChart() noexcept {
+    return owned_.release();
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+
+class QChart;
+class QLineSeries;
+class QValueAxis;
+
+// The scaling chart: measured speedup against the thread count, with the ideal line
+// (speedup = threads) for comparison. Needs a QApplication (QChart is a graphics widget).
+class SpeedupChart {
+public:
+    explicit SpeedupChart(std::uint32_t maxThreads, const QString& title = {});
+    ~SpeedupChart();
+    SpeedupChart(const SpeedupChart&) = delete;
+    SpeedupChart& operator=(const SpeedupChart&) = delete;
+
+    // Adds a measured point; the speedup axis grows when the point lies above it.
+    void addPoint(std::uint32_t threads, double speedup);
+    int pointCount() const;
+
+    QChart* chart() const noexcept { return chart_; }
+    // Hands the chart to a new owner (a QChartView); addPoint goes on working on it for as long
+    // as that owner keeps it.
+    QChart* releaseChart() noexcept;
+
+private:
+    QChart* chart_;
+    std::unique_ptr<QChart> owned_; // empty once released
+    QLineSeries* measured_;
+    QValueAxis* speedupAxis_;
+};
