@@ -56,7 +56,7 @@ ScalingChartWindow::ScalingChartWindow(const SweepSettings& settings, JobRunner 
       chartView_(new QChartView(chart_.releaseChart())), progress_(new QProgressBar),
       status_(new QLabel), table_(new QTableWidget(0, 5)),
       cancelButton_(new QPushButton(QStringLiteral("Cancel"))),
-      saveButton_(new QPushButton(QStringLiteral("Save chart..."))),
+      saveButton_(new QPushButton(QStringLiteral("Save chart…"))),
       copyButton_(new QPushButton(QStringLiteral("Copy table"))),
       closeButton_(new QPushButton(QStringLiteral("Close"))) {
     channel_->window = this;
@@ -149,6 +149,8 @@ void ScalingChartWindow::addRow(const SweepRow& row, std::size_t jobsDone, std::
     for (int column = 0; column < 5; ++column) {
         auto* item = new QTableWidgetItem(cells[column]);
         item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        if (row.statistics.warning) // a busy machine makes this row doubtful
+            item->setToolTip(QString::fromStdString(*row.statistics.warning));
         table_->setItem(line, column, item);
     }
     progress_->setValue(static_cast<int>(jobsDone));
