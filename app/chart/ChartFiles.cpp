@@ -67,22 +67,22 @@ std::optional<QString> saveChart(QChart& chart, const QString& path, QSize size)
     return QStringLiteral("A chart file must end in .png or .svg: %1").arg(path);
 }
 
-void ensureChartApplication() {
+ChartApplication::ChartApplication() {
     if (QCoreApplication::instance() != nullptr)
         return;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen"); // drawing into a file needs no screen
-    // QApplication keeps references to argc and argv for its whole life. It is never destroyed:
-    // tearing Qt down among the static destructors at exit gains nothing and risks their order.
+    // QApplication keeps references to argc and argv for its whole life.
     static int argc = 1;
     static char name[] = "quorvex-run";
     static char* argv[] = {name, nullptr};
-    static const QApplication* application = new QApplication(argc, argv);
-    (void)application;
+    owned_ = std::make_unique<QApplication>(argc, argv);
 }
 
+ChartApplication::~ChartApplication() = default;
+
 std::optional<QString> writeSweepChart(const SweepResult& sweep, const QString& path, QSize size) {
-    ensureChartApplication();
+    const ChartApplication application;
     const std::uint32_t maxThreads = sweep.threadCounts.empty() ? 1 : sweep.threadCounts.back();
     SpeedupChart chart(
         maxThreads,

@@ -5,8 +5,10 @@
 #include <QSize>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
+class QApplication;
 class QChart;
 
 // Draws chart at the given size into path, a PNG or an SVG file by its suffix (.png, .svg, in
@@ -15,11 +17,20 @@ class QChart;
 // Returns nullopt, or the error text.
 std::optional<QString> saveChart(QChart& chart, const QString& path, QSize size = {800, 500});
 
-// Makes sure a QApplication exists, for a program without one (the runner's --chart): creates
-// one, on the offscreen platform unless QT_QPA_PLATFORM says otherwise, and keeps it to the end
-// of the program. Does nothing when an application object already exists.
-void ensureChartApplication();
+// A QApplication for a program that has none (the runner's --chart), on the offscreen platform
+// unless QT_QPA_PLATFORM says otherwise, destroyed with this object. Does nothing when an
+// application object exists already.
+class ChartApplication {
+public:
+    ChartApplication();
+    ~ChartApplication();
+    ChartApplication(const ChartApplication&) = delete;
+    ChartApplication& operator=(const ChartApplication&) = delete;
 
-// The sweep's speedup chart written to path as above, with a QApplication made if needed.
+private:
+    std::unique_ptr<QApplication> owned_;
+};
+
+// The sweep's speedup chart written to path as above, within a ChartApplication.
 std::optional<QString> writeSweepChart(const SweepResult& sweep, const QString& path,
                                        QSize size = {800, 500});

@@ -37,7 +37,7 @@ std::string attribute(const std::string& svg, const std::string& tag, const std:
     return svg.substr(value, svg.find('"', value) - value);
 }
 
-// Written first, before anything else made a QApplication: the helper must make its own.
+// No test makes a QApplication of its own: writeSweepChart makes one for each call.
 TEST(ChartFilesTest, PngAndSvgWithoutADisplay) {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
@@ -78,7 +78,7 @@ TEST(ChartFilesTest, RefusesOtherSuffixesAndUnwritablePaths) {
 }
 
 TEST(ChartFilesTest, SpeedupAxisGrowsForPointsAboveTheIdealLine) {
-    ensureChartApplication();
+    const ChartApplication application;
     SpeedupChart chart(4);
     chart.addPoint(1, 1);
     chart.addPoint(4, 5.2); // superlinear, as caches can make it
