@@ -28,6 +28,25 @@ std::string percentText(double fraction, int decimals) {
     return fixedText(fraction * 100, decimals) + "%";
 }
 
+std::string durationText(std::uint64_t microseconds) {
+    const std::uint64_t seconds = microseconds / 1'000'000;
+    char text[64];
+    if (seconds < 10)
+        std::snprintf(text, sizeof text, "%.1f s",
+                      static_cast<double>(microseconds / 100'000) / 10);
+    else if (seconds < 60)
+        std::snprintf(text, sizeof text, "%llu s", static_cast<unsigned long long>(seconds));
+    else if (seconds < 3600)
+        std::snprintf(text, sizeof text, "%llu min %02llu s",
+                      static_cast<unsigned long long>(seconds / 60),
+                      static_cast<unsigned long long>(seconds % 60));
+    else
+        std::snprintf(text, sizeof text, "%llu h %02llu min",
+                      static_cast<unsigned long long>(seconds / 3600),
+                      static_cast<unsigned long long>(seconds / 60 % 60));
+    return text;
+}
+
 std::string bytesText(std::uint64_t bytes) {
     if (bytes == 0)
         return "unknown";

@@ -18,6 +18,10 @@ std::string percentText(double fraction, int decimals = 1);
 // value with the given decimals: "1.02".
 std::string fixedText(double value, int decimals);
 
+// A time span for people, as a progress line's estimate shows it: "4.2 s", "37 s",
+// "3 min 05 s", "2 h 07 min" (rounded down).
+std::string durationText(std::uint64_t microseconds);
+
 // Bytes in binary units with one decimal: "15.6 GiB"; "unknown" for 0.
 std::string bytesText(std::uint64_t bytes);
 

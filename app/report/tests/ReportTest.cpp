@@ -1,3 +1,4 @@
+#include "app/report/Format.h"
 #include "app/report/ResultReport.h"
 #include "app/report/SweepReport.h"
 
@@ -34,6 +35,28 @@ BenchmarkJob fixedJob() {
     BenchmarkJob job = fakeJob(4, {3000, 4500, 3030}, {2, 1, 3});
     job.warmups = 1;
     return job;
+}
+
+TEST(ReportTest, NumberTexts) {
+    const struct {
+        std::string got, expected;
+    } cases[] = {
+        {durationText(0), "0.0 s"},
+        {durationText(4'290'000), "4.2 s"},
+        {durationText(37'900'000), "37 s"},
+        {durationText(185'000'000), "3 min 05 s"},
+        {durationText(7'620'000'000), "2 h 07 min"},
+        {rateText(1234.5L), "1234"},
+        {rateText(1.5511210043330986e28L), "1.5511e+28"},
+        {rateText(1e4000L * 1e4000L), "inf"},
+        {bytesText(0), "unknown"},
+        {bytesText(1023), "1023 B"},
+        {bytesText(1536), "1.5 KiB"},
+        {csvField("plain"), "plain"},
+        {csvField("a, \"b\""), "\"a, \"\"b\"\"\""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.got, c.expected);
 }
 
 TEST(ReportTest, DetailsTextOfAFixedJob) {

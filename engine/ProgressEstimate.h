@@ -1,0 +1,20 @@
+#pragma once
+
+#include "engine/ScalingSweep.h"
+
+#include <cstdint>
+#include <optional>
+#include <span>
+
+// Estimates of the time left, for progress lines. Nothing here is measured: they extrapolate
+// from what has been done, so they are nullopt until there is something to go on.
+
+// A job's runs are alike: the time left is the mean time of the runs done so far times the runs
+// still to do. elapsedUs counts from the first measured run's start.
+std::optional<std::uint64_t> jobRemainingUs(std::uint64_t elapsedUs, std::uint32_t runsDone,
+                                            std::uint32_t runs);
+
+// A sweep's jobs still to come: each as the last finished row's job scaled to its thread count
+// (the speedup seen so far held, not the ideal one), runs and warm-ups alike. nullopt before the
+// first row.
+std::optional<std::uint64_t> sweepRemainingUs(const SweepResult& sweep);
