@@ -11,12 +11,6 @@
 
 namespace {
 
-// A comparator of this file's own gives std::next_permutation an instantiation with internal
-// linkage: otherwise the linker could keep the other level's copy for both.
-struct Less {
-    bool operator()(std::uint32_t a, std::uint32_t b) const { return a < b; }
-};
-
 bignum::BigInteger bigIndex(std::uint64_t index) {
     if (index == 0)
         return bignum::BigInteger(0u);
@@ -26,6 +20,8 @@ bignum::BigInteger bigIndex(std::uint64_t index) {
         bignum::BigInteger::positive);
 }
 
+// std::next_permutation is inlined here at both levels (no call to it in either object), so the
+// linker's choice between the two levels' copies of its instantiation never matters.
 std::uint32_t walk(std::uint32_t n, std::uint64_t first, std::uint64_t last) {
     std::list<std::uint32_t> pool;
     std::vector<std::uint32_t> permutation;
@@ -35,7 +31,7 @@ std::uint32_t walk(std::uint32_t n, std::uint64_t first, std::uint64_t last) {
         ++counter;
         if (!(counter < last))
             break;
-        if (!std::next_permutation(permutation.begin(), permutation.end(), Less{}))
+        if (!std::next_permutation(permutation.begin(), permutation.end()))
             break;
     }
     return permutation.empty() ? 0 : permutation.front() ^ permutation.back();
