@@ -13,9 +13,9 @@ bool nextPermutationByScan(std::uint32_t* begin, std::uint32_t* end) noexcept;
 // repeat. Inline because it is the benchmark's measured step.
 inline bool nextPermutation(std::uint32_t* begin, std::uint32_t* end) noexcept {
     // In five steps of six (over distinct values) the rightmost ascent lies within the last
-    // three values, and the successor only rearranges those three. They are read once and the
-    // new order is picked by selects, so the alternation between the two cases costs no
-    // mispredicted branch.
+    // three values, and the successor only rearranges those three: read once, written once,
+    // without the scans. Their cases recur in a short fixed pattern along a walk, which branch
+    // prediction follows well; mask arithmetic instead of branches measured far slower.
     if (end - begin >= 3) [[likely]] {
         const std::uint32_t x = end[-3], y = end[-2], z = end[-1];
         const bool lastPairAscends = y < z;
