@@ -1,10 +1,10 @@
 // One range worker on one thread against the loop a user would write instead, side by side in
 // one process: the worker's compiled walk, the whole thread procedure with and without its two
 // clock stamps, and the bare std::next_permutation loop at -O2 and at -O3, each over the same
-// range. Every pass runs all five in a rotating order, so that drift and neighbours on the
-// machine touch them alike; the ratios are taken pass by pass against the faster bare level
-// and reported as median, min and max. Target: walk and thread procedure at most 0.90 times
-// the bare loop's time; the stamps within 1%.
+// range. Every pass runs all five in a rotating order, reversed every other pass, so that drift and
+// neighbours on the machine touch them alike; the ratios are taken pass by pass against the faster
+// bare level and reported as median, min and max. Target: walk and thread procedure at most 0.90
+// times the bare loop's time; the stamps within 1%.
 
 #include "engine/RangeWorker.h"
 #include "engine/bench/BareLoop.h"
@@ -64,7 +64,9 @@ void BM_WalkRatio(benchmark::State& state) {
     std::size_t pass = 0;
     for (auto _ : state) {
         for (std::size_t k = 0; k < sides; ++k) {
-            const std::size_t side = (pass + k) % sides;
+            // Rotated, and reversed every other pass, so that each side follows each other.
+            const std::size_t turn = (pass + k) % sides;
+            const std::size_t side = pass % 2 == 0 ? turn : sides - 1 - turn;
             const auto start = Clock::now();
             run[side]();
             seconds[side].push_back(std::chrono::duration<double>(Clock::now() - start).count());
