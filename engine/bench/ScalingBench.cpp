@@ -1,9 +1,9 @@
 // A whole job through the real coordinator, once with one worker thread and once with one per
 // processor, against the bare std::next_permutation loop split the same way over plain threads
-// in the same run: what the machine itself allows. Each pass runs the four in a rotating order;
-// the figure is the job's speedup over the bare loop's speedup, pass by pass, reported as
-// median, min and max. Target: at least 0.95. One pass takes seconds at N = 12 and about half
-// a minute at N = 13.
+// in the same run: what the machine itself allows. Each pass runs the four in a rotating order,
+// reversed every other pass; the figure is the job's speedup over the bare loop's speedup, pass by
+// pass, reported as median, min and max. Target: at least 0.95. One pass takes seconds at N = 12
+// and about half a minute at N = 13.
 
 #include "engine/Coordinator.h"
 #include "engine/bench/BareLoop.h"
@@ -106,7 +106,9 @@ void BM_JobScaling(benchmark::State& state) {
     std::size_t pass = 0;
     for (auto _ : state) {
         for (std::size_t k = 0; k < sides; ++k) {
-            const std::size_t side = (pass + k) % sides;
+            // Rotated, and reversed every other pass, so that each side follows each other.
+            const std::size_t turn = (pass + k) % sides;
+            const std::size_t side = pass % 2 == 0 ? turn : sides - 1 - turn;
             seconds[side].push_back(run[side]());
             if (seconds[side].back() < 0) {
                 state.SkipWithError("a job failed");
