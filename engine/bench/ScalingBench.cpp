@@ -1,97 +1,143 @@
-// A whole job at N = 12 (479,001,600 permutations) through the real coordinator, once with one
-// worker thread and once with one per processor. Target: a speedup of at least 0.8 times the
-// processor count. Beside it, as a reference for what the machine itself allows, the same split
-// of a bare std::next_permutation loop over plain threads. Each job runs once; it takes seconds.
+// A whole job through the real coordinator, once with one worker thread and once with one per
+// processor, against the bare std::next_permutation loop split the same way over plain threads
+// in the same run: what the machine itself allows. Each pass runs the four in a rotating order,
+// reversed every other pass; the figure is the job's speedup over the bare loop's speedup, pass by
+// pass, reported as median, min and max. Target: at least 0.95. One pass takes seconds at N = 12
+// and about half a minute at N = 13.
 
 #include "engine/Coordinator.h"
-#include "engine/Unranking.h"
+#include "engine/bench/BareLoop.h"
+#include "engine/bench/Spread.h"
 #include "platform/MessageQueueWindow.h"
 #include "platform/Processors.h"
 #include "platform/Thread.h"
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdint>
-#include <list>
+#include <functional>
 #include <memory>
 #include <thread>
 #include <vector>
 
-using bignum::BigInteger;
-
 namespace {
 
-constexpr std::uint32_t elements = 12;
-constexpr std::uint64_t permutations = 479'001'600; // 12!
+using Clock = std::chrono::steady_clock;
 
-// The job's own measured duration, as the dialog would report it; negative when it failed.
-double jobMilliseconds(std::uint32_t threads) {
+// The one place that carries out a job: the coordinator's thread procedure, with a message
+// queue as its main window. Returns the finished job, or nullptr when no thread could start.
+std::unique_ptr<BenchmarkJob> runJob(std::unique_ptr<BenchmarkJob> job) {
     platform::MessageQueueWindow window;
     platform::setMainWindow(&window);
-    auto* job = new BenchmarkJob{.n = elements, .times = 1, .threads = threads};
-    if (!platform::startThread(BenchmarkThreadProc, job)) {
-        delete job;
+    if (!platform::startThread(BenchmarkThreadProc, job.get())) {
         platform::setMainWindow(nullptr);
-        return -1;
+        return nullptr;
     }
+    job.release(); // the coordinator's until it posts the job back
     const platform::Message done = window.waitMessage();
     platform::setMainWindow(nullptr);
-    const std::unique_ptr<BenchmarkJob> back(reinterpret_cast<BenchmarkJob*>(done.wParam));
-    return back->failure == nullptr ? back->durationMs : -1;
+    return std::unique_ptr<BenchmarkJob>(reinterpret_cast<BenchmarkJob*>(done.wParam));
 }
 
-void bareShare(std::uint64_t first, std::uint64_t last) {
-    std::list<std::uint32_t> pool;
-    std::vector<std::uint32_t> permutation;
-    unrankPermutation(pool, elements, permutation, BigInteger(static_cast<std::uint32_t>(first)));
-    for (std::uint64_t counter = first + 1; counter < last; ++counter)
-        if (!std::next_permutation(permutation.begin(), permutation.end()))
-            break;
-    benchmark::DoNotOptimize(permutation.data());
-    benchmark::ClobberMemory();
+std::uint64_t factorialOf(std::uint32_t n) {
+    std::uint64_t result = 1;
+    for (std::uint32_t i = 2; i <= n; ++i)
+        result *= i;
+    return result;
 }
 
-// The same shares as the coordinator's partition, walked by std::next_permutation.
-double bareMilliseconds(std::uint32_t threads) {
-    const auto start = std::chrono::steady_clock::now();
+// Seconds of a whole job, from its start to its return; negative when it failed.
+double jobSeconds(std::uint32_t n, std::uint32_t threads) {
+    auto job = std::make_unique<BenchmarkJob>();
+    job->n = n;
+    job->times = 1;
+    job->threads = threads;
+    const auto start = Clock::now();
+    const std::unique_ptr<BenchmarkJob> done = runJob(std::move(job));
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    return done != nullptr && done->failure == nullptr ? seconds : -1;
+}
+
+// The coordinator's partition of [0, n!), walked by the bare loop on plain threads.
+double bareSeconds(const BareLoop& loop, std::uint32_t n, std::uint32_t threads) {
+    const std::uint64_t permutations = factorialOf(n);
+    const auto start = Clock::now();
     {
         const std::uint64_t chunk = permutations / threads;
         std::vector<std::jthread> workers;
-        for (std::uint32_t i = 0; i < threads; ++i)
-            workers.emplace_back(bareShare, i * chunk,
-                                 i + 1 == threads ? permutations : (i + 1) * chunk);
+        for (std::uint32_t i = 0; i < threads; ++i) {
+            const std::uint64_t first = i * chunk;
+            const std::uint64_t last = i + 1 == threads ? permutations : first + chunk;
+            workers.emplace_back(
+                [&loop, n, first, last] { benchmark::DoNotOptimize(loop.walk(n, first, last)); });
+        }
     }
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-        .count();
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// The faster level of the bare loop on this machine now, from a few alternating short walks.
+const BareLoop& fasterBareLoop(std::uint32_t n) {
+    std::vector<double> o2, o3;
+    for (int i = 0; i < 3; ++i) {
+        for (auto* loop : {&bareLoopO2, &bareLoopO3}) {
+            const auto start = Clock::now();
+            benchmark::DoNotOptimize(loop->walk(n, 0, 20'000'000));
+            (loop == &bareLoopO2 ? o2 : o3)
+                .push_back(std::chrono::duration<double>(Clock::now() - start).count());
+        }
+    }
+    return spreadOf(o2).median <= spreadOf(o3).median ? bareLoopO2 : bareLoopO3;
 }
 
 void BM_JobScaling(benchmark::State& state) {
+    const auto n = static_cast<std::uint32_t>(state.range(0));
     const std::uint32_t cores = platform::processorCount();
-    double single = 0, parallel = 0, bareSingle = 0, bareParallel = 0;
+    const BareLoop& bare = fasterBareLoop(n);
+    enum Side { jobSingle, jobParallel, bareSingle, bareParallel, sides };
+    const std::array<std::function<double()>, sides> run = {
+        [&] { return jobSeconds(n, 1); },
+        [&] { return jobSeconds(n, cores); },
+        [&] { return bareSeconds(bare, n, 1); },
+        [&] { return bareSeconds(bare, n, cores); },
+    };
+    std::array<std::vector<double>, sides> seconds;
+    std::size_t pass = 0;
     for (auto _ : state) {
-        single = jobMilliseconds(1);
-        parallel = jobMilliseconds(cores);
-        bareSingle = bareMilliseconds(1);
-        bareParallel = bareMilliseconds(cores);
+        for (std::size_t k = 0; k < sides; ++k) {
+            // Rotated, and reversed every other pass, so that each side follows each other.
+            const std::size_t turn = (pass + k) % sides;
+            const std::size_t side = pass % 2 == 0 ? turn : sides - 1 - turn;
+            seconds[side].push_back(run[side]());
+            if (seconds[side].back() < 0) {
+                state.SkipWithError("a job failed");
+                return;
+            }
+        }
+        ++pass;
     }
-    if (single <= 0 || parallel <= 0) {
-        state.SkipWithError("a job failed");
-        return;
+    std::vector<double> speedup, bareSpeedup, relative;
+    for (std::size_t i = 0; i < pass; ++i) {
+        speedup.push_back(seconds[jobSingle][i] / seconds[jobParallel][i]);
+        bareSpeedup.push_back(seconds[bareSingle][i] / seconds[bareParallel][i]);
+        relative.push_back(speedup.back() / bareSpeedup.back());
     }
     state.counters["cores"] = cores;
-    state.counters["single_ms"] = single;
-    state.counters["parallel_ms"] = parallel;
-    state.counters["speedup"] = single / parallel;
-    state.counters["speedup_per_core"] = single / parallel / cores;
-    state.counters["target_per_core"] = 0.8;
-    state.counters["bare_single_ms"] = bareSingle;
-    state.counters["bare_parallel_ms"] = bareParallel;
-    state.counters["bare_speedup"] = bareSingle / bareParallel;
+    state.counters["bare_is_O2"] = &bare == &bareLoopO2;
+    state.counters["single_s"] = spreadOf(seconds[jobSingle]).median;
+    state.counters["parallel_s"] = spreadOf(seconds[jobParallel]).median;
+    state.counters["bare_single_s"] = spreadOf(seconds[bareSingle]).median;
+    state.counters["bare_parallel_s"] = spreadOf(seconds[bareParallel]).median;
+    reportSpread(state, "speedup", speedup);
+    reportSpread(state, "bare_speedup", bareSpeedup);
+    reportSpread(state, "speedup_vs_bare", relative);
+    state.counters["target"] = 0.95;
 }
 
-BENCHMARK(BM_JobScaling)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+// Passes per figure: enough for a median at N = 12, a few minutes in all at N = 13.
+BENCHMARK(BM_JobScaling)->Arg(12)->Iterations(9)->UseRealTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_JobScaling)->Arg(13)->Iterations(5)->UseRealTime()->Unit(benchmark::kSecond);
 
 } // namespace
 

@@ -1,122 +1,105 @@
-// The measured loop of a range worker (BigInteger counter increment, BigInteger compare with
-// the range's end, nextPermutation) against the least a walk can cost: std::next_permutation
-// with a 64-bit counter, over the same range. Target: at most 1.25 times the bare loop's time
-// per permutation.
+// One range worker on one thread against the loop a user would write instead, side by side in
+// one process: the worker's compiled walk, the whole thread procedure with and without its two
+// clock stamps, and the bare std::next_permutation loop at -O2 and at -O3, each over the same
+// range. Every pass runs all five in a rotating order, reversed every other pass, so that drift and
+// neighbours on the machine touch them alike; the ratios are taken pass by pass against the faster
+// bare level and reported as median, min and max. Target: walk and thread procedure at most 0.90
+// times the bare loop's time; the stamps within 1%.
 
 #include "engine/RangeWorker.h"
+#include "engine/bench/BareLoop.h"
+#include "engine/bench/Spread.h"
 #include "platform/Event.h"
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdint>
-#include <numeric>
+#include <functional>
 #include <vector>
 
 using bignum::BigInteger;
 
 namespace {
 
-// The first five million indices: a few milliseconds per pass, several passes per figure.
+// The first five million indices: a few milliseconds per pass, many passes per figure.
 constexpr std::uint64_t rangeLength = 5'000'000;
 
-RangeTask firstRange(std::uint32_t n) {
+// RangeThreadProc as it is, less its two clock stamps.
+std::uint32_t threadProcWithoutStamps(void* parameter) {
+    auto& task = *static_cast<RangeTask*>(parameter);
+    try {
+        RangeWorkerState state;
+        walkRange(task, state);
+    } catch (const std::bad_alloc&) {
+        task.outOfMemory = true;
+    }
+    platform::setEvent(task.doneEvent);
+    return 0;
+}
+
+void BM_WalkRatio(benchmark::State& state) {
+    using Clock = std::chrono::steady_clock;
+    const auto n = static_cast<std::uint32_t>(state.range(0));
     RangeTask task;
     task.n = n;
     task.first = BigInteger(0u);
     task.last = BigInteger(static_cast<std::uint32_t>(rangeLength));
-    return task;
-}
-
-void workerWalk(const RangeTask& task) {
-    RangeWorkerState state;
-    walkRange(task, state, [](const BigInteger&, const std::vector<std::uint32_t>&) {});
-    benchmark::DoNotOptimize(state.permutation.data());
-    benchmark::ClobberMemory();
-}
-
-// The same loop shape as the worker's, on machine numbers and the standard successor.
-void bareWalk(std::uint32_t n) {
-    std::vector<std::uint32_t> permutation(n);
-    std::iota(permutation.begin(), permutation.end(), 0u);
-    std::uint64_t counter = 0;
-    std::uint64_t last = rangeLength;
-    benchmark::DoNotOptimize(last);
-    for (;;) {
-        ++counter;
-        if (!(counter < last))
-            break;
-        if (!std::next_permutation(permutation.begin(), permutation.end()))
-            break;
-    }
-    benchmark::DoNotOptimize(permutation.data());
-    benchmark::DoNotOptimize(counter);
-    benchmark::ClobberMemory();
-}
-
-void perPermutation(benchmark::State& state) {
-    state.counters["per_permutation"] = benchmark::Counter(
-        static_cast<double>(rangeLength),
-        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-}
-
-void BM_WorkerWalk(benchmark::State& state) {
-    const RangeTask task = firstRange(static_cast<std::uint32_t>(state.range(0)));
-    for (auto _ : state)
-        workerWalk(task);
-    perPermutation(state);
-}
-
-void BM_BareNextPermutation(benchmark::State& state) {
-    const auto n = static_cast<std::uint32_t>(state.range(0));
-    for (auto _ : state)
-        bareWalk(n);
-    perPermutation(state);
-}
-
-// The thread procedure itself, as the coordinator starts it: the library's own compiled walk,
-// plus the unranking and the signal, which are negligible over a range this long.
-void threadProc(RangeTask& task) {
-    RangeThreadProc(&task);
-}
-
-// Both sides in alternation inside one benchmark, so that clock-speed drift and neighbours on
-// the machine affect them alike; reports nanoseconds per permutation of each and the ratios.
-void BM_WalkRatio(benchmark::State& state) {
-    using Clock = std::chrono::steady_clock;
-    const auto n = static_cast<std::uint32_t>(state.range(0));
-    RangeTask task = firstRange(n);
     task.doneEvent = platform::createEvent();
-    Clock::duration worker{}, proc{}, bare{};
+
+    enum Side { walk, proc, procWithoutStamps, bareO2, bareO3, sides };
+    const std::array<std::function<void()>, sides> run = {
+        [&] {
+            RangeWorkerState worker;
+            walkRange(task, worker);
+            benchmark::DoNotOptimize(worker.permutation.data());
+        },
+        [&] { benchmark::DoNotOptimize(RangeThreadProc(&task)); },
+        [&] { benchmark::DoNotOptimize(threadProcWithoutStamps(&task)); },
+        [&] { benchmark::DoNotOptimize(bareLoopO2.walk(n, 0, rangeLength)); },
+        [&] { benchmark::DoNotOptimize(bareLoopO3.walk(n, 0, rangeLength)); },
+    };
+    std::array<std::vector<double>, sides> seconds;
+    std::size_t pass = 0;
     for (auto _ : state) {
-        const auto t0 = Clock::now();
-        workerWalk(task);
-        const auto t1 = Clock::now();
-        threadProc(task);
-        const auto t2 = Clock::now();
-        bareWalk(n);
-        const auto t3 = Clock::now();
-        worker += t1 - t0;
-        proc += t2 - t1;
-        bare += t3 - t2;
+        for (std::size_t k = 0; k < sides; ++k) {
+            // Rotated, and reversed every other pass, so that each side follows each other.
+            const std::size_t turn = (pass + k) % sides;
+            const std::size_t side = pass % 2 == 0 ? turn : sides - 1 - turn;
+            const auto start = Clock::now();
+            run[side]();
+            seconds[side].push_back(std::chrono::duration<double>(Clock::now() - start).count());
+        }
+        ++pass;
     }
     platform::closeEvent(task.doneEvent);
-    const double permutations = static_cast<double>(rangeLength) * state.iterations();
-    const auto perPermutation = [permutations](Clock::duration total) {
-        return std::chrono::duration<double, std::nano>(total).count() / permutations;
+
+    const bool o2Faster = spreadOf(seconds[bareO2]).median <= spreadOf(seconds[bareO3]).median;
+    const std::vector<double>& bare = seconds[o2Faster ? bareO2 : bareO3];
+    const auto ratios = [&](const std::vector<double>& side, const std::vector<double>& base) {
+        std::vector<double> result;
+        for (std::size_t i = 0; i < side.size(); ++i)
+            result.push_back(side[i] / base[i]);
+        return result;
     };
-    state.counters["walk_ns"] = perPermutation(worker);
-    state.counters["proc_ns"] = perPermutation(proc);
-    state.counters["bare_ns"] = perPermutation(bare);
-    state.counters["walk_ratio"] = perPermutation(worker) / perPermutation(bare);
-    state.counters["proc_ratio"] = perPermutation(proc) / perPermutation(bare);
-    state.counters["target"] = 1.25;
+    const auto nanoseconds = [](std::vector<double> values) {
+        for (double& value : values)
+            value *= 1e9 / static_cast<double>(rangeLength);
+        return spreadOf(values).median;
+    };
+    state.counters["walk_ns"] = nanoseconds(seconds[walk]);
+    state.counters["proc_ns"] = nanoseconds(seconds[proc]);
+    state.counters["bareO2_ns"] = nanoseconds(seconds[bareO2]);
+    state.counters["bareO3_ns"] = nanoseconds(seconds[bareO3]);
+    state.counters["best_bare_is_O2"] = o2Faster;
+    reportSpread(state, "walk_ratio", ratios(seconds[walk], bare));
+    reportSpread(state, "proc_ratio", ratios(seconds[proc], bare));
+    reportSpread(state, "stamps_ratio", ratios(seconds[proc], seconds[procWithoutStamps]));
+    state.counters["target"] = 0.90;
 }
 
-BENCHMARK(BM_WorkerWalk)->Arg(11)->Arg(12)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BareNextPermutation)->Arg(11)->Arg(12)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WalkRatio)->Arg(11)->Arg(12)->MinTime(2.0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WalkRatio)->Arg(11)->Arg(12)->Arg(13)->MinTime(2.0)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -81,4 +81,26 @@ TEST(NextPermutation, WholeCyclesMatchStdNextPermutation) {
     }
 }
 
+// One step from every sequence of up to five values over an alphabet with ties and values near
+// 2^32: every order of the last three values, with and without equal neighbours, with an ascent
+// inside them or further left, and the greatest arrangement.
+TEST(NextPermutation, EveryShortSequenceStepsLikeStdNextPermutation) {
+    const std::uint32_t alphabet[] = {0, 1, 0xFFFFFFFEu, 0xFFFFFFFFu};
+    for (std::size_t length = 0; length <= 5; ++length) {
+        std::size_t sequences = 1;
+        for (std::size_t i = 0; i < length; ++i)
+            sequences *= std::size(alphabet);
+        for (std::size_t code = 0; code < sequences; ++code) {
+            Values start(length);
+            for (std::size_t i = 0, rest = code; i < length; ++i, rest /= std::size(alphabet))
+                start[i] = alphabet[rest % std::size(alphabet)];
+            Values ours = start;
+            Values reference = start;
+            const bool expected = std::next_permutation(reference.begin(), reference.end());
+            EXPECT_EQ(step(ours), expected) << show(start);
+            EXPECT_EQ(ours, reference) << show(start);
+        }
+    }
+}
+
 } // namespace

@@ -5,8 +5,11 @@
 #include "engine/Factorial.h"
 #include "engine/Partition.h"
 
+#include "bignum/StreamOutput.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <list>
@@ -15,6 +18,7 @@
 #include <vector>
 
 using bignum::BigInteger;
+using bignum::BigUnsigned;
 
 using namespace std::chrono_literals;
 using Permutation = std::vector<std::uint32_t>;
@@ -89,6 +93,73 @@ TEST(WalkRange, CounterCarriesIntoASecondBlockInStepWithThePermutation) {
         EXPECT_EQ(visits[i].counter, first + i);
         ASSERT_TRUE(unrankPermutation(pool, 13, expected, bigFrom(first + i)));
         EXPECT_EQ(visits[i].permutation, expected) << "index " << first + i;
+    }
+}
+
+BigInteger fromBlocks(std::initializer_list<bignum::Block> blocks) {
+    const BigUnsigned magnitude = BigUnsigned::fromBlocks(blocks);
+    return BigInteger(magnitude, magnitude.isZero() ? BigInteger::zero : BigInteger::positive);
+}
+
+// The walk steps its counter's lowest block on its own between carries and up to the range's
+// end. Around block boundaries it must hold exactly what the general ++ and < give, and the
+// permutation must stay the one with the counter's index: unranked at first, then each the
+// standard successor of the one before.
+TEST(WalkRange, CounterMatchesTheGeneralIncrementAcrossBlockBoundaries) {
+    constexpr bignum::Block top = 0xFFFFFFFFu;
+    struct Row {
+        const char* what;
+        std::uint32_t n;
+        BigInteger first, last;
+    };
+    // 21! is about 5.1 * 10^19, above 2^64.
+    const Row rows[] = {
+        {"crosses 2^32", 13, fromBlocks({top - 2}), fromBlocks({2, 1})},
+        {"ends exactly at 2^32", 13, fromBlocks({top - 3}), fromBlocks({0, 1})},
+        {"starts at 2^32", 13, fromBlocks({0, 1}), fromBlocks({4, 1})},
+        {"carries into the upper block it shares with the end", 14, fromBlocks({top - 1, 7}),
+         fromBlocks({3, 8})},
+        {"crosses 2^64", 21, fromBlocks({top - 2, top}), fromBlocks({2, 0, 1})},
+        {"ends exactly at 2^64", 21, fromBlocks({top - 1, top}), fromBlocks({0, 0, 1})},
+        {"three blocks, the middle one carries", 21, fromBlocks({top - 1, 0, 1}),
+         fromBlocks({1, 1, 1})},
+        {"first = last above 2^64", 21, fromBlocks({5, 0, 1}), fromBlocks({5, 0, 1})},
+        {"length 1 below 2^32", 13, fromBlocks({top}), fromBlocks({0, 1})},
+        {"length 1 below 2^64", 21, fromBlocks({top, top}), fromBlocks({0, 0, 1})},
+        {"length 1 from 0", 5, fromBlocks({}), fromBlocks({1})},
+        {"length 1 inside a block", 5, fromBlocks({7}), fromBlocks({8})},
+        {"length 2 from 0", 5, fromBlocks({}), fromBlocks({2})},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        std::vector<BigInteger> expectedCounters;
+        BigInteger expected = row.first;
+        do {
+            expectedCounters.push_back(expected);
+            ++expected;
+        } while (expected < row.last);
+
+        std::vector<BigInteger> counters;
+        std::vector<Permutation> permutations;
+        RangeTask task;
+        task.n = row.n;
+        task.first = row.first;
+        task.last = row.last;
+        RangeWorkerState state;
+        walkRange(task, state, [&](const BigInteger& counter, const Permutation& permutation) {
+            counters.push_back(counter);
+            permutations.push_back(permutation);
+        });
+        EXPECT_EQ(counters, expectedCounters);
+        EXPECT_EQ(state.counter, expected) << "where the walk stopped";
+
+        std::list<std::uint32_t> pool;
+        Permutation successor;
+        ASSERT_TRUE(unrankPermutation(pool, row.n, successor, row.first));
+        for (const Permutation& permutation : permutations) {
+            EXPECT_EQ(permutation, successor);
+            std::next_permutation(successor.begin(), successor.end());
+        }
     }
 }
 
