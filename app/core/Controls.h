@@ -13,8 +13,8 @@ public:
     bool isBound() const noexcept { return window_ != nullptr; }
 
     void enable(bool enable);
-    std::wstring text() const;
-    void setText(std::wstring_view text);
+    std::string text() const;
+    void setText(std::string_view text);
 
 protected:
     DialogWindow* window_ = nullptr;

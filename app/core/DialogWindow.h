@@ -29,21 +29,21 @@ public:
     virtual ~DialogWindow() = default;
 
     // Controls.
-    virtual std::wstring controlText(int id) const = 0;
-    virtual void setControlText(int id, std::wstring_view text) = 0;
+    virtual std::string controlText(int id) const = 0;
+    virtual void setControlText(int id, std::string_view text) = 0;
     virtual int checkState(int id) const = 0; // non-zero: checked
     virtual void setCheckState(int id, int state) = 0;
     virtual void enableControl(int id, bool enable) = 0;
 
     // A modal message box owned by this window; without a caption of its own it shows the
     // application's title. Returns IDOK or IDCANCEL.
-    virtual int messageBox(std::wstring_view text, std::optional<std::wstring_view> caption,
+    virtual int messageBox(std::string_view text, std::optional<std::string_view> caption,
                            MessageBoxButtons buttons) = 0;
 
     // The window menu, which carries the dialog's own commands (the About command).
     virtual bool hasSystemMenu() const = 0;
     virtual void appendSystemMenuSeparator() = 0;
-    virtual void appendSystemMenuItem(std::uint32_t command, std::wstring_view text) = 0;
+    virtual void appendSystemMenuItem(std::uint32_t command, std::string_view text) = 0;
     // What the window system does with a system command that the dialog leaves alone.
     virtual void defaultSystemCommand(std::uint32_t command, std::intptr_t lParam) = 0;
 

@@ -24,12 +24,12 @@ CQuorvexDlg& self(CDialog& dialog) {
 class DialogInputs final : public FindInputSource {
 public:
     explicit DialogInputs(const CQuorvexDlg& dialog) noexcept : dialog_(dialog) {}
-    std::wstring elementsText() const override { return dialog_.m_editElements.text(); }
-    std::wstring timesText() const override { return dialog_.m_editTimes.text(); }
+    std::string elementsText() const override { return dialog_.m_editElements.text(); }
+    std::string timesText() const override { return dialog_.m_editTimes.text(); }
     bool threadsFromProcessors() const override {
         return dialog_.m_chkCpuThreads.checkState() != BST_UNCHECKED;
     }
-    std::wstring threadsText() const override { return dialog_.m_editThreads.text(); }
+    std::string threadsText() const override { return dialog_.m_editThreads.text(); }
 
 private:
     const CQuorvexDlg& dialog_;
@@ -80,7 +80,7 @@ bool CQuorvexDlg::OnInitDialog() {
     DialogWindow& window = *this->window();
 
     if (window.hasSystemMenu()) {
-        const std::wstring_view about = loadString(IDS_ABOUTBOX);
+        const std::string_view about = loadString(IDS_ABOUTBOX);
         if (!about.empty()) {
             window.appendSystemMenuSeparator();
             window.appendSystemMenuItem(IDM_ABOUTBOX, about);
@@ -94,8 +94,8 @@ bool CQuorvexDlg::OnInitDialog() {
     m_lblThreads.enable(false);
 
     m_nProcessors = static_cast<std::int32_t>(platform::processorCount());
-    m_editThreads.setText(std::to_wstring(m_nProcessors));
-    m_editTimes.setText(std::to_wstring(m_nTimes));
+    m_editThreads.setText(std::to_string(m_nProcessors));
+    m_editTimes.setText(std::to_string(m_nTimes));
     return true; // the focus goes to the N box, the first of the tab order
 }
 

@@ -49,7 +49,7 @@ public:
     std::int32_t m_nThreads = 1;
     std::int32_t m_nElements = 1;
     std::int32_t m_nTimes = 1;
-    std::wstring m_strTotal;
+    std::string m_strTotal;
     CButton m_chkCpuThreads;
     CEdit m_editElements;
     CEdit m_editThreads;

@@ -34,10 +34,10 @@ inline constexpr std::uint32_t IDM_ABOUTBOX = 0x0010;
 
 // The name that the application goes by when nothing else names it, as in a message box
 // without a caption of its own.
-inline constexpr std::wstring_view applicationTitle = L"Quorvex";
+inline constexpr std::string_view applicationTitle = "Quorvex";
 
 // The registry key that the application registers; nothing is read from it or written to it.
-inline constexpr std::wstring_view registryKeyName = L"Local AppWizard-Generated Applications";
+inline constexpr std::string_view registryKeyName = "Local AppWizard-Generated Applications";
 
 struct VersionNumber {
     std::uint16_t major, minor, build, revision;
@@ -90,7 +90,7 @@ struct ControlTemplate {
     int id;
     std::string_view name; // the resource name, empty for IDC_STATIC
     ControlKind kind;
-    std::wstring_view text; // may carry '&' before a mnemonic letter
+    std::string_view text; // may carry '&' before a mnemonic letter
     int x, y, cx, cy;
     std::uint32_t style; // including child and visible
     std::uint32_t extendedStyle;
@@ -101,8 +101,8 @@ struct DialogTemplate {
     int id;
     std::string_view name;
     int cx, cy; // client size in dialog units
-    std::wstring_view caption;
-    std::wstring_view fontName;
+    std::string_view caption;
+    std::string_view fontName;
     int fontPointSize;
     std::uint32_t style;
     std::uint32_t extendedStyle;
@@ -113,7 +113,7 @@ struct DialogTemplate {
 const DialogTemplate* findDialogTemplate(int id) noexcept;
 
 // The text of a string-table entry, empty when there is none.
-std::wstring_view loadString(int id) noexcept;
+std::string_view loadString(int id) noexcept;
 
 // The icon group: its resource number and the square sizes, in pixels, of its images.
 inline constexpr int iconGroupSizes[] = {48, 32, 16};

@@ -18,11 +18,11 @@ public:
     virtual bool InitInstance() { return true; }
 
     // Stored only: the program reads and writes no setting.
-    void SetRegistryKey(std::wstring_view key) { registryKey_ = key; }
-    const std::wstring& registryKey() const noexcept { return registryKey_; }
+    void SetRegistryKey(std::string_view key) { registryKey_ = key; }
+    const std::string& registryKey() const noexcept { return registryKey_; }
 
     CDialog* m_pMainWnd = nullptr;
 
 private:
-    std::wstring registryKey_;
+    std::string registryKey_;
 };

@@ -26,8 +26,8 @@ static void registerIconResources() {
 
 namespace {
 
-QString toQString(std::wstring_view text) {
-    return QString::fromWCharArray(text.data(), static_cast<qsizetype>(text.size()));
+QString toQString(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 // A message that another thread posted to the dialog, on its way to the dialog's thread.
@@ -189,18 +189,18 @@ QWidget* TemplateDialog::control(int id) const {
     return found == controls_.end() ? nullptr : found->second;
 }
 
-std::wstring TemplateDialog::controlText(int id) const {
+std::string TemplateDialog::controlText(int id) const {
     QWidget* widget = control(id);
     if (auto* edit = qobject_cast<QLineEdit*>(widget))
-        return edit->text().toStdWString();
+        return edit->text().toStdString();
     if (auto* button = qobject_cast<QAbstractButton*>(widget))
-        return button->text().toStdWString();
+        return button->text().toStdString();
     if (auto* label = qobject_cast<QLabel*>(widget))
-        return label->text().toStdWString();
+        return label->text().toStdString();
     return {};
 }
 
-void TemplateDialog::setControlText(int id, std::wstring_view text) {
+void TemplateDialog::setControlText(int id, std::string_view text) {
     QWidget* widget = control(id);
     if (auto* edit = qobject_cast<QLineEdit*>(widget))
         edit->setText(toQString(text));
@@ -225,7 +225,7 @@ void TemplateDialog::enableControl(int id, bool enable) {
         widget->setEnabled(enable);
 }
 
-int TemplateDialog::messageBox(std::wstring_view text, std::optional<std::wstring_view> caption,
+int TemplateDialog::messageBox(std::string_view text, std::optional<std::string_view> caption,
                                MessageBoxButtons buttons) {
     TextMessageBox box(toQString(text), toQString(caption.value_or(applicationTitle)), buttons,
                        this);
@@ -245,7 +245,7 @@ void TemplateDialog::appendSystemMenuSeparator() {
     systemMenu_.push_back(MenuItem{0, QString()});
 }
 
-void TemplateDialog::appendSystemMenuItem(std::uint32_t command, std::wstring_view text) {
+void TemplateDialog::appendSystemMenuItem(std::uint32_t command, std::string_view text) {
     systemMenu_.push_back(MenuItem{command, toQString(text)});
 }
 

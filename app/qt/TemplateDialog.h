@@ -40,18 +40,18 @@ public:
     const DialogBaseUnits& baseUnits() const noexcept { return units_; }
 
     // Controls.
-    std::wstring controlText(int id) const override;
-    void setControlText(int id, std::wstring_view text) override;
+    std::string controlText(int id) const override;
+    void setControlText(int id, std::string_view text) override;
     int checkState(int id) const override;
     void setCheckState(int id, int state) override;
     void enableControl(int id, bool enable) override;
-    int messageBox(std::wstring_view text, std::optional<std::wstring_view> caption,
+    int messageBox(std::string_view text, std::optional<std::string_view> caption,
                    MessageBoxButtons buttons) override;
 
     // Window menu.
     bool hasSystemMenu() const override;
     void appendSystemMenuSeparator() override;
-    void appendSystemMenuItem(std::uint32_t command, std::wstring_view text) override;
+    void appendSystemMenuItem(std::uint32_t command, std::string_view text) override;
     void defaultSystemCommand(std::uint32_t command, std::intptr_t lParam) override;
 
     void setIcon(IconSize size, IconHandle icon) override;

@@ -16,17 +16,17 @@
 class FakeDialogWindow final : public DialogWindow {
 public:
     struct Box {
-        std::wstring text;
-        std::optional<std::wstring> caption;
+        std::string text;
+        std::optional<std::string> caption;
         MessageBoxButtons buttons;
     };
     struct MenuItem {
         std::uint32_t command; // 0 for a separator
-        std::wstring text;
+        std::string text;
         friend bool operator==(const MenuItem&, const MenuItem&) = default;
     };
 
-    std::map<int, std::wstring> texts;
+    std::map<int, std::string> texts;
     std::map<int, int> checks;
     std::map<int, bool> enabled;        // only controls that the rules touched
     std::vector<int> enableOrder;       // ids, in the order of the calls
@@ -49,12 +49,12 @@ public:
         return found == enabled.end() || found->second;
     }
 
-    std::wstring controlText(int id) const override {
+    std::string controlText(int id) const override {
         textReads.push_back(id);
         const auto found = texts.find(id);
-        return found == texts.end() ? std::wstring() : found->second;
+        return found == texts.end() ? std::string() : found->second;
     }
-    void setControlText(int id, std::wstring_view text) override { texts[id] = text; }
+    void setControlText(int id, std::string_view text) override { texts[id] = text; }
     int checkState(int id) const override {
         const auto found = checks.find(id);
         return found == checks.end() ? 0 : found->second;
@@ -64,10 +64,10 @@ public:
         enabled[id] = enable;
         enableOrder.push_back(id);
     }
-    int messageBox(std::wstring_view text, std::optional<std::wstring_view> caption,
+    int messageBox(std::string_view text, std::optional<std::string_view> caption,
                    MessageBoxButtons buttons) override {
-        boxes.push_back(Box{std::wstring(text),
-                            caption ? std::optional<std::wstring>(*caption) : std::nullopt,
+        boxes.push_back(Box{std::string(text),
+                            caption ? std::optional<std::string>(*caption) : std::nullopt,
                             buttons});
         if (answers.empty())
             return IDOK;
@@ -76,9 +76,9 @@ public:
         return answer;
     }
     bool hasSystemMenu() const override { return systemMenu; }
-    void appendSystemMenuSeparator() override { menu.push_back({0, L""}); }
-    void appendSystemMenuItem(std::uint32_t command, std::wstring_view text) override {
-        menu.push_back({command, std::wstring(text)});
+    void appendSystemMenuSeparator() override { menu.push_back({0, ""}); }
+    void appendSystemMenuItem(std::uint32_t command, std::string_view text) override {
+        menu.push_back({command, std::string(text)});
     }
     void defaultSystemCommand(std::uint32_t command, std::intptr_t) override {
         defaultCommands.push_back(command);

@@ -10,16 +10,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
 #include <climits>
-#include <cwctype>
 #include <string>
 
 namespace {
 
 using namespace std::chrono_literals;
 
-const std::wstring processorText = std::to_wstring(platform::processorCount());
+const std::string processorText = std::to_string(platform::processorCount());
 
 // The six input controls in the order in which EnableControls handles them.
 constexpr int inputControls[] = {IDC_FIND,         IDC_CPU_THREADS_CHECK, IDC_ELEMENTS_EDIT,
@@ -60,7 +60,7 @@ protected:
         window.checks[IDC_CPU_THREADS_CHECK] = window.checks[IDC_CPU_THREADS_CHECK] ? 0 : 1;
         click(IDC_CPU_THREADS_CHECK, notification);
     }
-    void typeInputs(const wchar_t* n, const wchar_t* times, bool checked, const wchar_t* threads) {
+    void typeInputs(const char* n, const char* times, bool checked, const char* threads) {
         window.texts[IDC_ELEMENTS_EDIT] = n;
         window.texts[IDC_TIMES_EDIT] = times;
         window.checks[IDC_CPU_THREADS_CHECK] = checked ? 1 : 0;
@@ -82,15 +82,15 @@ protected:
 
 TEST_F(MainDialog, StartsWithTheProcessorCountAndTheAboutCommand) {
     EXPECT_TRUE(initResult); // focus to the N box, the first of the tab order
-    EXPECT_EQ(window.texts[IDC_ELEMENTS_EDIT], L"");
+    EXPECT_EQ(window.texts[IDC_ELEMENTS_EDIT], "");
     EXPECT_EQ(window.checks[IDC_CPU_THREADS_CHECK], 1);
     EXPECT_EQ(window.texts[IDC_THREADS_EDIT], processorText);
     EXPECT_FALSE(window.isEnabled(IDC_THREADS_EDIT));
     EXPECT_FALSE(window.isEnabled(IDC_THREADS_LABEL));
-    EXPECT_EQ(window.texts[IDC_TIMES_EDIT], L"1");
+    EXPECT_EQ(window.texts[IDC_TIMES_EDIT], "1");
     EXPECT_EQ(dialog.m_nProcessors, static_cast<std::int32_t>(platform::processorCount()));
-    const std::vector<FakeDialogWindow::MenuItem> menu{{0, L""},
-                                                       {IDM_ABOUTBOX, L"&About Quorvex..."}};
+    const std::vector<FakeDialogWindow::MenuItem> menu{{0, ""},
+                                                       {IDM_ABOUTBOX, "&About Quorvex..."}};
     EXPECT_EQ(window.menu, menu);
     EXPECT_EQ(window.icons[IconSize::big], IconHandle{IDR_MAINFRAME});
     EXPECT_EQ(window.icons[IconSize::small], IconHandle{IDR_MAINFRAME});
@@ -113,11 +113,11 @@ TEST_F(MainDialog, CheckBoxRuleFollowsClicksAndDoubleClicks) {
     EXPECT_TRUE(window.isEnabled(IDC_THREADS_LABEL));
     EXPECT_EQ(window.texts[IDC_THREADS_EDIT], processorText); // the text stays
 
-    window.texts[IDC_THREADS_EDIT] = L"3";
+    window.texts[IDC_THREADS_EDIT] = "3";
     toggleCheckBox(BN_DOUBLECLICKED); // the double-click notification runs the same rule
     EXPECT_FALSE(window.isEnabled(IDC_THREADS_EDIT));
     EXPECT_FALSE(window.isEnabled(IDC_THREADS_LABEL));
-    EXPECT_EQ(window.texts[IDC_THREADS_EDIT], L"3");
+    EXPECT_EQ(window.texts[IDC_THREADS_EDIT], "3");
     // Box first, then its label.
     EXPECT_EQ(window.enableOrder, (std::vector<int>{IDC_THREADS_EDIT, IDC_THREADS_LABEL,
                                                     IDC_THREADS_EDIT, IDC_THREADS_LABEL}));
@@ -149,12 +149,12 @@ TEST_F(MainDialog, EnableControlsInBothStates) {
 // One Find command on the inputs of a row: the box it shows first and the members after it.
 struct FindRow {
     const char* name;
-    const wchar_t* n;
-    const wchar_t* times;
+    const char* n;
+    const char* times;
     bool checked;
-    const wchar_t* threads;
-    const wchar_t* message; // nullptr: every check passes, the confirmation comes
-    const wchar_t* caption; // nullptr: no caption of its own
+    const char* threads;
+    const char* message; // nullptr: every check passes, the confirmation comes
+    const char* caption; // nullptr: no caption of its own
     std::int32_t elements, timesAfter, threadsAfter; // the members; 1 where not yet written
 };
 
@@ -162,20 +162,20 @@ const std::int32_t cpus = static_cast<std::int32_t>(platform::processorCount());
 
 // clang-format off
 const FindRow findRows[] = {
-    {"empty N hides everything else", L"",    L"",   false, L"",  L"The number of N elements is empty!",           nullptr,  1,       1,       1},
-    {"empty run count",               L"5",   L"",   false, L"",  L"The number of times to run, is empty!",        nullptr,  5,       1,       1},
-    {"zero runs",                     L"5",   L"0",  false, L"",  L"The number of times to loop is zero or less!", nullptr,  5,       0,       1},
-    {"pasted negative runs",          L"5",   L"-3", true,  L"",  L"The number of times to loop is zero or less!", nullptr,  5,       -3,      1},
-    {"runs without digits are 0",     L"5",   L"x",  true,  L"",  L"The number of times to loop is zero or less!", nullptr,  5,       0,       1},
-    {"typed threads empty",           L"5",   L"2",  false, L"",  L"Invalid number of threads to use!",            L"Error", 5,       2,       0},
-    {"typed threads zero",            L"5",   L"2",  false, L"0", L"Invalid number of threads to use!",            L"Error", 5,       2,       0},
-    {"typed threads negative",        L"5",   L"2",  false, L"-4",L"Invalid number of threads to use!",            L"Error", 5,       2,       -4},
-    {"thread check before negative N",L"-1",  L"2",  false, L"0", L"Invalid number of threads to use!",            L"Error", -1,      2,       0},
-    {"negative N refused last",       L"-1",  L"2",  true,  L"",  L"The number of N elements is negative!",        nullptr,  -1,      2,       cpus},
-    {"checked ignores thread box",    L"4",   L"2",  true,  L"0", nullptr,                                          nullptr,  4,       2,       cpus},
-    {"typed threads accepted",        L"4",   L"3",  false, L"7", nullptr,                                          nullptr,  4,       3,       7},
-    {"N without digits is 0",         L"abc", L"1",  true,  L"",  nullptr,                                          nullptr,  0,       1,       cpus},
-    {"huge runs saturate",            L"3",   L"99999999999", true, L"", nullptr,                                   nullptr,  3,       INT_MAX, cpus},
+    {"empty N hides everything else", "",    "",   false, "",  "The number of N elements is empty!",           nullptr,  1,       1,       1},
+    {"empty run count",               "5",   "",   false, "",  "The number of times to run, is empty!",        nullptr,  5,       1,       1},
+    {"zero runs",                     "5",   "0",  false, "",  "The number of times to loop is zero or less!", nullptr,  5,       0,       1},
+    {"pasted negative runs",          "5",   "-3", true,  "",  "The number of times to loop is zero or less!", nullptr,  5,       -3,      1},
+    {"runs without digits are 0",     "5",   "x",  true,  "",  "The number of times to loop is zero or less!", nullptr,  5,       0,       1},
+    {"typed threads empty",           "5",   "2",  false, "",  "Invalid number of threads to use!",            "Error", 5,       2,       0},
+    {"typed threads zero",            "5",   "2",  false, "0", "Invalid number of threads to use!",            "Error", 5,       2,       0},
+    {"typed threads negative",        "5",   "2",  false, "-4","Invalid number of threads to use!",            "Error", 5,       2,       -4},
+    {"thread check before negative N","-1",  "2",  false, "0", "Invalid number of threads to use!",            "Error", -1,      2,       0},
+    {"negative N refused last",       "-1",  "2",  true,  "",  "The number of N elements is negative!",        nullptr,  -1,      2,       cpus},
+    {"checked ignores thread box",    "4",   "2",  true,  "0", nullptr,                                          nullptr,  4,       2,       cpus},
+    {"typed threads accepted",        "4",   "3",  false, "7", nullptr,                                          nullptr,  4,       3,       7},
+    {"N without digits is 0",         "abc", "1",  true,  "",  nullptr,                                          nullptr,  0,       1,       cpus},
+    {"huge runs saturate",            "3",   "99999999999", true, "", nullptr,                                   nullptr,  3,       INT_MAX, cpus},
 };
 // clang-format on
 
@@ -201,10 +201,10 @@ TEST_F(MainDialog, FindChecksInOrderAndFirstFailureWins) {
         if (row.message != nullptr) {
             EXPECT_EQ(box.text, row.message);
             EXPECT_EQ(box.caption,
-                      row.caption ? std::optional<std::wstring>(row.caption) : std::nullopt);
+                      row.caption ? std::optional<std::string>(row.caption) : std::nullopt);
             EXPECT_EQ(box.buttons, MessageBoxButtons::ok);
         } else {
-            EXPECT_EQ(box.caption, std::optional<std::wstring>(L"Confirmation"));
+            EXPECT_EQ(box.caption, std::optional<std::string>("Confirmation"));
             EXPECT_EQ(box.buttons, MessageBoxButtons::okCancel);
         }
         EXPECT_EQ(fresh.m_nElements, row.elements);
@@ -222,20 +222,20 @@ TEST_F(MainDialog, FindChecksInOrderAndFirstFailureWins) {
 
 TEST_F(MainDialog, CancelStartsNothingAndKeepsTheCountText) {
     dialog.startJobThread = failOnThread;
-    typeInputs(L"5", L"1", true, L"");
+    typeInputs("5", "1", true, "");
     window.answers = {IDCANCEL};
     click(IDC_FIND);
     ASSERT_EQ(window.boxes.size(), 1u);
     EXPECT_EQ(window.boxes[0].text,
-              L"Total number of permutations to be generated is 120\n Do you want to continue?");
-    EXPECT_EQ(dialog.m_strTotal, L"120");
+              "Total number of permutations to be generated is 120\n Do you want to continue?");
+    EXPECT_EQ(dialog.m_strTotal, "120");
     EXPECT_TRUE(window.enableOrder.empty()); // no control changed state
     EXPECT_FALSE(dialog.isJobRunning());
 }
 
 TEST_F(MainDialog, WholeJobReportsResultsAndEnablesTheInputs) {
     platform::setMainWindow(&dialog);
-    typeInputs(L"5", L"3", false, L"2");
+    typeInputs("5", "3", false, "2");
     click(IDC_FIND); // OK at the confirmation
     ASSERT_EQ(window.boxes.size(), 1u);
     EXPECT_TRUE(dialog.isJobRunning());
@@ -245,31 +245,31 @@ TEST_F(MainDialog, WholeJobReportsResultsAndEnablesTheInputs) {
     ASSERT_NO_FATAL_FAILURE(deliverJobResult());
     ASSERT_EQ(window.boxes.size(), 2u);
     const FakeDialogWindow::Box& results = window.boxes[1];
-    EXPECT_EQ(results.caption, std::optional<std::wstring>(L"Results"));
+    EXPECT_EQ(results.caption, std::optional<std::string>("Results"));
     EXPECT_EQ(results.buttons, MessageBoxButtons::ok);
-    const std::wstring durationLabel = L"Total Duration Taken: ";
+    const std::string durationLabel = "Total Duration Taken: ";
     const std::size_t durationAt = results.text.find(durationLabel) + durationLabel.size();
-    const std::size_t durationEnd = results.text.find(L"msec", durationAt);
-    ASSERT_NE(durationEnd, std::wstring::npos) << "no duration in the results";
+    const std::size_t durationEnd = results.text.find("msec", durationAt);
+    ASSERT_NE(durationEnd, std::string::npos) << "no duration in the results";
     EXPECT_GT(durationEnd, durationAt);
     for (std::size_t i = durationAt; i < durationEnd; ++i)
-        EXPECT_TRUE(std::iswdigit(results.text[i])) << "duration digit " << i;
-    std::wstring masked = results.text;
-    masked.replace(durationAt, durationEnd - durationAt, L"#");
-    EXPECT_EQ(masked, L"N: 5,\nNumber of Threads: 2,\nNumber of Times: 3,\n"
-                      L"Number of processor detected: " +
+        EXPECT_TRUE(std::isdigit(results.text[i])) << "duration digit " << i;
+    std::string masked = results.text;
+    masked.replace(durationAt, durationEnd - durationAt, "#");
+    EXPECT_EQ(masked, "N: 5,\nNumber of Threads: 2,\nNumber of Times: 3,\n"
+                      "Number of processor detected: " +
                           processorText +
-                          L",\nTotal Duration Taken: #msec,\nTotal Permutations: 120");
+                          ",\nTotal Duration Taken: #msec,\nTotal Permutations: 120");
     EXPECT_FALSE(dialog.isJobRunning());
     for (int id : inputControls)
         EXPECT_TRUE(window.isEnabled(id)) << id; // check box unchecked: thread box too
 }
 
 TEST(ResultsText, ShowsTheSixLines) {
-    EXPECT_EQ(resultsText({10, 4, 1, 4, 123}, L"3628800"),
-              L"N: 10,\nNumber of Threads: 4,\nNumber of Times: 1,\n"
-              L"Number of processor detected: 4,\nTotal Duration Taken: 123msec,\n"
-              L"Total Permutations: 3628800");
+    EXPECT_EQ(resultsText({10, 4, 1, 4, 123}, "3628800"),
+              "N: 10,\nNumber of Threads: 4,\nNumber of Times: 1,\n"
+              "Number of processor detected: 4,\nTotal Duration Taken: 123msec,\n"
+              "Total Permutations: 3628800");
 }
 
 TEST_F(MainDialog, FailedJobIsReportedAsAnError) {
@@ -279,19 +279,19 @@ TEST_F(MainDialog, FailedJobIsReportedAsAnError) {
     job->durationMs = 77;
     send(WM_BENCHMARK_DONE, reinterpret_cast<std::uintptr_t>(job)); // the dialog releases it
     ASSERT_EQ(window.boxes.size(), 1u);
-    EXPECT_EQ(window.boxes[0].caption, std::optional<std::wstring>(L"Error"));
+    EXPECT_EQ(window.boxes[0].caption, std::optional<std::string>("Error"));
     EXPECT_EQ(window.boxes[0].text,
-              L"The benchmark did not complete: Could not start a worker thread.");
+              "The benchmark did not complete: Could not start a worker thread.");
     EXPECT_TRUE(window.isEnabled(IDC_FIND));
     EXPECT_FALSE(window.isEnabled(IDC_THREADS_EDIT)); // checked: by the rule
 }
 
 TEST_F(MainDialog, RefusedJobThreadIsReportedAndTheInputsComeBack) {
     dialog.startJobThread = refuseThread; // the job must still be released (leak check)
-    typeInputs(L"4", L"1", true, L"");
+    typeInputs("4", "1", true, "");
     click(IDC_FIND);
     ASSERT_EQ(window.boxes.size(), 2u);
-    EXPECT_EQ(window.boxes[1].caption, std::optional<std::wstring>(L"Error"));
+    EXPECT_EQ(window.boxes[1].caption, std::optional<std::string>("Error"));
     EXPECT_EQ(window.boxes[1].text, jobThreadRefusedMessage);
     EXPECT_FALSE(dialog.isJobRunning());
     EXPECT_TRUE(window.isEnabled(IDC_FIND));
@@ -356,7 +356,7 @@ TEST(Application, InitInstanceRunsTheMainDialogAsTheMainWindow) {
     setDialogHost(nullptr);
     EXPECT_EQ(host.shown, std::vector<int>{IDD_QUORVEX_DIALOG});
     EXPECT_EQ(platform::mainWindow(), nullptr); // cleared before the dialog is destroyed
-    EXPECT_EQ(theApp.registryKey(), L"Local AppWizard-Generated Applications");
+    EXPECT_EQ(theApp.registryKey(), "Local AppWizard-Generated Applications");
 }
 
 } // namespace

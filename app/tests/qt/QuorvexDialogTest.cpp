@@ -154,7 +154,7 @@ void QuorvexDialogTest::controlGeometryFromDialogUnits() {
     QCOMPARE(font.family(), QApplication::font().family());
     QCOMPARE(control(id)->geometry(),
              expectedPixels(font, units.x(), units.y(), units.width(), units.height()));
-    QCOMPARE(QString::fromStdWString(window_->controlText(id)), text);
+    QCOMPARE(QString::fromStdString(window_->controlText(id)), text);
     // The dialog itself: fixed at 161 x 94 units, titled, without minimise or maximise box.
     QCOMPARE(window_->size(), expectedPixels(font, 0, 0, 161, 94).size());
     QCOMPARE(window_->minimumSize(), window_->maximumSize());
@@ -253,13 +253,13 @@ void QuorvexDialogTest::checkBoxRuleByClickAndDoubleClick() {
     QFETCH(QTestEventList, events);
     QFETCH(bool, checked);
     auto* box = qobject_cast<QCheckBox*>(control(IDC_CPU_THREADS_CHECK));
-    window_->setControlText(IDC_THREADS_EDIT, L"6");
+    window_->setControlText(IDC_THREADS_EDIT, "6");
     box->setFocus();
     events.simulate(box);
     QCOMPARE(box->isChecked(), checked);
     QCOMPARE(control(IDC_THREADS_EDIT)->isEnabled(), !checked);
     QCOMPARE(control(IDC_THREADS_LABEL)->isEnabled(), !checked);
-    QCOMPARE(window_->controlText(IDC_THREADS_EDIT), std::wstring(L"6")); // never rewritten
+    QCOMPARE(window_->controlText(IDC_THREADS_EDIT), std::string("6")); // never rewritten
 }
 
 void QuorvexDialogTest::keysThatEndTheDialog_data() {
@@ -302,8 +302,8 @@ void QuorvexDialogTest::keysThatEndTheDialog() {
 
 void QuorvexDialogTest::wholeSmallJob() {
     platform::setMainWindow(dialog_.get());
-    window_->setControlText(IDC_ELEMENTS_EDIT, L"5");
-    window_->setControlText(IDC_TIMES_EDIT, L"2");
+    window_->setControlText(IDC_ELEMENTS_EDIT, "5");
+    window_->setControlText(IDC_TIMES_EDIT, "2");
     QString confirmation;
     QString results;
     QString resultsCaption;
@@ -388,7 +388,7 @@ void QuorvexDialogTest::aboutBoxFromTheContextMenu() {
 
 void QuorvexDialogTest::ctrlCCopiesTheWholeText() {
     QGuiApplication::clipboard()->clear();
-    const std::wstring text = resultsText({10, 4, 1, 4, 123}, L"3628800");
+    const std::string text = resultsText({10, 4, 1, 4, 123}, "3628800");
     QString copied;
     whenShown(modalTitled(QStringLiteral("Results")), [&copied](QWidget* box) {
         QTest::keyClick(box, Qt::Key_C, Qt::ControlModifier);
@@ -396,11 +396,11 @@ void QuorvexDialogTest::ctrlCCopiesTheWholeText() {
         QTest::keyClick(box, Qt::Key_Escape); // an OK-only box: Escape answers OK
     });
     QCOMPARE(window_->messageBox(text, resultsCaption, MessageBoxButtons::ok), IDOK);
-    QCOMPARE(copied, QString::fromStdWString(text));
+    QCOMPARE(copied, QString::fromStdString(text));
 }
 
 void QuorvexDialogTest::longConfirmationFitsTheScreen() {
-    const QString text = QString::fromStdWString(confirmationText(factorialCountText(3249)));
+    const QString text = QString::fromStdString(confirmationText(factorialCountText(3249)));
     TextMessageBox box(text, QStringLiteral("Confirmation"), MessageBoxButtons::okCancel,
                        window_.get());
     const QRect screen(0, 0, 1280, 800);
