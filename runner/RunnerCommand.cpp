@@ -41,12 +41,10 @@ void writeUsage(std::ostream& out) {
 class ArgumentInputs final : public FindInputSource {
 public:
     explicit ArgumentInputs(const RunnerOptions& options) noexcept : options_(options) {}
-    std::wstring elementsText() const override {
-        return widenAscii(options_.elements.value_or(""));
-    }
-    std::wstring timesText() const override { return widenAscii(options_.runs.value_or("1")); }
+    std::string elementsText() const override { return options_.elements.value_or(""); }
+    std::string timesText() const override { return options_.runs.value_or("1"); }
     bool threadsFromProcessors() const override { return !options_.threads.has_value(); }
-    std::wstring threadsText() const override { return widenAscii(options_.threads.value_or("")); }
+    std::string threadsText() const override { return options_.threads.value_or(""); }
 
 private:
     const RunnerOptions& options_;
@@ -148,7 +146,7 @@ int runQuorvexRun(std::span<const std::string_view> arguments, std::ostream& out
     const auto processors = static_cast<std::int32_t>(platform::processorCount());
     FindInputs inputs;
     if (const auto refusal = checkFindInputs(ArgumentInputs(options), processors, inputs)) {
-        err << programName << ": " << narrowAscii(refusal->message) << '\n';
+        err << programName << ": " << refusal->message << '\n';
         return runnerInputRefused;
     }
 
@@ -170,7 +168,7 @@ int runQuorvexRun(std::span<const std::string_view> arguments, std::ostream& out
     if (!platform::startThread(BenchmarkThreadProc, job.get())) {
         platform::setMainWindow(nullptr);
         err << (showProgress ? "\n" : "") << programName << ": "
-            << narrowAscii(jobThreadRefusedMessage) << '\n';
+            << jobThreadRefusedMessage << '\n';
         return runnerJobFailed;
     }
     job.release(); // the coordinator's until it posts it back
@@ -186,14 +184,13 @@ int runQuorvexRun(std::span<const std::string_view> arguments, std::ostream& out
     job.reset(reinterpret_cast<BenchmarkJob*>(message.wParam));
 
     if (job->failure != nullptr) {
-        err << programName << ": " << narrowAscii(jobFailureText(job->failure)) << '\n';
+        err << programName << ": " << jobFailureText(job->failure) << '\n';
         return runnerJobFailed;
     }
     if (options.json) {
         out << jsonResult(*job, processors, permutations) << '\n';
     } else {
-        const ResultsFields fields{job->n, job->threads, job->times, processors, job->durationMs};
-        out << narrowAscii(resultsText(fields, widenAscii(permutations))) << '\n';
+        out << resultsText(resultsFieldsOf(*job, processors), permutations) << '\n';
     }
     return runnerSucceeded;
 }
