@@ -23,10 +23,6 @@ std::string referenceFactorial(unsigned long n) {
     return text.get();
 }
 
-std::string wide(const std::string& text) {
-    return std::string(text.begin(), text.end());
-}
-
 TEST(CountText, SmallCountsAreWhole) {
     EXPECT_EQ(factorialCountText(0), "1");
     EXPECT_EQ(factorialCountText(1), "1");
