@@ -24,7 +24,7 @@ struct BenchmarkJob {
     std::uint32_t n = 1;          // elements; the permutations are those of 0..n-1
     std::uint32_t times = 1;      // runs
     std::uint32_t threads = 1;    // workers per run, one range each; at least 1
-    std::uint32_t durationMs = 0; // wall-clock time of the whole job
+    std::uint32_t durationMs = 0; // wall-clock time of the whole job but its warm-ups
     // Untimed runs after the partition and before the measured ones; the job's clock is paused
     // for them, so they are part of neither durationMs nor runTimings.
     std::uint32_t warmups = 0;
