@@ -17,7 +17,7 @@ bool cancelRequested(const BenchmarkJob& job) {
     return job.cancel != nullptr && job.cancel->load(std::memory_order_relaxed);
 }
 
-// Gives record i a fresh event and starts its worker. Returns nullptr, or what failed; on a
+// Gives the record a fresh event and starts its worker. Returns nullptr, or what failed; on a
 // failure no worker runs on the record and its event, if any, is closed again.
 const char* startOneWorker(RangeTask& task, const CoordinatorServices& services) {
     platform::EventHandle event = platform::invalidEventHandle;
