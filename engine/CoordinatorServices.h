@@ -15,7 +15,8 @@
 // and thousands of workers per run do not reserve gigabytes of address space.
 inline constexpr std::size_t workerStackSize = 256 * 1024;
 
-// Starts a worker thread with a stack of workerStackSize bytes.
+// Starts a worker thread with a stack of workerStackSize bytes. False when the system refuses
+// the thread; throws std::bad_alloc when it was refused because no such stack fits any more.
 bool startWorkerThread(platform::ThreadProc proc, void* parameter);
 
 // The platform services and the engine steps that the coordinator calls, as one table so that

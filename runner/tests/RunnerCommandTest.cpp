@@ -204,11 +204,12 @@ TEST(RunnerProgram, MemoryLimitsAreReportedFailures) {
     EXPECT_EQ(records.output,
               "quorvex-run: The benchmark did not complete: Not enough memory for the job.\n");
 
+    // Here the stacks and the allocator's arenas of the workers use up the address space.
     const ProgramOutcome workers =
         runShell("(ulimit -v 300000; \"$RUN\" -n 14 -t 3000 2>&1 >/dev/null)");
     EXPECT_EQ(workers.status, runnerJobFailed);
-    EXPECT_TRUE(workers.output.starts_with("quorvex-run: The benchmark did not complete: "))
-        << workers.output;
+    EXPECT_EQ(workers.output,
+              "quorvex-run: The benchmark did not complete: Not enough memory for the job.\n");
 }
 
 } // namespace
