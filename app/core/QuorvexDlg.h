@@ -47,7 +47,10 @@ public:
     // Enables or disables the six input controls; enabling applies the check-box rule.
     void EnableControls(bool enable);
 
-    // True while a launched job or an abandoned count may still be at work on another thread.
+    // True from the launch of a job until its WM_BENCHMARK_DONE has been handled.
+    bool isJobRunning() const noexcept { return m_bJobRunning; }
+    // True while a launched job or a count, abandoned ones included, may still be at work on
+    // another thread.
     bool hasWorkInFlight() const noexcept;
 
     IconHandle m_hIcon;

@@ -32,7 +32,8 @@ static void registerIconResources() {
 // Calls posted from other threads become queued calls on the window, which Qt runs on the
 // window's thread and drops with the window. close() cuts the link before the window goes, so
 // that no thread reaches a window that is being destroyed.
-class QtDialogThread final : public DialogThread {
+class QtDialogThread final : public DialogThread,
+                             public std::enable_shared_from_this<QtDialogThread> {
 public:
     explicit QtDialogThread(QObject* target) : target_(target) {}
 
@@ -41,7 +42,15 @@ public:
         if (target_ == nullptr)
             return;
         QMetaObject::invokeMethod(
-            target_, [call = std::move(call)]() mutable { call(); }, Qt::QueuedConnection);
+            target_,
+            [self = shared_from_this(), call = std::move(call)]() mutable {
+                // Pairs with the lock that post held: what the poster wrote before posting is
+                // visibly ordered before the call, also to a race detector that cannot see
+                // into Qt's own event-queue locking.
+                { const std::lock_guard lock(self->mutex_); }
+                call();
+            },
+            Qt::QueuedConnection);
     }
     void close() {
         const std::lock_guard lock(mutex_);

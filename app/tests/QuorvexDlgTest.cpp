@@ -275,7 +275,7 @@ TEST_F(MainDialog, WholeJobReportsResultsAndEnablesTheInputs) {
     typeInputs("5", "3", false, "2");
     dialog.OnBnClickedFind(); // OK at the confirmation
     ASSERT_EQ(window.boxes.size(), 1u);
-    EXPECT_TRUE(dialog.hasWorkInFlight());
+    EXPECT_TRUE(dialog.isJobRunning());
     for (int id : inputControls)
         EXPECT_FALSE(window.isEnabled(id)) << id;
 
@@ -297,7 +297,7 @@ TEST_F(MainDialog, WholeJobReportsResultsAndEnablesTheInputs) {
                       "Number of processor detected: " +
                           processorText +
                           ",\nTotal Duration Taken: #msec,\nTotal Permutations: 120");
-    EXPECT_FALSE(dialog.hasWorkInFlight());
+    EXPECT_FALSE(dialog.isJobRunning());
     for (int id : inputControls)
         EXPECT_TRUE(window.isEnabled(id)) << id; // check box unchecked: thread box too
 }
@@ -339,7 +339,7 @@ TEST_F(MainDialog, RefusedJobThreadIsReportedAndTheInputsComeBack) {
     ASSERT_EQ(window.boxes.size(), 2u);
     EXPECT_EQ(window.boxes[1].caption, std::optional<std::string>("Error"));
     EXPECT_EQ(window.boxes[1].text, jobThreadRefusedMessage);
-    EXPECT_FALSE(dialog.hasWorkInFlight());
+    EXPECT_FALSE(dialog.isJobRunning());
     EXPECT_TRUE(window.isEnabled(IDC_FIND));
     EXPECT_TRUE(window.isEnabled(IDC_ELEMENTS_EDIT));
 }

@@ -373,7 +373,7 @@ void QuorvexDialogTest::wholeSmallJob() {
     QVERIFY2(expected.match(results).hasMatch(), qPrintable(results));
     QTRY_VERIFY(control(IDC_FIND)->isEnabled());
     QVERIFY(!control(IDC_THREADS_EDIT)->isEnabled()); // the check box rule again
-    QVERIFY(!dialog_->hasWorkInFlight());
+    QVERIFY(!dialog_->isJobRunning());
 }
 
 void QuorvexDialogTest::aboutBoxFromTheContextMenu_data() {
