@@ -183,6 +183,9 @@ void TemplateDialog::layOut() {
         geometry.push_back(box);
     }
     const std::vector<QRect> original = geometry;
+    int leftMargin = std::numeric_limits<int>::max();
+    for (const QRect& box : original)
+        leftMargin = std::min(leftMargin, box.x());
     std::vector<std::size_t> byLeft(widgets_.size());
     for (std::size_t i = 0; i < byLeft.size(); ++i)
         byLeft[i] = i;
@@ -200,8 +203,19 @@ void TemplateDialog::layOut() {
             const int pushed = geometry[j].right() - original[j].right();
             geometry[i].moveLeft(std::max(geometry[i].x(), original[i].x() + pushed));
         }
-        if (showsText(row->kind))
-            geometry[i].setWidth(std::max(geometry[i].width(), widget->sizeHint().width()));
+        if (!showsText(row->kind))
+            continue;
+        int growth = widget->sizeHint().width() - geometry[i].width();
+        if (growth <= 0)
+            continue;
+        if ((row->flags & alignRight) != 0) {
+            // A right-aligned label grows to the left first, so that its box stays put.
+            const int room = std::max(0, geometry[i].x() - leftMargin);
+            const int left = std::min(growth, room);
+            geometry[i].setLeft(geometry[i].x() - left);
+            growth -= left;
+        }
+        geometry[i].setWidth(geometry[i].width() + growth);
     }
 
     QSize size = units_.toPixels(template_.cx, template_.cy);

@@ -537,7 +537,10 @@ void QuorvexDialogTest::textsShowWholeInAnyFont_data() {
     spaced.setLetterSpacing(QFont::PercentageSpacing, 125);
     QFont wideWords = normal;
     wideWords.setWordSpacing(12);
+    QFont monospace(QStringLiteral("DejaVu Sans Mono"), normal.pointSize());
+    monospace.setStyleHint(QFont::Monospace);
     QTest::newRow("the desktop's font") << normal;
+    QTest::newRow("monospace: wider words than its letters suggest") << monospace;
     QTest::newRow("bold") << bold;
     QTest::newRow("letters spaced out") << spaced;
     QTest::newRow("wide word spacing") << wideWords;
@@ -581,6 +584,7 @@ void QuorvexDialogTest::textsShowWholeInAnyFont() {
         // The template lets the threads label reach 2 units into its box; never more than that.
         QVERIFY(labelBox.left() + window.control(label)->sizeHint().width() <=
                 editBox.left() + window.baseUnits().toPixels(2, 0).width());
+        QVERIFY(labelBox.left() >= 0);
     }
     for (QLabel* label : window.findChildren<QLabel*>()) {
         if (label->text() == QStringLiteral("Find all the permutations of"))
