@@ -10,6 +10,7 @@
 #include "platform/Processors.h"
 
 #include <new>
+#include <system_error>
 #include <thread>
 
 namespace {
@@ -162,21 +163,28 @@ std::optional<std::string> CQuorvexDlg::countTextWithProgress(std::uint32_t n) {
     // is abandoned; the thread touches nothing else of the dialog's.
     auto result = std::make_shared<CountResult>();
     m_countsInFlight->fetch_add(1);
-    std::thread([result, inFlight = m_countsInFlight, thread = window.dialogThread(),
-                 compute = computeCount, n, &window] {
-        try {
-            result->text = compute(n, result->cancel);
-        } catch (const std::bad_alloc&) {
-            result->outOfMemory = true;
-        }
-        // An abandoned wait has set cancel before this call can run: it then ends nothing (a
-        // later wait may be in progress).
-        thread->post([result, &window] {
-            if (!result->cancel.load())
-                window.endProgress();
-        });
-        inFlight->fetch_sub(1);
-    }).detach();
+    try {
+        std::thread([result, inFlight = m_countsInFlight, thread = window.dialogThread(),
+                     compute = computeCount, n, &window] {
+            try {
+                result->text = compute(n, result->cancel);
+            } catch (const std::bad_alloc&) {
+                result->outOfMemory = true;
+            }
+            // An abandoned wait has set cancel before this call can run: it then ends nothing (a
+            // later wait may be in progress).
+            thread->post([result, &window] {
+                if (!result->cancel.load())
+                    window.endProgress();
+            });
+            inFlight->fetch_sub(1);
+        }).detach();
+    } catch (const std::system_error&) {
+        // No thread, so no count will come back.
+        m_countsInFlight->fetch_sub(1);
+        window.messageBox(jobThreadRefusedMessage, errorCaption, MessageBoxButtons::ok);
+        return std::nullopt;
+    }
 
     const bool finished = window.waitWithProgress(computingCountText);
     if (!finished) {
