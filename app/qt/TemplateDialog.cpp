@@ -341,6 +341,7 @@ bool TemplateDialog::waitWithProgress(std::string_view text) {
     bool busy = false;
     QTimer delay;
     delay.setSingleShot(true);
+    delay.setTimerType(Qt::PreciseTimer);
     connect(&delay, &QTimer::timeout, this, [&] {
         QApplication::setOverrideCursor(Qt::BusyCursor);
         busy = true;

@@ -598,6 +598,7 @@ void QuorvexDialogTest::countShowsProgressAndCanBeAbandoned_data() {
     QTest::newRow("Escape in the progress window") << "escape";
     QTest::newRow("close the dialog") << "close";
     QTest::newRow("the count comes") << "wait";
+    QTest::newRow("Cancel during the real 1,000,000!") << "cancel real";
 }
 
 // A long count: from about 0.3 s on a busy cursor and "Computing N!…" with Cancel, the dialog
@@ -606,7 +607,12 @@ void QuorvexDialogTest::countShowsProgressAndCanBeAbandoned_data() {
 void QuorvexDialogTest::countShowsProgressAndCanBeAbandoned() {
     QFETCH(QString, answer);
     slowCountSawCancel = false;
-    dialog_->computeCount = answer == QStringLiteral("wait") ? countInASecond : countUntilCancelled;
+    const bool real = answer == QStringLiteral("cancel real");
+    if (real)
+        answer = QStringLiteral("cancel");
+    else
+        dialog_->computeCount =
+            answer == QStringLiteral("wait") ? countInASecond : countUntilCancelled;
     dialog_->launchJob = [](std::unique_ptr<BenchmarkJob>, JobCompletion&) {
         return false; // never reached: every row stops before the job
     };
@@ -658,7 +664,8 @@ void QuorvexDialogTest::countShowsProgressAndCanBeAbandoned() {
                                 "want to continue?"));
     } else {
         QVERIFY2(answeredIn < 1000, "Cancel or close came back late"); // 0.2 s on a quiet one
-        QTRY_VERIFY(slowCountSawCancel.load());
+        if (!real)
+            QTRY_VERIFY(slowCountSawCancel.load());
     }
     if (answer == QStringLiteral("close")) {
         QVERIFY(!window_->isVisible());
@@ -669,7 +676,7 @@ void QuorvexDialogTest::countShowsProgressAndCanBeAbandoned() {
     for (const int id : {IDC_FIND, IDC_CPU_THREADS_CHECK, IDC_ELEMENTS_EDIT, IDC_TIMES_EDIT})
         QVERIFY(control(id)->isEnabled());
     QVERIFY(!control(IDC_THREADS_EDIT)->isEnabled());
-    QTRY_VERIFY(!dialog_->hasWorkInFlight());
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog_->hasWorkInFlight(), 20000); // the abandoned count ends
 }
 
 // Calls posted to the dialog's thread after its window has gone are dropped, whichever thread
