@@ -4,15 +4,17 @@
 #   test.sh --sanitize SAN [--label REGEX] [--build-dir DIR]
 #                                    the same under sanitizers (e.g. address,undefined or thread)
 #   test.sh ... --no-app             leave out the Qt application and its tests
+#   test.sh ... --werror             treat compiler warnings as errors
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-sanitize="" label="" build="" app=ON
+sanitize="" label="" build="" app=ON werror=OFF
 while (($#)); do
     case "$1" in
         --sanitize) sanitize=$2; shift 2 ;;
         --label) label=$2; shift 2 ;;
         --build-dir) build=$2; shift 2 ;;
         --no-app) app=OFF; shift ;;
+        --werror) werror=ON; shift ;;
         *) echo "test.sh: unknown argument $1" >&2; exit 2 ;;
     esac
 done
@@ -22,7 +24,7 @@ done
 jobs=$(nproc)
 build_type=Release
 [[ -n "$sanitize" ]] && build_type=RelWithDebInfo
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE="$build_type" -DQUORVEX_SANITIZE="$sanitize" -DQUORVEX_BUILD_APP="$app" \
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE="$build_type" -DQUORVEX_SANITIZE="$sanitize" -DQUORVEX_BUILD_APP="$app" -DQUORVEX_WERROR="$werror" \
       -DQUORVEX_BUILD_BENCH="$([[ -n "$sanitize" ]] && echo OFF || echo ON)" >/dev/null
 cmake --build "$build" -j"$jobs"
 ctest_args=(--test-dir "$build" --output-on-failure -j"$jobs")

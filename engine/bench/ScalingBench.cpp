@@ -5,12 +5,10 @@
 // pass, reported as median, min and max. Target: at least 0.95. One pass takes seconds at N = 12
 // and about half a minute at N = 13.
 
-#include "engine/Coordinator.h"
+#include "engine/Launch.h"
 #include "engine/bench/BareLoop.h"
 #include "engine/bench/Spread.h"
-#include "platform/MessageQueueWindow.h"
 #include "platform/Processors.h"
-#include "platform/Thread.h"
 
 #include <benchmark/benchmark.h>
 
@@ -26,19 +24,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The one place that carries out a job: the coordinator's thread procedure, with a message
-// queue as its main window. Returns the finished job, or nullptr when no thread could start.
+// The one place that carries out a job. Returns the finished job, or nullptr when no thread
+// could start.
 std::unique_ptr<BenchmarkJob> runJob(std::unique_ptr<BenchmarkJob> job) {
-    platform::MessageQueueWindow window;
-    platform::setMainWindow(&window);
-    if (!platform::startThread(BenchmarkThreadProc, job.get())) {
-        platform::setMainWindow(nullptr);
-        return nullptr;
-    }
-    job.release(); // the coordinator's until it posts the job back
-    const platform::Message done = window.waitMessage();
-    platform::setMainWindow(nullptr);
-    return std::unique_ptr<BenchmarkJob>(reinterpret_cast<BenchmarkJob*>(done.wParam));
+    return runBenchmark(std::move(job));
 }
 
 std::uint64_t factorialOf(std::uint32_t n) {

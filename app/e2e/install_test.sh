@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Installs a build into a scratch directory, as `cmake --install build/release` does after
+# ./scripts/run.sh, and checks what a desktop needs of it: both programs, the icon at every size
+# and as SVG, and a .desktop entry that validates. The installed dialog answers --version
+# without a display.
+#   install_test.sh BUILD_DIR
+set -euo pipefail
+build=$1
+stage=$(mktemp -d)
+trap 'rm -rf "$stage"' EXIT
+
+DESTDIR="$stage" cmake --install "$build" --prefix /usr >"$stage/install.log" 2>&1 || {
+    cat "$stage/install.log" >&2
+    echo "install_test: cmake --install failed" >&2
+    exit 1
+}
+root="$stage/usr"
+fail() { echo "install_test: $*" >&2; exit 1; }
+
+for program in quorvex quorvex-run; do
+    [[ -x "$root/bin/$program" ]] || fail "bin/$program is missing"
+done
+for size in 16 32 48 64 128 256; do
+    icon="$root/share/icons/hicolor/${size}x${size}/apps/quorvex.png"
+    [[ -f "$icon" ]] || fail "no ${size}px icon"
+done
+[[ -f "$root/share/icons/hicolor/scalable/apps/quorvex.svg" ]] || fail "no scalable icon"
+entry="$root/share/applications/quorvex.desktop"
+[[ -f "$entry" ]] || fail "no .desktop entry"
+if command -v desktop-file-validate >/dev/null; then
+    desktop-file-validate "$entry" || fail "the .desktop entry does not validate"
+fi
+grep -q '^Keywords=' "$entry" || fail "the .desktop entry has no Keywords"
+
+version=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$root/bin/quorvex" --version)
+[[ "$version" == "quorvex 1.0.0.1" ]] || fail "--version gave \"$version\""
+env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$root/bin/quorvex" --help |
+    grep -q '^Usage: quorvex' || fail "--help gave no usage"
+echo "install_test: ok"
