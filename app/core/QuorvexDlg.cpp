@@ -157,6 +157,30 @@ bool CQuorvexDlg::ValidateAndConfirm() {
                              MessageBoxButtons::okCancel) == IDOK;
 }
 
+std::optional<SweepSettings> CQuorvexDlg::ScalingChartSettings() {
+    DialogWindow& window = *this->window();
+    if (m_bJobRunning) {
+        window.messageBox(sweepWhileJobRunsMessage, errorCaption, MessageBoxButtons::ok);
+        return std::nullopt;
+    }
+    FindInputs inputs{m_nElements, m_nTimes, m_nThreads};
+    if (const std::optional<InputRefusal> refusal =
+            checkFindInputs(DialogInputs(*this), m_nProcessors, inputs)) {
+        window.messageBox(refusal->message, refusal->caption, MessageBoxButtons::ok);
+        return std::nullopt;
+    }
+    const auto n = static_cast<std::uint32_t>(inputs.elements);
+    if (const std::optional<std::string> tooBig = factorialSizeRefusal(n, availableMemory())) {
+        window.messageBox(*tooBig, errorCaption, MessageBoxButtons::ok);
+        return std::nullopt;
+    }
+    SweepSettings settings;
+    settings.n = n;
+    settings.runs = static_cast<std::uint32_t>(inputs.times);
+    settings.maxThreads = static_cast<std::uint32_t>(inputs.threads);
+    return settings;
+}
+
 std::optional<std::string> CQuorvexDlg::countTextWithProgress(std::uint32_t n) {
     DialogWindow& window = *this->window();
     // Shared with the count thread, which may outlive this call (and the dialog) when the wait

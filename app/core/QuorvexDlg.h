@@ -5,6 +5,7 @@
 #include "app/core/Resources.h"
 #include "engine/BenchmarkJob.h"
 #include "engine/Launch.h"
+#include "engine/ScalingSweep.h"
 
 #include <atomic>
 #include <cstdint>
@@ -46,6 +47,12 @@ public:
     bool ValidateAndConfirm();
     // Enables or disables the six input controls; enabling applies the check-box rule.
     void EnableControls(bool enable);
+
+    // What "Scaling chart…" sweeps: N, the runs and the thread count (the largest of the sweep)
+    // from the boxes, checked as Find checks them but without changing the members that Find
+    // keeps. nullopt after a box has said why not (a refused input, a size that cannot fit, or a
+    // job still running, which would distort both measurements).
+    std::optional<SweepSettings> ScalingChartSettings();
 
     // True from the launch of a job until its WM_BENCHMARK_DONE has been handled.
     bool isJobRunning() const noexcept { return m_bJobRunning; }
@@ -96,6 +103,10 @@ std::optional<std::string> cancellableCountText(std::uint32_t n, const std::atom
 
 // Shown, with the error caption, when N! or its text ran out of memory.
 inline constexpr std::string_view countOutOfMemoryMessage = "Not enough memory to compute N!.";
+
+// Shown when "Scaling chart…" is chosen while a job runs.
+inline constexpr std::string_view sweepWhileJobRunsMessage =
+    "A benchmark is running. The scaling chart can start when it has finished.";
 
 // The text of the progress window while N! is computed.
 inline constexpr std::string_view computingCountText = "Computing N!\u2026";

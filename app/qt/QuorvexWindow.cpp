@@ -1,6 +1,8 @@
 #include "app/qt/QuorvexWindow.h"
 
+#include "app/chart/ScalingChartWindow.h"
 #include "app/core/QuorvexDlg.h"
+#include "engine/Launch.h"
 
 #include <QCheckBox>
 #include <QPushButton>
@@ -17,4 +19,26 @@ QuorvexWindow::QuorvexWindow(CQuorvexDlg& dialog, QWidget* owner)
             std::bind_front(&CQuorvexDlg::OnBnClickedFind, &dialog));
     onSystemCommand(std::bind_front(&CQuorvexDlg::OnSysCommand, &dialog));
     // Further context-menu entries go here, one addMenuEntry line each.
+    addMenuEntry(QStringLiteral("Scaling chart\u2026"),
+                 std::bind_front(&QuorvexWindow::openScalingChart, this, std::ref(dialog)));
+}
+
+void QuorvexWindow::openScalingChart(CQuorvexDlg& dialog) {
+    // One sweep at a time: two would share the processors and distort each other.
+    if (scalingChart_ != nullptr && scalingChart_->isRunning()) {
+        scalingChart_->raise();
+        scalingChart_->activateWindow();
+        return;
+    }
+    const std::optional<SweepSettings> settings = dialog.ScalingChartSettings();
+    if (!settings)
+        return;
+    auto* window = new ScalingChartWindow(
+        *settings, [](std::unique_ptr<BenchmarkJob> job) { return runBenchmark(std::move(job)); },
+        this);
+    window->setWindowFlag(Qt::Window); // a window of its own, not a child widget of the dialog
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    scalingChart_ = window;
+    window->show();
+    window->start();
 }

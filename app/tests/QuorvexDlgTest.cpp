@@ -271,6 +271,26 @@ TEST_F(MainDialog, ImpossibleSizeIsRefusedBeforeCounting) {
     EXPECT_TRUE(window.waits.empty());
 }
 
+TEST_F(MainDialog, ScalingChartTakesTheCheckedBoxesAndLeavesFindsMembers) {
+    dialog.launchJob = failOnLaunch;
+    dialog.computeCount = failOnCount;
+    typeInputs("9", "3", false, "6");
+    const std::optional<SweepSettings> settings = dialog.ScalingChartSettings();
+    ASSERT_TRUE(settings.has_value());
+    EXPECT_EQ(settings->n, 9u);
+    EXPECT_EQ(settings->runs, 3u);
+    EXPECT_EQ(settings->maxThreads, 6u);
+    EXPECT_TRUE(window.boxes.empty());
+    EXPECT_EQ(dialog.m_nElements, 1); // Find's members are Find's own
+    EXPECT_EQ(dialog.m_nThreads, 1);
+
+    // A refused box says so with Find's own text and starts nothing.
+    typeInputs("", "3", true, "");
+    EXPECT_FALSE(dialog.ScalingChartSettings().has_value());
+    ASSERT_EQ(window.boxes.size(), 1u);
+    EXPECT_EQ(window.boxes[0].text, "The number of N elements is empty!");
+}
+
 TEST_F(MainDialog, WholeJobReportsResultsAndEnablesTheInputs) {
     typeInputs("5", "3", false, "2");
     dialog.OnBnClickedFind(); // OK at the confirmation

@@ -1,3 +1,4 @@
+#include "app/chart/ScalingChartWindow.h"
 #include "app/core/CountText.h"
 #include "app/core/FindMessages.h"
 #include "app/core/QuorvexDlg.h"
@@ -121,6 +122,7 @@ private slots:
     void wholeSmallJob();
     void aboutBoxFromTheContextMenu_data();
     void aboutBoxFromTheContextMenu();
+    void scalingChartFromTheContextMenu();
     void ctrlCCopiesTheWholeText();
     void longConfirmationFitsTheScreen_data();
     void longConfirmationFitsTheScreen();
@@ -432,6 +434,42 @@ void QuorvexDialogTest::aboutBoxFromTheContextMenu() {
     QVERIFY(okIsDefault);
     QVERIFY(hasPicture);
     QVERIFY(window_->isVisible()); // the About box ended, the dialog did not
+}
+
+void QuorvexDialogTest::scalingChartFromTheContextMenu() {
+    qobject_cast<QLineEdit*>(control(IDC_ELEMENTS_EDIT))->setText(QStringLiteral("6"));
+    qobject_cast<QLineEdit*>(control(IDC_TIMES_EDIT))->setText(QStringLiteral("2"));
+    bool hadEntry = false;
+    whenShown([] { return QApplication::activePopupWidget(); }, [&](QWidget* popup) {
+        auto* menu = qobject_cast<QMenu*>(popup);
+        QVERIFY(menu != nullptr);
+        for (QAction* action : menu->actions()) {
+            if (action->text() == QStringLiteral("Scaling chart\u2026")) {
+                hadEntry = true;
+                menu->setActiveAction(action);
+            }
+        }
+        QTest::keyClick(menu, Qt::Key_Return);
+    });
+    control(IDC_ELEMENTS_EDIT)->setFocus();
+    QTest::keyClick(control(IDC_ELEMENTS_EDIT), Qt::Key_F10, Qt::ShiftModifier);
+    QVERIFY(hadEntry);
+
+    ScalingChartWindow* chart = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* found = qobject_cast<ScalingChartWindow*>(widget))
+            chart = found;
+    }
+    QVERIFY(chart != nullptr);
+    QVERIFY(chart->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(!chart->isRunning(), 30000);
+    const SweepResult& result = chart->result();
+    QCOMPARE(result.n, 6u);
+    QCOMPARE(result.runs, 2u);
+    QCOMPARE(result.threadCounts.back(), platform::processorCount()); // the checked box's count
+    QCOMPARE(result.rows.size(), result.threadCounts.size());
+    chart->close(); // deletes itself
+    QVERIFY(window_->isVisible());
 }
 
 void QuorvexDialogTest::ctrlCCopiesTheWholeText() {
