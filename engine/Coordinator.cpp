@@ -2,82 +2,136 @@
 
 #include "bignum/BigInteger.h"
 #include "engine/Factorial.h"
-#include "engine/Partition.h"
-#include "engine/RangeWorker.h"
 
+#include <algorithm>
+#include <atomic>
+#include <limits>
+#include <new>
 #include <vector>
 
 using bignum::BigInteger;
 
 namespace {
 
+bool cancelRequested(const BenchmarkJob& job) {
+    return job.cancel != nullptr && job.cancel->load(std::memory_order_relaxed);
+}
+
+// Gives the record a fresh event and starts its worker. Returns nullptr, or what failed; on a
+// failure no worker runs on the record and its event, if any, is closed again.
+const char* startOneWorker(RangeTask& task, const CoordinatorServices& services) {
+    platform::EventHandle event = platform::invalidEventHandle;
+    try {
+        event = services.createEvent();
+        if (event == platform::invalidEventHandle)
+            return eventCreationFailure;
+        task.doneEvent = event; // in the record before its worker starts
+        if (services.startWorker(services.workerProc, &task))
+            return nullptr;
+        services.closeEvent(event); // nobody will signal it
+        return threadStartFailure;
+    } catch (const std::bad_alloc&) {
+        // A thread start needs a little memory of its own; the failure must not leave this
+        // function, since workers of this run may already be reading their records.
+        services.closeEvent(event);
+        return outOfMemoryFailure;
+    }
+}
+
 // One run: a fresh event and a worker for every record, one wait for all, the events closed.
 // Returns nullptr, or what failed; the workers started before a failure are still waited for,
-// because they read their records until they signal.
+// because they read their records until they signal. Allocates nothing itself.
 const char* runOnce(std::vector<RangeTask>& tasks, std::vector<platform::EventHandle>& events,
                     const CoordinatorServices& services) {
     const char* failure = nullptr;
     const auto count = static_cast<std::uint32_t>(tasks.size());
     std::uint32_t started = 0;
-    for (std::uint32_t i = 0; i < count; ++i) {
-        const platform::EventHandle event = services.createEvent();
-        if (event == platform::invalidEventHandle) {
-            failure = eventCreationFailure;
+    for (; started < count; ++started) {
+        failure = startOneWorker(tasks[started], services);
+        if (failure != nullptr)
             break;
-        }
-        tasks[i].doneEvent = event; // in the record before its worker starts
-        if (!services.startWorker(RangeThreadProc, &tasks[i])) {
-            services.closeEvent(event); // nobody will signal it
-            failure = threadStartFailure;
-            break;
-        }
-        events[i] = event;
-        ++started;
+        events[started] = tasks[started].doneEvent;
     }
     if (!services.waitForAll(events.data(), started) && failure == nullptr)
         failure = workerWaitFailure;
     for (std::uint32_t i = 0; i < started; ++i)
         services.closeEvent(events[i]);
+    if (failure == nullptr &&
+        std::any_of(tasks.begin(), tasks.end(), [](const RangeTask& t) { return t.outOfMemory; }))
+        failure = outOfMemoryFailure;
     return failure;
 }
 
-void measureJob(BenchmarkJob& job, const CoordinatorServices& services) {
+// The run's times from the workers' own stamps, handed over with their signals.
+RunTiming timingOf(const std::vector<RangeTask>& tasks) {
+    RunTiming timing;
+    timing.startUs = std::numeric_limits<std::uint64_t>::max();
+    timing.workers.reserve(tasks.size());
+    for (const RangeTask& task : tasks) {
+        timing.workers.push_back(WorkerTiming{task.startedUs, task.finishedUs});
+        timing.startUs = std::min(timing.startUs, task.startedUs);
+        timing.endUs = std::max(timing.endUs, task.finishedUs);
+    }
+    if (tasks.empty())
+        timing.startUs = 0;
+    return timing;
+}
+
+// Returns nullptr when every measured run was done, otherwise what stopped the job.
+const char* measureJob(BenchmarkJob& job, const CoordinatorServices& services,
+                       JobProgress* progress) {
     // The factorial and the partition are part of the measured time.
     const std::uint32_t start = services.millisecondClock();
     BigInteger total;
-    factorial(total, job.n);
-    std::vector<RangeTask> tasks = partitionRange(job.n, total, job.threads);
+    if (job.cancel == nullptr)
+        factorial(total, job.n);
+    else if (!factorial(total, job.n, *job.cancel))
+        return cancelledFailure;
+    std::vector<RangeTask> tasks = services.partition(job.n, total, job.threads);
     std::vector<platform::EventHandle> events(job.threads, platform::invalidEventHandle);
-    for (std::uint32_t run = 0; run < job.times; ++run) {
-        job.failure = runOnce(tasks, events, services);
-        if (job.failure != nullptr)
-            return; // not all the work was done: there is no time to report
-        if (job.runFinished != nullptr)
-            job.runFinished(job.runFinishedContext, run + 1);
+
+    // Warm-ups with the clock paused. Without any, the job reads the clock just twice.
+    std::uint32_t elapsedBeforeWarmups = 0;
+    std::uint32_t resumed = start;
+    if (job.warmups > 0) {
+        elapsedBeforeWarmups = platform::millisecondsBetween(start, services.millisecondClock());
+        for (std::uint32_t warmup = 0; warmup < job.warmups; ++warmup) {
+            if (cancelRequested(job))
+                return cancelledFailure;
+            if (const char* failure = runOnce(tasks, events, services))
+                return failure;
+        }
+        resumed = services.millisecondClock();
     }
-    job.durationMs = platform::millisecondsBetween(start, services.millisecondClock());
+
+    for (std::uint32_t run = 0; run < job.times; ++run) {
+        if (cancelRequested(job))
+            return cancelledFailure;
+        if (const char* failure = runOnce(tasks, events, services))
+            return failure; // not all the work was done: there is no time to report
+        job.runTimings.push_back(timingOf(tasks));
+        if (progress != nullptr)
+            progress->runFinished(run + 1, job.times);
+    }
+    job.durationMs =
+        elapsedBeforeWarmups + platform::millisecondsBetween(resumed, services.millisecondClock());
+    return nullptr;
 }
 
 } // namespace
 
-void runBenchmarkJob(BenchmarkJob* job, const CoordinatorServices& services) {
-    if (services.beginTimerPeriod(1) == 0)
-        measureJob(*job, services);
-    else
-        job->failure = timerPeriodFailure;
+void runBenchmarkJob(BenchmarkJob& job, const CoordinatorServices& services,
+                     JobProgress* progress) {
+    if (services.beginTimerPeriod(1) != 0) {
+        job.failure = timerPeriodFailure;
+    } else {
+        try {
+            job.failure = measureJob(job, services, progress);
+        } catch (const std::bad_alloc&) {
+            // Only from the factorial, the records, the handle array or a run's timing: no
+            // worker is running then, and every event of the last run has been closed.
+            job.failure = outOfMemoryFailure;
+        }
+    }
     services.endTimerPeriod(1);
-
-    platform::MainWindow* window = services.mainWindow();
-    const bool posted =
-        window != nullptr &&
-        window->postMessage(WM_BENCHMARK_DONE, reinterpret_cast<std::uintptr_t>(job), 0);
-    // From here on the job belongs to the window's thread, or, when the post did not happen,
-    // still to this thread, the only one that knows it.
-    if (!posted)
-        delete job;
-}
-
-std::uint32_t BenchmarkThreadProc(void* parameter) {
-    runBenchmarkJob(static_cast<BenchmarkJob*>(parameter), CoordinatorServices{});
-    return 0;
 }

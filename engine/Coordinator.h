@@ -10,16 +10,30 @@ inline constexpr const char* timerPeriodFailure = "Could not set the timer resol
 inline constexpr const char* eventCreationFailure = "Could not create an event.";
 inline constexpr const char* threadStartFailure = "Could not start a worker thread.";
 inline constexpr const char* workerWaitFailure = "Could not wait for the worker threads.";
+inline constexpr const char* outOfMemoryFailure = "Not enough memory for the job.";
+inline constexpr const char* cancelledFailure = "The benchmark was cancelled.";
 
-// The coordinator thread's body. parameter is a heap BenchmarkJob, which this thread owns until
-// it posts WM_BENCHMARK_DONE with it to the main window. Always returns 0.
-std::uint32_t BenchmarkThreadProc(void* parameter);
+// Optional progress of a running job, called on the coordinator thread after each measured run
+// with the measured runs done so far and the job's times. It must not touch the job.
+class JobProgress {
+public:
+    virtual void runFinished(std::uint32_t runsDone, std::uint32_t runs) = 0;
 
-// Carries out the job with the given services and then hands it on: posted to the main window
-// exactly once, whatever happened, or released when there is no window to take it. Times the
-// whole job, from before the factorial to after the last run; every run starts one worker per
-// range, each with a fresh event, and waits for all of them, then reports the runs done so far
-// to job->runFinished when that is set. When an event or a worker cannot
-// be had, the job stops there, after waiting for the workers already started, and failure says
-// what failed; durationMs then stays as it was.
-void runBenchmarkJob(BenchmarkJob* job, const CoordinatorServices& services);
+protected:
+    ~JobProgress() = default;
+};
+
+// Carries out the job on the calling thread with the given services; the caller keeps the job.
+//
+// durationMs covers the factorial, the partition and every measured run (the events, the
+// thread starts, the walks, the waits). The warm-up runs come right after the partition, with
+// the clock paused: durationMs is then the sum of two segments, before and after them. Each
+// measured run appends its RunTiming, taken from the workers' own stamps.
+//
+// Before each run (warm-up or measured) the job's cancel flag is read. Whatever stops the job
+// (cancel, a refused timer period, event or thread, a failed wait, an allocation failure here or
+// in a worker) sets failure and leaves durationMs as it was; the workers already started are
+// waited for and every event created is closed before this returns. Never throws
+// std::bad_alloc.
+void runBenchmarkJob(BenchmarkJob& job, const CoordinatorServices& services,
+                     JobProgress* progress = nullptr);

@@ -1,23 +1,27 @@
 #pragma once
 
+#include "bignum/BigInteger.h"
+#include "engine/Partition.h"
+#include "engine/RangeWorker.h"
 #include "platform/Clock.h"
 #include "platform/Event.h"
-#include "platform/MainWindow.h"
 #include "platform/Thread.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 // Each worker's call tree is shallow (the unranking and the walk), so a small stack is plenty,
 // and thousands of workers per run do not reserve gigabytes of address space.
 inline constexpr std::size_t workerStackSize = 256 * 1024;
 
-// Starts a worker thread with a stack of workerStackSize bytes.
+// Starts a worker thread with a stack of workerStackSize bytes. False when the system refuses
+// the thread; throws std::bad_alloc when it was refused because no such stack fits any more.
 bool startWorkerThread(platform::ThreadProc proc, void* parameter);
 
-// The platform services that the coordinator calls, as one table so that tests can replace a
-// service (for instance to refuse an event or a thread). A default-constructed table is the
-// real platform.
+// The platform services and the engine steps that the coordinator calls, as one table so that
+// tests can replace one (refuse an event, a thread or the coordinator's own thread, fail an
+// allocation, stand in for a worker). A default-constructed table is the real thing.
 struct CoordinatorServices {
     std::uint32_t (*beginTimerPeriod)(std::uint32_t ms) = platform::beginTimerPeriod;
     void (*endTimerPeriod)(std::uint32_t ms) = platform::endTimerPeriod;
@@ -28,5 +32,11 @@ struct CoordinatorServices {
     bool (*waitForAll)(const platform::EventHandle* events,
                        std::size_t count) = platform::waitForAll;
     void (*closeEvent)(platform::EventHandle event) = platform::closeEvent;
-    platform::MainWindow* (*mainWindow)() = platform::mainWindow;
+    // Starts the coordinator thread itself (launchBenchmark).
+    bool (*startCoordinator)(platform::ThreadProc proc, void* parameter) = platform::startThread;
+    // The records of the job; the coordinator's largest allocation.
+    std::vector<RangeTask> (*partition)(std::uint32_t n, const bignum::BigInteger& total,
+                                        std::uint32_t threads) = partitionRange;
+    // What each worker thread runs on its record: it must signal the record's doneEvent once.
+    platform::ThreadProc workerProc = RangeThreadProc;
 };

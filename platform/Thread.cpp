@@ -1,6 +1,7 @@
 #include "platform/Thread.h"
 
 #include <pthread.h>
+#include <sys/mman.h>
 
 #include <limits.h>
 #include <memory>
@@ -73,6 +74,16 @@ bool startThread(ThreadProc proc, void* parameter, std::size_t stackSize) {
     if (pthread_create(&thread, attributes.get(), runThreadStart, start.get()) != 0)
         return false;
     start.release(); // the new thread owns it now
+    return true;
+}
+
+bool threadStackFits(std::size_t stackSize) {
+    // As the thread library maps a stack: private, anonymous, readable and writable.
+    void* const stack = mmap(nullptr, stackSize, PROT_READ | PROT_WRITE,
+                             MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+    if (stack == MAP_FAILED)
+        return false;
+    munmap(stack, stackSize);
     return true;
 }
 

@@ -16,4 +16,9 @@ bool startThread(ThreadProc proc, void* parameter);
 // workers, whose needs are small and whose number can far exceed the processor count.
 bool startThread(ThreadProc proc, void* parameter, std::size_t stackSize);
 
+// Whether a stack of stackSize bytes could be mapped right now. A thread start refused for want
+// of memory (address space, commit limit) looks the same as one refused by a limit on threads;
+// this tells them apart after the fact.
+bool threadStackFits(std::size_t stackSize);
+
 } // namespace platform

@@ -1,15 +1,12 @@
 #pragma once
 
 #include "app/core/Dialog.h"
+#include "app/core/Resources.h"
 
-// The About box: its template says everything; it has no members and an empty message map.
-class CAboutDlg : public CDialog {
+// The About box: its template says everything; it has no members and binds nothing.
+class CAboutDlg final : public CDialog {
 public:
     enum { IDD = IDD_ABOUTBOX };
 
     CAboutDlg() noexcept : CDialog(IDD) {}
-    ~CAboutDlg() override = default;
-
-    void DoDataExchange(CDataExchange& exchange) override;
-    std::span<const MessageMapEntry> GetMessageMap() const override;
 };

@@ -5,11 +5,11 @@ void DialogControl::enable(bool enable) {
         window_->enableControl(id_, enable);
 }
 
-std::wstring DialogControl::text() const {
-    return window_ != nullptr ? window_->controlText(id_) : std::wstring();
+std::string DialogControl::text() const {
+    return window_ != nullptr ? window_->controlText(id_) : std::string();
 }
 
-void DialogControl::setText(std::wstring_view text) {
+void DialogControl::setText(std::string_view text) {
     if (window_ != nullptr)
         window_->setControlText(id_, text);
 }

@@ -9,12 +9,9 @@
 // bound, a control does nothing and reads as empty and unchecked.
 class DialogControl {
 public:
-    int controlId() const noexcept { return id_; }
-    bool isBound() const noexcept { return window_ != nullptr; }
-
     void enable(bool enable);
-    std::wstring text() const;
-    void setText(std::wstring_view text);
+    std::string text() const;
+    void setText(std::string_view text);
 
 protected:
     DialogWindow* window_ = nullptr;

@@ -22,36 +22,27 @@ public:
 
 } // namespace
 
-std::wstring factorialCountText(std::uint32_t n) {
+std::string factorialCountText(std::uint32_t n) {
     BigInteger total;
     factorial(total, n);
     return countTextOf(total);
 }
 
-std::wstring countTextOf(const BigInteger& total) {
-    // Both buffers are zero-filled before use. On the heap: 10,000 wide characters are 40 kB here.
-    const auto narrow = std::make_unique<char[]>(countTextBufferSize);
+std::string countTextOf(const BigInteger& total) {
+    // Zero-filled before use, so that the text ends at the first zero when it is shorter.
+    const auto buffer = std::make_unique<char[]>(countTextBufferSize);
     {
-        FixedArrayBuffer buffer(narrow.get(), countTextBufferSize);
-        std::ostream stream(&buffer);
+        FixedArrayBuffer streamBuffer(buffer.get(), countTextBufferSize);
+        std::ostream stream(&streamBuffer);
         stream << total; // output beyond the buffer is dropped; the stream state is not examined
     }
-    const auto wide = std::make_unique<wchar_t[]>(countTextBufferSize);
-    const std::size_t length =
-        widenTruncated({narrow.get(), countTextBufferSize}, {wide.get(), countTextBufferSize});
-    return std::wstring(wide.get(), length);
+    return std::string(truncatedText({buffer.get(), countTextBufferSize}, countTextBufferSize - 1));
 }
 
-std::size_t widenTruncated(std::span<const char> narrow, std::span<wchar_t> wide) noexcept {
-    if (wide.empty())
-        return 0;
-    const auto zero = std::find(narrow.begin(), narrow.end(), '\0');
-    const auto available = static_cast<std::size_t>(zero - narrow.begin());
-    const std::size_t count = std::min(available, wide.size() - 1);
-    for (std::size_t i = 0; i < count; ++i)
-        wide[i] = static_cast<wchar_t>(static_cast<unsigned char>(narrow[i]));
-    wide[count] = L'\0';
-    return count;
+std::string_view truncatedText(std::span<const char> buffer, std::size_t limit) noexcept {
+    const auto zero = std::find(buffer.begin(), buffer.end(), '\0');
+    const auto available = static_cast<std::size_t>(zero - buffer.begin());
+    return std::string_view(buffer.data(), std::min(available, limit));
 }
 
 std::string decimalText(const BigInteger& value) {

@@ -1,67 +1,86 @@
 #pragma once
 
-#include "app/core/Resources.h"
-
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
+
+class CDialog;
+
+// The standard command ids of a dialog and the answers of a message box.
+inline constexpr int IDOK = 1;
+inline constexpr int IDCANCEL = 2;
 
 // The buttons of a message box.
-enum class MessageBoxButtons : std::uint32_t { ok = 0, okCancel = 1 };
+enum class MessageBoxButtons { ok, okCancel };
 
-// Which of the window's icons: the one for the task switcher, or the one in the title bar.
-enum class IconSize { small = 0, big = 1 };
+// A call to be run once on the dialog's thread. Move-only, so that it can own what it carries
+// (a finished job, a computed text).
+class DialogCall {
+public:
+    template <class F,
+              class = std::enable_if_t<!std::is_same_v<std::remove_cvref_t<F>, DialogCall> &&
+                                       std::is_invocable_v<F&>>>
+    DialogCall(F call) : call_(std::make_unique<Holder<F>>(std::move(call))) {}
 
-struct ClientRect {
-    int left = 0, top = 0, right = 0, bottom = 0;
+    void operator()() { call_->run(); }
+
+private:
+    struct Callable {
+        virtual ~Callable() = default;
+        virtual void run() = 0;
+    };
+    template <class F> struct Holder final : Callable {
+        explicit Holder(F f) : call(std::move(f)) {}
+        void run() override { call(); }
+        F call;
+    };
+    std::unique_ptr<Callable> call_;
 };
 
-struct IconMetrics {
-    int width = 0, height = 0;
+// The way into the dialog's thread that other threads keep. Calls run in the order of posting,
+// on the dialog's thread, while the window is shown; calls posted after the window has gone
+// are dropped. Any thread may post, and a poster may hold it longer than the window lives.
+class DialogThread {
+public:
+    virtual ~DialogThread() = default;
+    virtual void post(DialogCall call) = 0;
 };
 
-// What a dialog's rules need of the window that shows them. The Qt skin implements it for the
-// screen; tests implement it with a fake. Controls are addressed by their template id. Every
-// operation runs on the window's own thread, except postMessage.
+// What a dialog's rules need of the window that shows them: the Qt skin implements it for the
+// screen, tests with a fake. Controls are addressed by their template id. Everything runs on
+// the dialog's thread.
 class DialogWindow {
 public:
     virtual ~DialogWindow() = default;
 
-    // Controls.
-    virtual std::wstring controlText(int id) const = 0;
-    virtual void setControlText(int id, std::wstring_view text) = 0;
+    // Controls; a control that the window does not have reads as empty and unchecked.
+    virtual std::string controlText(int id) const = 0;
+    virtual void setControlText(int id, std::string_view text) = 0;
     virtual int checkState(int id) const = 0; // non-zero: checked
     virtual void setCheckState(int id, int state) = 0;
     virtual void enableControl(int id, bool enable) = 0;
 
     // A modal message box owned by this window; without a caption of its own it shows the
     // application's title. Returns IDOK or IDCANCEL.
-    virtual int messageBox(std::wstring_view text, std::optional<std::wstring_view> caption,
+    virtual int messageBox(std::string_view text, std::optional<std::string_view> caption,
                            MessageBoxButtons buttons) = 0;
 
-    // The window menu, which carries the dialog's own commands (the About command).
-    virtual bool hasSystemMenu() const = 0;
-    virtual void appendSystemMenuSeparator() = 0;
-    virtual void appendSystemMenuItem(std::uint32_t command, std::wstring_view text) = 0;
-    // What the window system does with a system command that the dialog leaves alone.
-    virtual void defaultSystemCommand(std::uint32_t command, std::intptr_t lParam) = 0;
+    // The window menu's own commands; each chosen command comes back as OnSysCommand.
+    virtual void appendMenuSeparator() = 0;
+    virtual void appendMenuItem(std::uint32_t command, std::string_view text) = 0;
 
-    virtual void setIcon(IconSize size, IconHandle icon) = 0;
+    // Shows another dialog (the About box) modally, owned by this window.
+    virtual void runModal(CDialog& dialog) = 0;
 
-    // Painting; called only while the window handles a paint request.
-    virtual bool isMinimised() const = 0;
-    virtual ClientRect clientRect() const = 0;
-    virtual IconMetrics iconMetrics() const = 0;
-    virtual void eraseIconBackground() = 0;
-    virtual void drawIcon(int x, int y, IconHandle icon) = 0;
-    virtual void paintDefault() = 0; // the window's normal painting
+    // Runs the dialog's thread, the calls posted to it included, until endProgress(): true.
+    // From about 0.3 s on it shows a busy cursor and text in a small window with Cancel; the
+    // dialog keeps answering meanwhile, and Cancel or closing the dialog end the wait: false.
+    virtual bool waitWithProgress(std::string_view text) = 0;
+    virtual void endProgress() = 0;
 
-    // Ends the modal run of the dialog with this result.
-    virtual void endDialog(int result) = 0;
-
-    // Queues the message for the window's thread, which hands it to the dialog's message map.
-    // Any thread may call it.
-    virtual void postMessage(std::uint32_t message, std::uintptr_t wParam,
-                             std::intptr_t lParam) = 0;
+    virtual std::shared_ptr<DialogThread> dialogThread() = 0;
 };

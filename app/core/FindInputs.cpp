@@ -5,12 +5,12 @@
 
 std::optional<InputRefusal> checkFindInputs(const FindInputSource& source, std::int32_t processors,
                                             FindInputs& inputs) {
-    const std::wstring elements = source.elementsText();
+    const std::string elements = source.elementsText();
     if (elements.empty())
         return InputRefusal{emptyElementsMessage, std::nullopt};
     inputs.elements = textToInt(elements);
 
-    const std::wstring times = source.timesText();
+    const std::string times = source.timesText();
     if (times.empty())
         return InputRefusal{emptyTimesMessage, std::nullopt};
     inputs.times = textToInt(times);

@@ -11,10 +11,10 @@
 class FindInputSource {
 public:
     virtual ~FindInputSource() = default;
-    virtual std::wstring elementsText() const = 0;
-    virtual std::wstring timesText() const = 0;
+    virtual std::string elementsText() const = 0;
+    virtual std::string timesText() const = 0;
     virtual bool threadsFromProcessors() const = 0;
-    virtual std::wstring threadsText() const = 0;
+    virtual std::string threadsText() const = 0;
 };
 
 // The numbers that the checks write, each as soon as it has been read.
@@ -26,8 +26,8 @@ struct FindInputs {
 
 // A rejected input: the message and its caption (nullopt: no caption of its own).
 struct InputRefusal {
-    std::wstring_view message;
-    std::optional<std::wstring_view> caption;
+    std::string_view message;
+    std::optional<std::string_view> caption;
 
     friend bool operator==(const InputRefusal&, const InputRefusal&) = default;
 };

@@ -2,62 +2,79 @@
 
 #include "app/core/AboutDlg.h"
 #include "app/core/CountText.h"
-#include "app/core/DialogMessages.h"
 #include "app/core/FindInputs.h"
 #include "app/core/FindMessages.h"
-#include "engine/Coordinator.h"
+#include "engine/Factorial.h"
+#include "engine/FactorialSize.h"
+#include "platform/Memory.h"
 #include "platform/Processors.h"
 
-#include <memory>
+#include <new>
+#include <thread>
 
 namespace {
-
-bool startPlatformThread(platform::ThreadProc proc, void* parameter) {
-    return platform::startThread(proc, parameter);
-}
-
-CQuorvexDlg& self(CDialog& dialog) {
-    return static_cast<CQuorvexDlg&>(dialog);
-}
 
 // The dialog's boxes as the Find command reads them, each only when its check asks for it.
 class DialogInputs final : public FindInputSource {
 public:
     explicit DialogInputs(const CQuorvexDlg& dialog) noexcept : dialog_(dialog) {}
-    std::wstring elementsText() const override { return dialog_.m_editElements.text(); }
-    std::wstring timesText() const override { return dialog_.m_editTimes.text(); }
+    std::string elementsText() const override { return dialog_.m_editElements.text(); }
+    std::string timesText() const override { return dialog_.m_editTimes.text(); }
     bool threadsFromProcessors() const override {
         return dialog_.m_chkCpuThreads.checkState() != BST_UNCHECKED;
     }
-    std::wstring threadsText() const override { return dialog_.m_editThreads.text(); }
+    std::string threadsText() const override { return dialog_.m_editThreads.text(); }
 
 private:
     const CQuorvexDlg& dialog_;
 };
 
-// clang-format off
-constexpr MessageMapEntry messageMap[] = {
-    {WM_SYSCOMMAND, 0, 0, [](CDialog& d, std::uintptr_t w, std::intptr_t l) -> std::intptr_t {
-        self(d).OnSysCommand(static_cast<std::uint32_t>(w), l); return 0; }},
-    {WM_PAINT, 0, 0, [](CDialog& d, std::uintptr_t, std::intptr_t) -> std::intptr_t {
-        self(d).OnPaint(); return 0; }},
-    {WM_QUERYDRAGICON, 0, 0, [](CDialog& d, std::uintptr_t, std::intptr_t) -> std::intptr_t {
-        return static_cast<std::intptr_t>(self(d).OnQueryDragIcon()); }},
-    {WM_COMMAND, BN_CLICKED, IDC_CPU_THREADS_CHECK, [](CDialog& d, std::uintptr_t, std::intptr_t) -> std::intptr_t {
-        self(d).OnBnClickedCpuThreads(); return 0; }},
-    {WM_COMMAND, BN_DOUBLECLICKED, IDC_CPU_THREADS_CHECK, [](CDialog& d, std::uintptr_t, std::intptr_t) -> std::intptr_t {
-        self(d).OnBnClickedCpuThreads(); return 0; }},
-    {WM_COMMAND, BN_CLICKED, IDC_FIND, [](CDialog& d, std::uintptr_t, std::intptr_t) -> std::intptr_t {
-        self(d).OnBnClickedFind(); return 0; }},
-    {WM_BENCHMARK_DONE, 0, 0, [](CDialog& d, std::uintptr_t w, std::intptr_t l) -> std::intptr_t {
-        return self(d).OnBenchmarkDone(w, l); }},
+// Takes the finished job on the coordinator thread and posts it to the dialog's thread as
+// WM_BENCHMARK_DONE. It lives on the heap, apart from the dialog, until that hand-over: the
+// coordinator's last use of it is jobFinished, which releases it.
+class JobReturn final : public JobCompletion {
+public:
+    JobReturn(std::shared_ptr<DialogThread> thread, CQuorvexDlg& dialog)
+        : thread_(std::move(thread)), dialog_(dialog) {}
+
+    void jobFinished(std::unique_ptr<BenchmarkJob> job) override {
+        // The call runs only while the window is shown, and the window never outlives the
+        // dialog: dialog_ is alive whenever it runs.
+        thread_->post([&dialog = dialog_, job = std::move(job)]() mutable {
+            dialog.OnBenchmarkDone(std::move(job));
+        });
+        delete this;
+    }
+
+private:
+    std::shared_ptr<DialogThread> thread_;
+    CQuorvexDlg& dialog_;
 };
-// clang-format on
+
+bool launchWithDefaults(std::unique_ptr<BenchmarkJob> job, JobCompletion& completion) {
+    return launchBenchmark(std::move(job), completion);
+}
+
+// What a count thread hands back, and the flag that abandons it.
+struct CountResult {
+    std::atomic<bool> cancel{false};
+    std::optional<std::string> text; // written on the count thread before it posts
+    bool outOfMemory = false;
+};
 
 } // namespace
 
+std::optional<std::string> cancellableCountText(std::uint32_t n, const std::atomic<bool>& cancel) {
+    bignum::BigInteger total;
+    if (!factorial(total, n, cancel))
+        return std::nullopt;
+    return countTextOf(total);
+}
+
 CQuorvexDlg::CQuorvexDlg()
-    : CDialog(IDD), m_hIcon(loadIcon(IDR_MAINFRAME)), startJobThread(startPlatformThread) {}
+    : CDialog(IDD), m_hIcon(loadIcon(IDR_MAINFRAME)), launchJob(launchWithDefaults),
+      computeCount(cancellableCountText), availableMemory(platform::availableMemoryBytes),
+      m_countsInFlight(std::make_shared<std::atomic<int>>(0)) {}
 
 CQuorvexDlg::~CQuorvexDlg() = default;
 
@@ -71,63 +88,35 @@ void CQuorvexDlg::DoDataExchange(CDataExchange& exchange) {
     DDX_Control(exchange, IDC_FIND, m_btnFind);
 }
 
-std::span<const MessageMapEntry> CQuorvexDlg::GetMessageMap() const {
-    return messageMap;
-}
-
 bool CQuorvexDlg::OnInitDialog() {
     CDialog::OnInitDialog(); // binds the controls
     DialogWindow& window = *this->window();
 
-    if (window.hasSystemMenu()) {
-        const std::wstring_view about = loadString(IDS_ABOUTBOX);
-        if (!about.empty()) {
-            window.appendSystemMenuSeparator();
-            window.appendSystemMenuItem(IDM_ABOUTBOX, about);
-        }
+    // The window manager owns the title bar's menu here: the window's context menu (right
+    // click, the Menu key, Shift+F10) stands in for the system menu.
+    const std::string_view about = loadString(IDS_ABOUTBOX);
+    if (!about.empty()) {
+        window.appendMenuSeparator();
+        window.appendMenuItem(IDM_ABOUTBOX, about);
     }
-    window.setIcon(IconSize::big, m_hIcon);
-    window.setIcon(IconSize::small, m_hIcon);
+    // The skin gives every window the application icon m_hIcon names, in place of WM_SETICON.
 
     m_chkCpuThreads.setCheckState(BST_CHECKED);
     m_editThreads.enable(false);
     m_lblThreads.enable(false);
 
     m_nProcessors = static_cast<std::int32_t>(platform::processorCount());
-    m_editThreads.setText(std::to_wstring(m_nProcessors));
-    m_editTimes.setText(std::to_wstring(m_nTimes));
+    m_editThreads.setText(std::to_string(m_nProcessors));
+    m_editTimes.setText(std::to_string(m_nTimes));
     return true; // the focus goes to the N box, the first of the tab order
 }
 
-void CQuorvexDlg::OnSysCommand(std::uint32_t nID, std::intptr_t lParam) {
+void CQuorvexDlg::OnSysCommand(std::uint32_t nID) {
+    // Only the dialog's own commands reach it; the window manager carries out the others.
     if ((nID & 0xFFF0) == IDM_ABOUTBOX) {
         CAboutDlg about;
-        about.DoModal();
-    } else {
-        window()->defaultSystemCommand(nID, lParam);
+        window()->runModal(about);
     }
-}
-
-void CQuorvexDlg::OnPaint() {
-    DialogWindow& window = *this->window();
-    if (!window.isMinimised()) {
-        window.paintDefault();
-        return;
-    }
-    window.eraseIconBackground();
-    const IconMetrics icon = window.iconMetrics();
-    const ClientRect rect = window.clientRect();
-    const std::int32_t width = rect.right - rect.left;
-    const std::int32_t height = rect.bottom - rect.top;
-    // Centred with signed division, which truncates towards zero: a client area smaller than
-    // the icon gives (-10, -10) for 10 x 10 and 32 x 32, not (-11, -11).
-    const std::int32_t x = (width - icon.width + 1) / 2;
-    const std::int32_t y = (height - icon.height + 1) / 2;
-    window.drawIcon(x, y, m_hIcon);
-}
-
-IconHandle CQuorvexDlg::OnQueryDragIcon() const {
-    return m_hIcon;
 }
 
 void CQuorvexDlg::OnBnClickedCpuThreads() {
@@ -154,9 +143,51 @@ bool CQuorvexDlg::ValidateAndConfirm() {
         return false;
     }
 
-    m_strTotal = factorialCountText(static_cast<std::uint32_t>(m_nElements));
+    const auto n = static_cast<std::uint32_t>(m_nElements);
+    if (const std::optional<std::string> tooBig = factorialSizeRefusal(n, availableMemory())) {
+        window.messageBox(*tooBig, errorCaption, MessageBoxButtons::ok);
+        return false;
+    }
+    std::optional<std::string> count = countTextWithProgress(n);
+    if (!count)
+        return false; // as a Cancel at the confirmation
+    m_strTotal = std::move(*count);
     return window.messageBox(confirmationText(m_strTotal), confirmationCaption,
                              MessageBoxButtons::okCancel) == IDOK;
+}
+
+std::optional<std::string> CQuorvexDlg::countTextWithProgress(std::uint32_t n) {
+    DialogWindow& window = *this->window();
+    // Shared with the count thread, which may outlive this call (and the dialog) when the wait
+    // is abandoned; the thread touches nothing else of the dialog's.
+    auto result = std::make_shared<CountResult>();
+    m_countsInFlight->fetch_add(1);
+    std::thread([result, inFlight = m_countsInFlight, thread = window.dialogThread(),
+                 compute = computeCount, n, &window] {
+        try {
+            result->text = compute(n, result->cancel);
+        } catch (const std::bad_alloc&) {
+            result->outOfMemory = true;
+        }
+        // An abandoned wait has set cancel before this call can run: it then ends nothing (a
+        // later wait may be in progress).
+        thread->post([result, &window] {
+            if (!result->cancel.load())
+                window.endProgress();
+        });
+        inFlight->fetch_sub(1);
+    }).detach();
+
+    const bool finished = window.waitWithProgress(computingCountText);
+    if (!finished) {
+        result->cancel.store(true);
+        return std::nullopt;
+    }
+    if (result->outOfMemory) {
+        window.messageBox(countOutOfMemoryMessage, errorCaption, MessageBoxButtons::ok);
+        return std::nullopt;
+    }
+    return std::move(result->text);
 }
 
 void CQuorvexDlg::OnBnClickedFind() {
@@ -170,20 +201,18 @@ void CQuorvexDlg::OnBnClickedFind() {
 
     EnableControls(false);
     m_bJobRunning = true;
-    if (startJobThread(BenchmarkThreadProc, job.get())) {
-        job.release(); // the coordinator owns it until it posts WM_BENCHMARK_DONE
-        return;
-    }
-    // No thread, so no message will ever come back: without this the dialog would stay
-    // disabled for good.
+    auto* completion = new JobReturn(window()->dialogThread(), *this);
+    if (launchJob(std::move(job), *completion))
+        return; // the job comes back through completion
+    // No thread, so nothing will ever come back: without this the dialog would stay disabled
+    // for good. The launch has released the job and will never call completion.
+    delete completion;
     m_bJobRunning = false;
     window()->messageBox(jobThreadRefusedMessage, errorCaption, MessageBoxButtons::ok);
-    job.reset();
     EnableControls(true);
 }
 
-std::intptr_t CQuorvexDlg::OnBenchmarkDone(std::uintptr_t wParam, std::intptr_t) {
-    std::unique_ptr<BenchmarkJob> job(reinterpret_cast<BenchmarkJob*>(wParam));
+std::intptr_t CQuorvexDlg::OnBenchmarkDone(std::unique_ptr<BenchmarkJob> job) {
     m_bJobRunning = false; // the coordinator has let go of the job and of this dialog
 
     DialogWindow& window = *this->window();
@@ -191,9 +220,8 @@ std::intptr_t CQuorvexDlg::OnBenchmarkDone(std::uintptr_t wParam, std::intptr_t)
         // durationMs is no measurement then: report what failed instead of a result.
         window.messageBox(jobFailureText(job->failure), errorCaption, MessageBoxButtons::ok);
     } else {
-        const ResultsFields fields{job->n, job->threads, job->times, m_nProcessors,
-                                   job->durationMs};
-        window.messageBox(resultsText(fields, m_strTotal), resultsCaption, MessageBoxButtons::ok);
+        window.messageBox(resultsText(resultsFieldsOf(*job, m_nProcessors), m_strTotal),
+                          resultsCaption, MessageBoxButtons::ok);
     }
     job.reset();
     EnableControls(true);
@@ -209,4 +237,8 @@ void CQuorvexDlg::EnableControls(bool enable) {
     m_editTimes.enable(enable);
     if (enable)
         applyThreadsRule();
+}
+
+bool CQuorvexDlg::hasWorkInFlight() const noexcept {
+    return m_bJobRunning || m_countsInFlight->load() > 0;
 }

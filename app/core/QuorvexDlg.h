@@ -2,20 +2,29 @@
 
 #include "app/core/Controls.h"
 #include "app/core/Dialog.h"
-#include "platform/Thread.h"
+#include "app/core/Resources.h"
+#include "engine/BenchmarkJob.h"
+#include "engine/Launch.h"
 
+#include <atomic>
 #include <cstdint>
-#include <span>
+#include <memory>
+#include <optional>
 #include <string>
 
 // The main dialog: N, the thread count (the processor count or a typed one), the number of
-// runs and the Find command, which checks them, asks for confirmation with the count N! and
-// starts a benchmark job on a thread of its own. The job comes back with WM_BENCHMARK_DONE and
-// is reported in the Results box.
+// runs and the Find command, which checks them, computes N! off the dialog's thread, asks for
+// confirmation with the count and launches a benchmark job. The job comes back to the dialog's
+// thread as WM_BENCHMARK_DONE and is reported in the Results box.
 //
-// Two states: idle, and running from a started job until its report has been closed; while
+// The window connects its controls straight to the handlers: a click or double click of the
+// check box to OnBnClickedCpuThreads, a click of Find to OnBnClickedFind, a chosen window-menu
+// command to OnSysCommand. The window manager draws the minimised window and its drag image
+// here, so there is no OnPaint or OnQueryDragIcon.
+//
+// Two states: idle, and running from a launched job until its report has been closed; while
 // running, the six input controls are disabled, so at most one job exists at a time.
-class CQuorvexDlg : public CDialog {
+class CQuorvexDlg final : public CDialog {
 public:
     enum { IDD = IDD_QUORVEX_DIALOG };
 
@@ -24,15 +33,13 @@ public:
 
     bool OnInitDialog() override;
     void DoDataExchange(CDataExchange& exchange) override;
-    std::span<const MessageMapEntry> GetMessageMap() const override;
 
-    // Message handlers, in the order of the message map.
-    void OnSysCommand(std::uint32_t nID, std::intptr_t lParam);
-    void OnPaint();
-    IconHandle OnQueryDragIcon() const;
+    // Handlers.
+    void OnSysCommand(std::uint32_t nID);
     void OnBnClickedCpuThreads();
     void OnBnClickedFind();
-    std::intptr_t OnBenchmarkDone(std::uintptr_t wParam, std::intptr_t lParam);
+    // WM_BENCHMARK_DONE: the finished job, handed back to the dialog's thread by a queued call.
+    std::intptr_t OnBenchmarkDone(std::unique_ptr<BenchmarkJob> job);
 
     // Reads and checks the inputs, computes the count text and asks for confirmation; true
     // means that the job is to start.
@@ -40,16 +47,15 @@ public:
     // Enables or disables the six input controls; enabling applies the check-box rule.
     void EnableControls(bool enable);
 
-    // True from the start of a job until its WM_BENCHMARK_DONE has been handled: the job's
-    // threads may still be running and reporting to this dialog.
-    bool isJobRunning() const noexcept { return m_bJobRunning; }
+    // True while a launched job or an abandoned count may still be at work on another thread.
+    bool hasWorkInFlight() const noexcept;
 
     IconHandle m_hIcon;
     std::int32_t m_nProcessors = 1;
     std::int32_t m_nThreads = 1;
     std::int32_t m_nElements = 1;
     std::int32_t m_nTimes = 1;
-    std::wstring m_strTotal;
+    std::string m_strTotal;
     CButton m_chkCpuThreads;
     CEdit m_editElements;
     CEdit m_editThreads;
@@ -57,14 +63,36 @@ public:
     CEdit m_editTimes;
     CButton m_btnFind;
 
-    // How the Find command starts the job's coordinator thread; tests replace it, for
-    // instance to have the thread refused.
-    using ThreadStarter = bool (*)(platform::ThreadProc proc, void* parameter);
-    ThreadStarter startJobThread;
+    // How the Find command launches the job (launchBenchmark); tests replace it, for instance to
+    // have the thread refused.
+    using JobLauncher = bool (*)(std::unique_ptr<BenchmarkJob> job, JobCompletion& completion);
+    JobLauncher launchJob;
+    // How the count text of n! is computed, on a thread of its own; nullopt when cancel was set
+    // first. Tests replace it with a slow or failing count.
+    using CountFunction = std::optional<std::string> (*)(std::uint32_t n,
+                                                         const std::atomic<bool>& cancel);
+    CountFunction computeCount;
+    // The memory that the count may use (platform::availableMemoryBytes).
+    std::uint64_t (*availableMemory)();
 
 private:
     // Thread-count box and its label enabled exactly when the check box is not checked.
     void applyThreadsRule();
+    // The count text of n!, computed off the dialog's thread while the window waits with its
+    // progress; nullopt when the wait was cancelled or the count failed (the error box has then
+    // been shown).
+    std::optional<std::string> countTextWithProgress(std::uint32_t n);
 
     bool m_bJobRunning = false;
+    // Count threads still running, abandoned ones included; shared with them.
+    std::shared_ptr<std::atomic<int>> m_countsInFlight;
 };
+
+// The count text of n! (factorialCountText), abandoned when cancel is set.
+std::optional<std::string> cancellableCountText(std::uint32_t n, const std::atomic<bool>& cancel);
+
+// Shown, with the error caption, when N! or its text ran out of memory.
+inline constexpr std::string_view countOutOfMemoryMessage = "Not enough memory to compute N!.";
+
+// The text of the progress window while N! is computed.
+inline constexpr std::string_view computingCountText = "Computing N!\u2026";

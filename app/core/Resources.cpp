@@ -4,48 +4,41 @@
 
 namespace {
 
-using namespace style;
-
-constexpr std::uint32_t childVisible = child | visible;
-constexpr std::uint32_t numberEdit =
-    childVisible | border | tabStop | editNumber | editAutoHorizontalScroll;
+constexpr std::uint32_t numberEdit = tabStop | digitsOnly;
 
 // clang-format off
 constexpr std::array mainDialogControls{
-    //               id                     name                     kind                       text                                         x    y   cx   cy  style                                    ex style       picture
-    ControlTemplate{IDC_STATIC,            "",                      ControlKind::staticLabel,  L"Find all the permutations of",             7,   9,  91,  12, childVisible | staticLeft | group,       0,             0},
-    ControlTemplate{IDC_ELEMENTS_EDIT,     "IDC_ELEMENTS_EDIT",     ControlKind::editBox,      L"",                                         100, 7,  40,  14, numberEdit,                              0,             0},
-    ControlTemplate{IDC_CPU_THREADS_CHECK, "IDC_CPU_THREADS_CHECK", ControlKind::autoCheckBox, L"Set number of threads according to CPUs",  7,   25, 147, 10, childVisible | autoCheckBox | tabStop,   0,             0},
-    ControlTemplate{IDC_THREADS_LABEL,     "IDC_THREADS_LABEL",     ControlKind::staticLabel,  L"Set my number of threads: ",               21,  40, 91,  9,  childVisible | staticLeft | group,       0,             0},
-    ControlTemplate{IDC_TIMES_LABEL,       "IDC_TIMES_LABEL",       ControlKind::staticLabel,  L"Run number of times: ",                    33,  56, 75,  11, childVisible | staticLeft | group,       extendedRight, 0},
-    ControlTemplate{IDC_THREADS_EDIT,      "IDC_THREADS_EDIT",      ControlKind::editBox,      L"",                                         110, 36, 40,  14, numberEdit,                              0,             0},
-    ControlTemplate{IDC_TIMES_EDIT,        "IDC_TIMES_EDIT",        ControlKind::editBox,      L"",                                         110, 53, 40,  14, numberEdit,                              0,             0},
-    ControlTemplate{IDC_FIND,              "IDC_FIND",              ControlKind::pushButton,   L"&Find",                                    56,  73, 50,  14, childVisible | pushButton | tabStop,     0,             0},
+    //               id                     name                     kind                       text                                         x    y   cx   cy  flags                  picture
+    ControlTemplate{IDC_STATIC,            "",                      ControlKind::staticLabel,  "Find all the permutations of",             7,   9,  91,  12, 0,                     0},
+    ControlTemplate{IDC_ELEMENTS_EDIT,     "IDC_ELEMENTS_EDIT",     ControlKind::editBox,      "",                                         100, 7,  40,  14, numberEdit,            0},
+    ControlTemplate{IDC_CPU_THREADS_CHECK, "IDC_CPU_THREADS_CHECK", ControlKind::autoCheckBox, "Set number of threads according to CPUs",  7,   25, 147, 10, tabStop,               0},
+    ControlTemplate{IDC_THREADS_LABEL,     "IDC_THREADS_LABEL",     ControlKind::staticLabel,  "Set my number of threads: ",               21,  40, 91,  9,  0,                     0},
+    ControlTemplate{IDC_TIMES_LABEL,       "IDC_TIMES_LABEL",       ControlKind::staticLabel,  "Run number of times: ",                    33,  56, 75,  11, alignRight,            0},
+    ControlTemplate{IDC_THREADS_EDIT,      "IDC_THREADS_EDIT",      ControlKind::editBox,      "",                                         110, 36, 40,  14, numberEdit,            0},
+    ControlTemplate{IDC_TIMES_EDIT,        "IDC_TIMES_EDIT",        ControlKind::editBox,      "",                                         110, 53, 40,  14, numberEdit,            0},
+    ControlTemplate{IDC_FIND,              "IDC_FIND",              ControlKind::pushButton,   "&Find",                                    56,  73, 50,  14, tabStop,               0},
 };
 
 constexpr std::array aboutBoxControls{
-    ControlTemplate{IDC_STATIC,            "",                      ControlKind::staticPicture,     L"",                                    11,  17, 20,  20, childVisible | staticIcon,                       0, IDR_MAINFRAME},
-    ControlTemplate{IDC_STATIC,            "",                      ControlKind::staticLabel,       L"Quorvex Version 1.0",                 40,  10, 119, 8,  childVisible | staticNoPrefix | group,          0, 0},
-    ControlTemplate{IDOK,                  "IDOK",                  ControlKind::defaultPushButton, L"OK",                                  178, 7,  50,  16, childVisible | defaultPushButton | tabStop | group, 0, 0},
+    ControlTemplate{IDC_STATIC,            "",                      ControlKind::staticPicture,     "",                                    11,  17, 20,  20, 0,                     IDR_MAINFRAME},
+    ControlTemplate{IDC_STATIC,            "",                      ControlKind::staticLabel,       "Quorvex Version 1.0",                 40,  10, 119, 8,  0,                     0},
+    ControlTemplate{IDOK,                  "IDOK",                  ControlKind::defaultPushButton, "OK",                                  178, 7,  50,  16, tabStop,               0},
 };
 // clang-format on
 
-constexpr std::uint32_t dialogFrame =
-    popup | caption | systemMenu | modalFrame | setFont | fixedSystemFont;
-
 constexpr std::array dialogTemplates{
-    DialogTemplate{IDD_QUORVEX_DIALOG, "IDD_QUORVEX_DIALOG", 161, 94, L"Quorvex", L"MS Shell Dlg",
-                   8, dialogFrame | visible, extendedAppWindow, mainDialogControls},
-    DialogTemplate{IDD_ABOUTBOX, "IDD_ABOUTBOX", 235, 55, L"About Quorvex", L"MS Shell Dlg", 8,
-                   dialogFrame, 0, aboutBoxControls},
+    DialogTemplate{IDD_QUORVEX_DIALOG, "IDD_QUORVEX_DIALOG", 161, 94, "Quorvex", "MS Shell Dlg", 8,
+                   true, mainDialogControls},
+    DialogTemplate{IDD_ABOUTBOX, "IDD_ABOUTBOX", 235, 55, "About Quorvex", "MS Shell Dlg", 8, false,
+                   aboutBoxControls},
 };
 
 struct StringEntry {
     int id;
-    std::wstring_view text;
+    std::string_view text;
 };
 constexpr std::array stringTable{
-    StringEntry{IDS_ABOUTBOX, L"&About Quorvex..."},
+    StringEntry{IDS_ABOUTBOX, "&About Quorvex..."},
 };
 
 } // namespace
@@ -58,7 +51,7 @@ const DialogTemplate* findDialogTemplate(int id) noexcept {
     return nullptr;
 }
 
-std::wstring_view loadString(int id) noexcept {
+std::string_view loadString(int id) noexcept {
     for (const StringEntry& entry : stringTable) {
         if (entry.id == id)
             return entry.text;
@@ -69,8 +62,3 @@ std::wstring_view loadString(int id) noexcept {
 IconHandle loadIcon(int id) noexcept {
     return id == IDR_MAINFRAME ? IconHandle{IDR_MAINFRAME} : IconHandle::none;
 }
-
-// The frames as the templates give them in hexadecimal.
-static_assert((dialogFrame | style::visible) == 0x90C800C8);
-static_assert(dialogFrame == 0x80C800C8);
-static_assert((style::editNumber | style::editAutoHorizontalScroll) == 0x2080);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/core/DialogWindow.h"
+
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -24,9 +26,7 @@ inline constexpr int IDC_THREADS_EDIT = 1005;
 inline constexpr int IDC_TIMES_EDIT = 1006;
 inline constexpr int IDC_FIND = 1007;
 
-// The standard command ids of a dialog; buttons with these ids end it.
-inline constexpr int IDOK = 1;
-inline constexpr int IDCANCEL = 2;
+// IDOK and IDCANCEL, the standard command ids, come with the dialog window (DialogWindow.h).
 
 // System-menu command of the About box. The low four bits of a system command belong to the
 // window system, so the command is recognised with them cleared.
@@ -34,10 +34,7 @@ inline constexpr std::uint32_t IDM_ABOUTBOX = 0x0010;
 
 // The name that the application goes by when nothing else names it, as in a message box
 // without a caption of its own.
-inline constexpr std::wstring_view applicationTitle = L"Quorvex";
-
-// The registry key that the application registers; nothing is read from it or written to it.
-inline constexpr std::wstring_view registryKeyName = L"Local AppWizard-Generated Applications";
+inline constexpr std::string_view applicationTitle = "Quorvex";
 
 struct VersionNumber {
     std::uint16_t major, minor, build, revision;
@@ -45,36 +42,13 @@ struct VersionNumber {
 inline constexpr VersionNumber fileVersion{1, 0, 0, 1};
 inline constexpr VersionNumber productVersion{1, 0, 0, 1};
 
-// Window and control style bits used by the templates. The skin reads them to pick a widget's
-// behaviour (digits only, right alignment, tab stop, default button).
-namespace style {
-inline constexpr std::uint32_t popup = 0x80000000;
-inline constexpr std::uint32_t child = 0x40000000;
-inline constexpr std::uint32_t visible = 0x10000000;
-inline constexpr std::uint32_t caption = 0x00C00000;
-inline constexpr std::uint32_t border = 0x00800000;
-inline constexpr std::uint32_t systemMenu = 0x00080000;
-inline constexpr std::uint32_t group = 0x00020000;
-inline constexpr std::uint32_t tabStop = 0x00010000;
-// Dialog styles.
-inline constexpr std::uint32_t modalFrame = 0x0080;
-inline constexpr std::uint32_t setFont = 0x0040;
-inline constexpr std::uint32_t fixedSystemFont = 0x0008;
-// Edit box styles.
-inline constexpr std::uint32_t editNumber = 0x2000;
-inline constexpr std::uint32_t editAutoHorizontalScroll = 0x0080;
-// Static control styles.
-inline constexpr std::uint32_t staticLeft = 0x0000;
-inline constexpr std::uint32_t staticIcon = 0x0003;
-inline constexpr std::uint32_t staticNoPrefix = 0x0080;
-// Button styles.
-inline constexpr std::uint32_t pushButton = 0x0000;
-inline constexpr std::uint32_t defaultPushButton = 0x0001;
-inline constexpr std::uint32_t autoCheckBox = 0x0003;
-// Extended styles.
-inline constexpr std::uint32_t extendedRight = 0x00001000;
-inline constexpr std::uint32_t extendedAppWindow = 0x00040000;
-} // namespace style
+// What the skin reads of a control beyond its kind: the few window-system styles that change
+// how it behaves here.
+enum ControlFlag : std::uint32_t {
+    tabStop = 1 << 0,    // reached by Tab
+    digitsOnly = 1 << 1, // an edit box that takes typed digits only
+    alignRight = 1 << 2, // a label whose text is right-aligned
+};
 
 enum class ControlKind {
     staticLabel,
@@ -90,22 +64,20 @@ struct ControlTemplate {
     int id;
     std::string_view name; // the resource name, empty for IDC_STATIC
     ControlKind kind;
-    std::wstring_view text; // may carry '&' before a mnemonic letter
+    std::string_view text; // may carry '&' before a mnemonic letter
     int x, y, cx, cy;
-    std::uint32_t style; // including child and visible
-    std::uint32_t extendedStyle;
-    int picture; // icon resource of a static picture, else 0
+    std::uint32_t flags; // ControlFlag bits
+    int picture;         // icon resource of a static picture, else 0
 };
 
 struct DialogTemplate {
     int id;
     std::string_view name;
     int cx, cy; // client size in dialog units
-    std::wstring_view caption;
-    std::wstring_view fontName;
+    std::string_view caption;
+    std::string_view fontName;
     int fontPointSize;
-    std::uint32_t style;
-    std::uint32_t extendedStyle;
+    bool appWindow; // a window of its own in the task bar, rather than a box owned by another
     std::span<const ControlTemplate> controls; // template order, which is the tab order
 };
 
@@ -113,10 +85,10 @@ struct DialogTemplate {
 const DialogTemplate* findDialogTemplate(int id) noexcept;
 
 // The text of a string-table entry, empty when there is none.
-std::wstring_view loadString(int id) noexcept;
+std::string_view loadString(int id) noexcept;
 
-// The icon group: its resource number and the square sizes, in pixels, of its images.
-inline constexpr int iconGroupSizes[] = {48, 32, 16};
+// The icon group: the square sizes, in pixels, of its images; a scalable picture serves the rest.
+inline constexpr int iconGroupSizes[] = {256, 128, 64, 48, 32, 16};
 
 // An icon as the dialog holds it: the resource number of its group, or none.
 enum class IconHandle : int { none = 0 };

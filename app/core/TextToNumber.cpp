@@ -4,15 +4,17 @@
 
 namespace {
 
-template <class Char> bool isSpace(Char c) noexcept {
+bool isSpace(char c) noexcept {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-template <class Char> bool isDigit(Char c) noexcept {
+bool isDigit(char c) noexcept {
     return c >= '0' && c <= '9';
 }
 
-template <class Char> std::int32_t parseLeadingInt(std::basic_string_view<Char> text) noexcept {
+} // namespace
+
+std::int32_t textToInt(std::string_view text) noexcept {
     std::size_t i = 0;
     while (i < text.size() && isSpace(text[i]))
         ++i;
@@ -36,16 +38,6 @@ template <class Char> std::int32_t parseLeadingInt(std::basic_string_view<Char> 
     if (value < std::numeric_limits<std::int32_t>::min())
         return std::numeric_limits<std::int32_t>::min();
     return static_cast<std::int32_t>(value);
-}
-
-} // namespace
-
-std::int32_t textToInt(std::wstring_view text) noexcept {
-    return parseLeadingInt(text);
-}
-
-std::int32_t textToInt(std::string_view text) noexcept {
-    return parseLeadingInt(text);
 }
 
 bool isPlainInteger(std::string_view text) noexcept {

@@ -6,7 +6,7 @@
 #include <QApplication>
 
 void describeApplication() {
-    QApplication::setApplicationName(QString::fromWCharArray(
+    QApplication::setApplicationName(QString::fromUtf8(
         applicationTitle.data(), static_cast<qsizetype>(applicationTitle.size())));
     QApplication::setApplicationVersion(QStringLiteral("%1.%2.%3.%4")
                                             .arg(fileVersion.major)

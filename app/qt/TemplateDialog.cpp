@@ -1,22 +1,27 @@
 #include "app/qt/TemplateDialog.h"
 
 #include "app/core/Controls.h"
-#include "app/core/DialogMessages.h"
 #include "app/qt/DigitsLineEdit.h"
 #include "app/qt/TextMessageBox.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QContextMenuEvent>
-#include <QCoreApplication>
+#include <QEventLoop>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QPainter>
+#include <QPointer>
+#include <QProgressDialog>
 #include <QPushButton>
+#include <QShortcut>
 #include <QStyle>
+#include <QTimer>
 
-#include <memory>
+#include <algorithm>
+#include <limits>
+#include <mutex>
 
 // The icons are compiled into this static library, where nothing refers to them: the linker
 // would drop them unless they are registered by name. Outside any namespace, as the macro needs.
@@ -24,41 +29,54 @@ static void registerIconResources() {
     Q_INIT_RESOURCE(quorvex);
 }
 
+// Calls posted from other threads become queued calls on the window, which Qt runs on the
+// window's thread and drops with the window. close() cuts the link before the window goes, so
+// that no thread reaches a window that is being destroyed.
+class QtDialogThread final : public DialogThread {
+public:
+    explicit QtDialogThread(QObject* target) : target_(target) {}
+
+    void post(DialogCall call) override {
+        const std::lock_guard lock(mutex_);
+        if (target_ == nullptr)
+            return;
+        QMetaObject::invokeMethod(
+            target_, [call = std::move(call)]() mutable { call(); }, Qt::QueuedConnection);
+    }
+    void close() {
+        const std::lock_guard lock(mutex_);
+        target_ = nullptr;
+    }
+
+private:
+    std::mutex mutex_;
+    QObject* target_;
+};
+
 namespace {
 
-QString toQString(std::wstring_view text) {
-    return QString::fromWCharArray(text.data(), static_cast<qsizetype>(text.size()));
+QString toQString(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
-
-// A message that another thread posted to the dialog, on its way to the dialog's thread.
-class PostedMessageEvent final : public QEvent {
-public:
-    static Type eventType() {
-        static const auto type = static_cast<Type>(registerEventType());
-        return type;
-    }
-    PostedMessageEvent(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam)
-        : QEvent(eventType()), message(message), wParam(wParam), lParam(lParam) {}
-
-    const std::uint32_t message;
-    const std::uintptr_t wParam;
-    const std::intptr_t lParam;
-};
 
 bool isPlainKey(const QKeyEvent& event) {
     const Qt::KeyboardModifiers modifiers = event.modifiers() & ~Qt::KeypadModifier;
     return modifiers == Qt::NoModifier;
 }
 
+// Controls whose text must show whole; edit boxes and pictures keep their template size.
+bool showsText(ControlKind kind) {
+    return kind == ControlKind::staticLabel || kind == ControlKind::autoCheckBox ||
+           kind == ControlKind::pushButton || kind == ControlKind::defaultPushButton;
+}
+
 } // namespace
 
 TemplateDialog::TemplateDialog(CDialog& dialog, const DialogTemplate& dialogTemplate,
                                QWidget* owner)
-    : QDialog(owner), dialog_(dialog), template_(dialogTemplate) {
-    // Registered here, on the window's thread, before any other thread can post.
-    PostedMessageEvent::eventType();
-    setObjectName(QString::fromUtf8(dialogTemplate.name.data(),
-                                    static_cast<qsizetype>(dialogTemplate.name.size())));
+    : QDialog(owner), dialog_(dialog), template_(dialogTemplate), page_(new QWidget(this)),
+      thread_(std::make_shared<QtDialogThread>(this)) {
+    setObjectName(toQString(dialogTemplate.name));
     setWindowRole(objectName());
     setFont(dialogFont(dialogTemplate));
     units_ = DialogBaseUnits::of(font());
@@ -68,16 +86,21 @@ TemplateDialog::TemplateDialog(CDialog& dialog, const DialogTemplate& dialogTemp
         widgets_.emplace_back(&row, widget);
         if (row.id != IDC_STATIC)
             controls_[row.id] = widget;
+        if (qobject_cast<QLineEdit*>(widget) != nullptr)
+            widget->installEventFilter(this); // its context menu gets the dialog's commands
     }
-    for (const auto& [row, widget] : widgets_)
-        connectControl(*row, widget);
+    auto* menuKey = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F10), this);
+    connect(menuKey, &QShortcut::activated, this, [this] {
+        QWidget* target = focusWidget() != nullptr ? focusWidget() : this;
+        openContextMenu(target, target->mapToGlobal(QPoint(0, target->height() / 2)));
+    });
     layOut();
     setWindowTitle(toQString(dialogTemplate.caption));
 
     dialog_.attachWindow(this);
     if (dialog_.OnInitDialog()) {
         for (const auto& [row, widget] : widgets_) {
-            if ((row->style & style::tabStop) != 0 && widget->isEnabled()) {
+            if ((row->flags & tabStop) != 0 && widget->isEnabled()) {
                 widget->setFocus(Qt::OtherFocusReason);
                 break;
             }
@@ -86,7 +109,8 @@ TemplateDialog::TemplateDialog(CDialog& dialog, const DialogTemplate& dialogTemp
 }
 
 TemplateDialog::~TemplateDialog() {
-    // First of all: from here on no other thread can reach this window through the dialog.
+    // First of all: from here on no other thread can post to this window.
+    thread_->close();
     dialog_.attachWindow(nullptr);
 }
 
@@ -95,93 +119,102 @@ QWidget* TemplateDialog::createControl(const ControlTemplate& row) {
     QWidget* widget = nullptr;
     switch (row.kind) {
     case ControlKind::staticLabel: {
-        auto* label = new QLabel(text, this);
+        auto* label = new QLabel(text, page_);
         label->setTextFormat(Qt::PlainText);
-        const bool right = (row.extendedStyle & style::extendedRight) != 0;
+        const bool right = (row.flags & alignRight) != 0;
         label->setAlignment((right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop);
         widget = label;
         break;
     }
     case ControlKind::staticPicture: {
         // An icon picture shows the icon at its own size, whatever the template's box says.
-        auto* picture = new QLabel(this);
-        const IconMetrics size = iconMetrics();
-        picture->setPixmap(iconOf(loadIcon(row.picture)).pixmap(size.width, size.height));
+        auto* picture = new QLabel(page_);
+        const int size = style()->pixelMetric(QStyle::PM_LargeIconSize, nullptr, this);
+        picture->setPixmap(iconOf(loadIcon(row.picture)).pixmap(size, size));
         widget = picture;
         break;
     }
-    case ControlKind::editBox: {
-        QLineEdit* edit =
-            (row.style & style::editNumber) != 0 ? new DigitsLineEdit(this) : new QLineEdit(this);
-        edit->setFrame((row.style & style::border) != 0);
-        widget = edit;
+    case ControlKind::editBox:
+        widget = (row.flags & digitsOnly) != 0 ? new DigitsLineEdit(page_) : new QLineEdit(page_);
         break;
-    }
     case ControlKind::autoCheckBox:
-        widget = new QCheckBox(text, this);
+        widget = new QCheckBox(text, page_);
         break;
     case ControlKind::pushButton:
     case ControlKind::defaultPushButton: {
-        auto* button = new QPushButton(text, this);
+        auto* button = new QPushButton(text, page_);
         // Enter is the dialog's to handle (see keyPressEvent); Qt's automatic default buttons
         // would otherwise take it away from the dialog.
         button->setAutoDefault(false);
         if (row.kind == ControlKind::defaultPushButton) {
             button->setDefault(true);
             defaultButton_ = button;
+            connect(button, &QPushButton::clicked, this, [this, id = row.id] { done(id); });
         }
         widget = button;
         break;
     }
     }
-    widget->setObjectName(
-        QString::fromUtf8(row.name.data(), static_cast<qsizetype>(row.name.size())));
+    widget->setObjectName(toQString(row.name));
     if (row.kind == ControlKind::staticLabel || row.kind == ControlKind::staticPicture)
         widget->setFocusPolicy(Qt::NoFocus);
     else
-        widget->setFocusPolicy((row.style & style::tabStop) != 0 ? Qt::StrongFocus
-                                                                 : Qt::ClickFocus);
+        widget->setFocusPolicy((row.flags & tabStop) != 0 ? Qt::StrongFocus : Qt::ClickFocus);
     return widget;
 }
 
-void TemplateDialog::connectControl(const ControlTemplate& row, QWidget* widget) {
-    const int id = row.id;
-    if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
-        connect(button, &QAbstractButton::clicked, this,
-                [this, id] { sendCommand(id, BN_CLICKED); });
-        if (qobject_cast<QCheckBox*>(widget) != nullptr)
-            widget->installEventFilter(this); // its double clicks
-    } else if (qobject_cast<QLineEdit*>(widget) != nullptr) {
-        widget->installEventFilter(this); // its context menu
-    }
-}
-
 void TemplateDialog::layOut() {
-    QWidget* previous = nullptr;
+    // Template geometry first; then, left to right, each control that needs more room for its
+    // text grows, and what lies to its right on the same band moves by as much.
+    std::vector<QRect> geometry;
     for (const auto& [row, widget] : widgets_) {
-        QRect geometry = units_.toPixels(row->x, row->y, row->cx, row->cy);
+        QRect box = units_.toPixels(row->x, row->y, row->cx, row->cy);
         if (row->kind == ControlKind::staticPicture)
-            geometry.setSize(widget->sizeHint());
-        widget->setGeometry(geometry);
+            box.setSize(widget->sizeHint());
+        geometry.push_back(box);
+    }
+    const std::vector<QRect> original = geometry;
+    std::vector<std::size_t> byLeft(widgets_.size());
+    for (std::size_t i = 0; i < byLeft.size(); ++i)
+        byLeft[i] = i;
+    std::stable_sort(byLeft.begin(), byLeft.end(), [&](std::size_t a, std::size_t b) {
+        return original[a].x() < original[b].x();
+    });
+    for (const std::size_t i : byLeft) {
+        const auto& [row, widget] = widgets_[i];
+        for (const std::size_t j : byLeft) {
+            const bool sameBand = original[j].top() < original[i].bottom() &&
+                                  original[i].top() < original[j].bottom();
+            if (j == i || original[j].x() >= original[i].x() || !sameBand)
+                continue;
+            // Keep the gap (or overlap) that the template has between the two.
+            const int pushed = geometry[j].right() - original[j].right();
+            geometry[i].moveLeft(std::max(geometry[i].x(), original[i].x() + pushed));
+        }
+        if (showsText(row->kind))
+            geometry[i].setWidth(std::max(geometry[i].width(), widget->sizeHint().width()));
+    }
+
+    QSize size = units_.toPixels(template_.cx, template_.cy);
+    int rightMargin = size.width();
+    for (const QRect& box : original)
+        rightMargin = std::min(rightMargin, std::max(0, size.width() - box.x() - box.width()));
+    QWidget* previous = nullptr;
+    for (std::size_t i = 0; i < widgets_.size(); ++i) {
+        QWidget* widget = widgets_[i].second;
+        widget->setGeometry(geometry[i]);
+        size.setWidth(std::max(size.width(), geometry[i].x() + geometry[i].width() + rightMargin));
         if (widget->focusPolicy() == Qt::NoFocus)
             continue;
         if (previous != nullptr)
             setTabOrder(previous, widget);
         previous = widget;
     }
-    setFixedSize(units_.toPixels(template_.cx, template_.cy));
+    page_->setGeometry(QRect(QPoint(0, 0), size));
+    setFixedSize(size);
     // No minimise or maximise box; an application window gets a taskbar entry of its own.
-    const bool appWindow = (template_.extendedStyle & style::extendedAppWindow) != 0;
-    setWindowFlags((appWindow ? Qt::Window : Qt::Dialog) | Qt::CustomizeWindowHint |
+    setWindowFlags((template_.appWindow ? Qt::Window : Qt::Dialog) | Qt::CustomizeWindowHint |
                    Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-}
-
-int TemplateDialog::idOf(const QObject* widget) const {
-    for (const auto& [row, created] : widgets_) {
-        if (created == widget)
-            return row->id;
-    }
-    return IDC_STATIC;
 }
 
 QWidget* TemplateDialog::control(int id) const {
@@ -189,18 +222,18 @@ QWidget* TemplateDialog::control(int id) const {
     return found == controls_.end() ? nullptr : found->second;
 }
 
-std::wstring TemplateDialog::controlText(int id) const {
+std::string TemplateDialog::controlText(int id) const {
     QWidget* widget = control(id);
     if (auto* edit = qobject_cast<QLineEdit*>(widget))
-        return edit->text().toStdWString();
+        return edit->text().toStdString();
     if (auto* button = qobject_cast<QAbstractButton*>(widget))
-        return button->text().toStdWString();
+        return button->text().toStdString();
     if (auto* label = qobject_cast<QLabel*>(widget))
-        return label->text().toStdWString();
+        return label->text().toStdString();
     return {};
 }
 
-void TemplateDialog::setControlText(int id, std::wstring_view text) {
+void TemplateDialog::setControlText(int id, std::string_view text) {
     QWidget* widget = control(id);
     if (auto* edit = qobject_cast<QLineEdit*>(widget))
         edit->setText(toQString(text));
@@ -225,112 +258,116 @@ void TemplateDialog::enableControl(int id, bool enable) {
         widget->setEnabled(enable);
 }
 
-int TemplateDialog::messageBox(std::wstring_view text, std::optional<std::wstring_view> caption,
+int TemplateDialog::messageBox(std::string_view text, std::optional<std::string_view> caption,
                                MessageBoxButtons buttons) {
     TextMessageBox box(toQString(text), toQString(caption.value_or(applicationTitle)), buttons,
                        this);
     const int answer = box.exec();
-    // The owner takes the keyboard back, as it does on the original platform; without a
-    // window manager nobody else would give it back.
+    // The owner takes the keyboard back; without a window manager nobody else would.
     if (isVisible())
         activateWindow();
     return answer;
 }
 
-bool TemplateDialog::hasSystemMenu() const {
-    return (template_.style & style::systemMenu) != 0;
+void TemplateDialog::appendMenuSeparator() {
+    menuEntries_.push_back(MenuEntry{QString(), nullptr});
 }
 
-void TemplateDialog::appendSystemMenuSeparator() {
-    systemMenu_.push_back(MenuItem{0, QString()});
+void TemplateDialog::appendMenuItem(std::uint32_t command, std::string_view text) {
+    menuEntries_.push_back(MenuEntry{toQString(text), [this, command] {
+                                         if (systemCommand_)
+                                             systemCommand_(command);
+                                     }});
 }
 
-void TemplateDialog::appendSystemMenuItem(std::uint32_t command, std::wstring_view text) {
-    systemMenu_.push_back(MenuItem{command, toQString(text)});
+void TemplateDialog::addMenuEntry(const QString& text, std::function<void()> action) {
+    menuEntries_.push_back(MenuEntry{text, std::move(action)});
 }
 
-void TemplateDialog::defaultSystemCommand(std::uint32_t command, std::intptr_t) {
-    switch (command & 0xFFF0) {
-    case SC_CLOSE:
-        close();
-        break;
-    case SC_MINIMIZE:
-        showMinimized();
-        break;
-    default:
-        break; // the window manager carries out the rest itself
-    }
+void TemplateDialog::onSystemCommand(std::function<void(std::uint32_t)> handler) {
+    systemCommand_ = std::move(handler);
 }
 
-void TemplateDialog::setIcon(IconSize, IconHandle icon) {
-    // One QIcon carries every size; the window system picks the big and the small one from it.
-    setWindowIcon(iconOf(icon));
+void TemplateDialog::runModal(CDialog& dialog) {
+    const DialogTemplate* dialogTemplate = findDialogTemplate(dialog.templateId());
+    if (dialogTemplate == nullptr)
+        return;
+    TemplateDialog box(dialog, *dialogTemplate, this);
+    box.exec();
+    if (isVisible())
+        activateWindow(); // the keyboard goes back to the owner, as for message boxes
+}
+
+bool TemplateDialog::waitWithProgress(std::string_view text) {
+    QEventLoop loop;
+    progressLoop_ = &loop;
+    // The dialog keeps painting and can be closed, but its controls take no input meanwhile;
+    // each keeps its own enabled state for when the page comes back.
+    page_->setEnabled(false);
+
+    QProgressDialog progress(toQString(text), QStringLiteral("Cancel"), 0, 0, this);
+    progress.setObjectName(QStringLiteral("progressWindow"));
+    progress.setWindowTitle(toQString(applicationTitle));
+    progress.setWindowModality(Qt::NonModal);
+    progress.setMinimumDuration(std::numeric_limits<int>::max()); // shown by the timer below
+    progress.setAutoClose(false);
+    progress.setAutoReset(false);
+    progress.hide();
+    connect(&progress, &QProgressDialog::canceled, &loop, [&loop] { loop.exit(0); });
+
+    bool busy = false;
+    QTimer delay;
+    delay.setSingleShot(true);
+    connect(&delay, &QTimer::timeout, this, [&] {
+        QApplication::setOverrideCursor(Qt::BusyCursor);
+        busy = true;
+        progress.show();
+    });
+    delay.start(progressDelayMs);
+
+    const bool finished = loop.exec() == 1;
+    delay.stop();
+    if (busy)
+        QApplication::restoreOverrideCursor();
+    progressLoop_ = nullptr;
+    page_->setEnabled(true);
+    return finished;
+}
+
+void TemplateDialog::endProgress() {
+    if (progressLoop_ != nullptr)
+        progressLoop_->exit(1);
+}
+
+std::shared_ptr<DialogThread> TemplateDialog::dialogThread() {
+    return thread_;
 }
 
 QIcon TemplateDialog::iconOf(IconHandle icon) {
     static const bool registered = (registerIconResources(), true);
     Q_UNUSED(registered);
-    QIcon result;
     if (icon != IconHandle{IDR_MAINFRAME})
-        return result;
+        return QIcon();
+    // The scalable picture serves every size that the group has no image for.
+    QIcon result(QStringLiteral(":/icons/quorvex.svg"));
     for (const int size : iconGroupSizes)
         result.addFile(QStringLiteral(":/icons/quorvex-%1.png").arg(size), QSize(size, size));
     return result;
 }
 
-bool TemplateDialog::isMinimised() const {
-    return isMinimized();
-}
-
-ClientRect TemplateDialog::clientRect() const {
-    return ClientRect{0, 0, width(), height()};
-}
-
-IconMetrics TemplateDialog::iconMetrics() const {
-    const int size = style()->pixelMetric(QStyle::PM_LargeIconSize, nullptr, this);
-    return IconMetrics{size, size};
-}
-
-void TemplateDialog::eraseIconBackground() {
-    QPainter painter(this);
-    painter.fillRect(rect(), palette().window());
-}
-
-void TemplateDialog::drawIcon(int x, int y, IconHandle icon) {
-    const IconMetrics size = iconMetrics();
-    QPainter painter(this);
-    painter.drawPixmap(x, y, iconOf(icon).pixmap(size.width, size.height));
-}
-
-void TemplateDialog::paintDefault() {
-    if (paintEvent_ != nullptr)
-        QDialog::paintEvent(paintEvent_);
-}
-
-void TemplateDialog::endDialog(int result) {
-    done(result);
-}
-
-void TemplateDialog::postMessage(std::uint32_t message, std::uintptr_t wParam,
-                                 std::intptr_t lParam) {
-    QCoreApplication::postEvent(this, new PostedMessageEvent(message, wParam, lParam));
-}
-
 void TemplateDialog::accept() {
-    sendCommand(IDOK, BN_CLICKED);
+    done(IDOK);
 }
 
 void TemplateDialog::reject() {
-    sendCommand(IDCANCEL, BN_CLICKED);
+    done(IDCANCEL);
 }
 
-bool TemplateDialog::event(QEvent* event) {
-    if (event->type() == PostedMessageEvent::eventType()) {
-        const auto* posted = static_cast<PostedMessageEvent*>(event);
-        dialog_.receivePostedMessage(posted->message, posted->wParam, posted->lParam);
-        return true;
-    }
-    return QDialog::event(event);
+void TemplateDialog::done(int result) {
+    // Closing the dialog ends a wait in progress first, as its Cancel would.
+    if (progressLoop_ != nullptr)
+        progressLoop_->exit(0);
+    QDialog::done(result);
 }
 
 void TemplateDialog::keyPressEvent(QKeyEvent* event) {
@@ -341,81 +378,59 @@ void TemplateDialog::keyPressEvent(QKeyEvent* event) {
         else if (defaultButton_ != nullptr && defaultButton_->isEnabled())
             defaultButton_->click();
         else if (defaultButton_ == nullptr)
-            sendCommand(IDOK, BN_CLICKED);
+            done(IDOK);
         return;
     }
     if (isPlainKey(*event) && event->key() == Qt::Key_Escape) {
-        sendCommand(IDCANCEL, BN_CLICKED);
+        done(IDCANCEL);
         return;
     }
     QDialog::keyPressEvent(event);
 }
 
 void TemplateDialog::contextMenuEvent(QContextMenuEvent* event) {
-    QMenu menu(this);
-    if (!appendSystemMenu(menu)) {
-        event->ignore();
-        return;
-    }
-    runContextMenu(menu, event->globalPos());
+    openContextMenu(this, event->globalPos());
 }
 
 bool TemplateDialog::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::MouseButtonDblClick && qobject_cast<QCheckBox*>(watched)) {
-        // The platform's double-click notification; the toggle itself follows on release.
-        sendCommand(idOf(watched), BN_DOUBLECLICKED);
-        return false;
-    }
-    if (event->type() == QEvent::ContextMenu) {
-        if (auto* edit = qobject_cast<QLineEdit*>(watched)) {
-            // The edit box's own menu, with the window-menu commands below it.
-            const std::unique_ptr<QMenu> menu(edit->createStandardContextMenu());
-            menu->addSeparator();
-            appendSystemMenu(*menu);
-            runContextMenu(*menu, static_cast<QContextMenuEvent*>(event)->globalPos());
-            return true;
-        }
+    if (event->type() == QEvent::ContextMenu && qobject_cast<QLineEdit*>(watched) != nullptr) {
+        openContextMenu(static_cast<QWidget*>(watched),
+                        static_cast<QContextMenuEvent*>(event)->globalPos());
+        return true;
     }
     return QDialog::eventFilter(watched, event);
 }
 
-bool TemplateDialog::appendSystemMenu(QMenu& menu) const {
-    bool any = false;
-    for (const MenuItem& item : systemMenu_) {
-        if (item.command == 0) {
+void TemplateDialog::openContextMenu(QWidget* target, const QPoint& globalPosition) {
+    if (progressLoop_ != nullptr)
+        return; // no About box over a wait
+    std::unique_ptr<QMenu> menu;
+    if (auto* edit = qobject_cast<QLineEdit*>(target)) {
+        // The edit box's own menu, with the dialog's commands below it.
+        menu.reset(edit->createStandardContextMenu());
+        menu->addSeparator();
+    } else {
+        menu = std::make_unique<QMenu>(this);
+    }
+    appendEntries(*menu);
+    // The command runs once the menu has closed, as a window-menu command does.
+    const QPointer<QAction> chosen = menu->exec(globalPosition);
+    if (chosen == nullptr)
+        return;
+    const QVariant entry = chosen->property("menuEntry");
+    const int index = entry.isValid() ? entry.toInt() : -1;
+    menu.reset();
+    if (index >= 0 && menuEntries_[static_cast<std::size_t>(index)].action)
+        menuEntries_[static_cast<std::size_t>(index)].action();
+}
+
+void TemplateDialog::appendEntries(QMenu& menu) const {
+    for (std::size_t i = 0; i < menuEntries_.size(); ++i) {
+        if (menuEntries_[i].text.isEmpty()) {
             menu.addSeparator();
             continue;
         }
-        QAction* action = menu.addAction(item.text);
-        action->setData(QVariant::fromValue(item.command));
-        action->setProperty("systemCommand", true);
-        any = true;
+        QAction* action = menu.addAction(menuEntries_[i].text);
+        action->setProperty("menuEntry", static_cast<int>(i));
     }
-    return any;
-}
-
-void TemplateDialog::runContextMenu(QMenu& menu, const QPoint& globalPosition) {
-    // The command runs once the menu has closed, as a window-menu command does.
-    QAction* chosen = menu.exec(globalPosition);
-    if (chosen != nullptr && chosen->property("systemCommand").toBool())
-        sendSystemCommand(chosen->data().toUInt());
-}
-
-void TemplateDialog::sendCommand(int id, std::uint16_t notification) {
-    std::intptr_t result = 0;
-    dialog_.dispatchMessage(WM_COMMAND, commandParameter(id, notification), 0, result);
-}
-
-void TemplateDialog::sendSystemCommand(std::uint32_t command) {
-    std::intptr_t result = 0;
-    if (!dialog_.dispatchMessage(WM_SYSCOMMAND, command, 0, result))
-        defaultSystemCommand(command, 0);
-}
-
-void TemplateDialog::paintEvent(QPaintEvent* event) {
-    paintEvent_ = event;
-    std::intptr_t result = 0;
-    if (!dialog_.dispatchMessage(WM_PAINT, 0, 0, result))
-        QDialog::paintEvent(event);
-    paintEvent_ = nullptr;
 }

@@ -2,32 +2,35 @@
 
 #include "app/core/Dialog.h"
 #include "app/core/DialogWindow.h"
+#include "app/core/Resources.h"
 #include "app/qt/DialogUnits.h"
 
 #include <QDialog>
 #include <QIcon>
 #include <QString>
 
+#include <functional>
 #include <map>
+#include <memory>
 #include <vector>
 
+class QEventLoop;
 class QMenu;
-class QPaintEvent;
 class QPushButton;
+class QtDialogThread;
 
-// The Qt skin of one dialog: the widgets of its template, placed in dialog units of the dialog
-// font, and the dialog's rules behind them. Clicks go to the dialog's message map as WM_COMMAND,
-// the window menu's commands as WM_SYSCOMMAND, painting as WM_PAINT; messages that other
-// threads post arrive through the Qt event queue.
+// The Qt window of one dialog template: its widgets, placed in dialog units of the dialog font,
+// and the DialogWindow that the dialog's rules use. The template's size is the least the dialog
+// takes: a text that needs more room in the font at hand widens its control, moves the controls
+// to its right along, and widens the dialog.
 //
-// The window system's parts behave as the dialog manager of the original platform does: Enter
-// presses the focused push button, else the default push button, else sends IDOK; Escape and
-// the close box send IDCANCEL; both end the dialog unless the dialog takes them.
+// Enter presses the focused push button, else the default push button, else ends the dialog
+// with IDOK; Escape and the close box end it with IDCANCEL.
 //
-// On Linux the window manager owns the window menu, so the commands that the dialog appends to
-// its system menu (the About command) are offered in a context menu instead: right click, or
-// the Menu key, anywhere on the dialog, the edit boxes included.
-class TemplateDialog final : public QDialog, public DialogWindow {
+// The window manager owns the title bar's menu on Linux, so the dialog's window-menu commands
+// (the About command) are offered in a context menu: right click, the Menu key or Shift+F10,
+// anywhere on the dialog, the edit boxes included.
+class TemplateDialog : public QDialog, public DialogWindow {
     Q_OBJECT
 
 public:
@@ -39,73 +42,62 @@ public:
     QWidget* control(int id) const;
     const DialogBaseUnits& baseUnits() const noexcept { return units_; }
 
-    // Controls.
-    std::wstring controlText(int id) const override;
-    void setControlText(int id, std::wstring_view text) override;
+    // Adds an entry to the context menu, after the dialog's own commands.
+    void addMenuEntry(const QString& text, std::function<void()> action);
+    // Where the dialog's window-menu commands go (the main dialog's OnSysCommand).
+    void onSystemCommand(std::function<void(std::uint32_t)> handler);
+
+    std::string controlText(int id) const override;
+    void setControlText(int id, std::string_view text) override;
     int checkState(int id) const override;
     void setCheckState(int id, int state) override;
     void enableControl(int id, bool enable) override;
-    int messageBox(std::wstring_view text, std::optional<std::wstring_view> caption,
+    int messageBox(std::string_view text, std::optional<std::string_view> caption,
                    MessageBoxButtons buttons) override;
-
-    // Window menu.
-    bool hasSystemMenu() const override;
-    void appendSystemMenuSeparator() override;
-    void appendSystemMenuItem(std::uint32_t command, std::wstring_view text) override;
-    void defaultSystemCommand(std::uint32_t command, std::intptr_t lParam) override;
-
-    void setIcon(IconSize size, IconHandle icon) override;
-
-    // Painting. Linux window managers draw minimised windows themselves and do not ask the
-    // application to paint them, so the normal painting is the one that shows.
-    bool isMinimised() const override;
-    ClientRect clientRect() const override;
-    IconMetrics iconMetrics() const override;
-    void eraseIconBackground() override;
-    void drawIcon(int x, int y, IconHandle icon) override;
-    void paintDefault() override;
-
-    void endDialog(int result) override;
-    void postMessage(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam) override;
+    void appendMenuSeparator() override;
+    void appendMenuItem(std::uint32_t command, std::string_view text) override;
+    void runModal(CDialog& dialog) override;
+    bool waitWithProgress(std::string_view text) override;
+    void endProgress() override;
+    std::shared_ptr<DialogThread> dialogThread() override;
 
     // The icon of an icon group, at all its sizes.
     static QIcon iconOf(IconHandle icon);
 
+    // How long a wait runs before its progress window and busy cursor show.
+    static constexpr int progressDelayMs = 300;
+
 public slots:
-    // QDialog's own ways to end (the close box among them) become the standard commands.
+    // QDialog's own ways to end (the close box among them) give the standard command ids.
     void accept() override;
     void reject() override;
+    void done(int result) override;
 
 protected:
-    bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QWidget* createControl(const ControlTemplate& row);
-    void connectControl(const ControlTemplate& row, QWidget* widget);
     void layOut();
+    void openContextMenu(QWidget* target, const QPoint& globalPosition);
+    void appendEntries(QMenu& menu) const;
 
-    int idOf(const QObject* widget) const;
-    void sendCommand(int id, std::uint16_t notification);
-    void sendSystemCommand(std::uint32_t command);
-    // Appends the dialog's window-menu commands; false when there are none.
-    bool appendSystemMenu(QMenu& menu) const;
-    void runContextMenu(QMenu& menu, const QPoint& globalPosition);
-
-    struct MenuItem {
-        std::uint32_t command; // 0: a separator
-        QString text;
+    struct MenuEntry {
+        QString text; // empty: a separator
+        std::function<void()> action;
     };
 
     CDialog& dialog_;
     const DialogTemplate& template_;
     DialogBaseUnits units_;
+    QWidget* page_;                                                    // the controls' parent
     std::vector<std::pair<const ControlTemplate*, QWidget*>> widgets_; // template order
     std::map<int, QWidget*> controls_;                                 // by id, not IDC_STATIC
     QPushButton* defaultButton_ = nullptr;
-    std::vector<MenuItem> systemMenu_;
-    QPaintEvent* paintEvent_ = nullptr; // while the dialog paints
+    std::vector<MenuEntry> menuEntries_;
+    std::function<void(std::uint32_t)> systemCommand_;
+    std::shared_ptr<QtDialogThread> thread_;
+    QEventLoop* progressLoop_ = nullptr; // while a wait with progress runs
 };

@@ -4,6 +4,7 @@
 #include <QDialogButtonBox>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
@@ -53,22 +54,31 @@ QFont scaled(const QFont& font, double factor) {
 
 TextMessageBox::TextMessageBox(const QString& text, const QString& caption,
                                MessageBoxButtons buttons, QWidget* owner)
-    : QDialog(owner), text_(text), view_(new QTextEdit(this)),
+    : QDialog(owner), text_(text), scrolled_(text), view_(new QTextEdit(this)),
       okButton_(new QPushButton(QStringLiteral("OK"), this)) {
     setObjectName(QStringLiteral("QuorvexMessageBox"));
     setWindowRole(objectName());
     view_->setObjectName(QStringLiteral("messageText"));
     okButton_->setObjectName(QStringLiteral("okButton"));
 
+    const qsizetype lastBreak = text.lastIndexOf(u'\n');
+    if (lastBreak >= 0 && text.size() - lastBreak - 1 <= longestFixedLine) {
+        scrolled_ = text.left(lastBreak);
+        lastLine_ = new QLabel(text.mid(lastBreak + 1), this);
+        lastLine_->setObjectName(QStringLiteral("lastLine"));
+        lastLine_->setTextFormat(Qt::PlainText);
+        lastLine_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    }
+
     view_->setReadOnly(true);
-    view_->setTextInteractionFlags(Qt::NoTextInteraction);
-    view_->setFocusPolicy(Qt::NoFocus);
+    view_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    view_->setFocusPolicy(Qt::NoFocus); // the keyboard stays with the buttons; see keyPressEvent
     view_->setFrameShape(QFrame::NoFrame);
     view_->viewport()->setAutoFillBackground(false);
     view_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     view_->setWordWrapMode(wrapMode);
     view_->document()->setDocumentMargin(0);
-    view_->setPlainText(text);
+    view_->setPlainText(scrolled_);
 
     auto* buttonBox = new QDialogButtonBox(this);
     buttonBox->setCenterButtons(true);
@@ -85,6 +95,8 @@ TextMessageBox::TextMessageBox(const QString& text, const QString& caption,
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(view_);
+    if (lastLine_ != nullptr)
+        layout->addWidget(lastLine_);
     layout->addWidget(buttonBox);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
@@ -99,11 +111,14 @@ TextMessageBox::TextMessageBox(const QString& text, const QString& caption,
 
 void TextMessageBox::fitInto(const QRect& available) {
     const QMargins margins = layout()->contentsMargins();
-    const int buttonsHeight = okButton_->sizeHint().height() + layout()->spacing();
+    const int spacing = layout()->spacing();
+    int fixedHeight = okButton_->sizeHint().height() + spacing;
+    if (lastLine_ != nullptr)
+        fixedHeight += lastLine_->sizeHint().height() + spacing;
     const int maxWidth =
         qMax(100, available.width() - frameAllowanceWidth - margins.left() - margins.right());
     const int maxHeight = qMax(40, available.height() - frameAllowanceHeight - margins.top() -
-                                       margins.bottom() - buttonsHeight);
+                                       margins.bottom() - fixedHeight);
     const int comfortableWidth = qMin(maxWidth, available.width() * 5 / 8);
 
     const QFont normal = font();
@@ -113,7 +128,7 @@ void TextMessageBox::fitInto(const QRect& available) {
     // Full size first; smaller steps only for texts that would not fit otherwise.
     for (const double factor : {1.0, 0.9, 0.8, 0.75}) {
         chosen = scaled(normal, factor);
-        TextMeasure measure(text_, chosen);
+        TextMeasure measure(scrolled_, chosen);
         int width = qMin(measure.naturalWidth(), comfortableWidth);
         int height = measure.heightAt(width);
         if (height > maxHeight) {
@@ -129,21 +144,42 @@ void TextMessageBox::fitInto(const QRect& available) {
     if (!fits) {
         // The last resort: the smallest step, scrolled.
         const int scrollBar = view_->verticalScrollBar()->sizeHint().width();
-        TextMeasure measure(text_, chosen);
+        TextMeasure measure(scrolled_, chosen);
         textSize = QSize(maxWidth, qMin(maxHeight, measure.heightAt(maxWidth - scrollBar)));
     }
     view_->setFont(chosen);
     view_->document()->setDocumentMargin(0);
     view_->setVerticalScrollBarPolicy(fits ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
     view_->setFixedSize(textSize);
+    if (lastLine_ != nullptr)
+        lastLine_->setMaximumWidth(maxWidth);
     adjustSize();
 }
 
 void TextMessageBox::keyPressEvent(QKeyEvent* event) {
     if (event->matches(QKeySequence::Copy)) {
-        QGuiApplication::clipboard()->setText(text_);
+        const QString selected = view_->textCursor().selectedText();
+        QGuiApplication::clipboard()->setText(selected.isEmpty() ? text_ : selected);
         event->accept();
         return;
+    }
+    // The keys that scroll a read-only text, taken here so that the focus can stay on the
+    // buttons (Enter answers, Escape cancels) while the text scrolls.
+    QScrollBar* bar = view_->verticalScrollBar();
+    const std::pair<int, QAbstractSlider::SliderAction> scrolls[] = {
+        {Qt::Key_PageDown, QAbstractSlider::SliderPageStepAdd},
+        {Qt::Key_PageUp, QAbstractSlider::SliderPageStepSub},
+        {Qt::Key_Down, QAbstractSlider::SliderSingleStepAdd},
+        {Qt::Key_Up, QAbstractSlider::SliderSingleStepSub},
+        {Qt::Key_End, QAbstractSlider::SliderToMaximum},
+        {Qt::Key_Home, QAbstractSlider::SliderToMinimum},
+    };
+    for (const auto& [key, action] : scrolls) {
+        if (event->key() == key && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            bar->triggerAction(action);
+            event->accept();
+            return;
+        }
     }
     QDialog::keyPressEvent(event);
 }

@@ -7,13 +7,17 @@
 #include <QRect>
 #include <QString>
 
+class QLabel;
 class QPushButton;
 class QTextEdit;
 
 // The dialog's message box: a text and OK, or OK and Cancel; exec() returns IDOK or IDCANCEL.
 // Unlike a plain QMessageBox it keeps long texts readable: a line of thousands of digits wraps
-// anywhere, and the box sizes itself to the screen's available area (see fitInto). Ctrl+C
-// copies the whole text to the clipboard, as desktop message boxes do.
+// anywhere, and the box sizes itself to the screen's available area (see fitInto). When the
+// text still does not fit, it scrolls (wheel, scroll bar, Page Up/Down, Home/End, the arrow
+// keys) while a short last line (a confirmation's question) and the buttons stay in view
+// below it. The text can be selected with the mouse; Ctrl+C copies the selection, or the whole
+// text when nothing is selected.
 class TextMessageBox final : public QDialog {
     Q_OBJECT
 
@@ -33,6 +37,8 @@ public:
     // is shown, so it is reserved.
     static constexpr int frameAllowanceWidth = 16;
     static constexpr int frameAllowanceHeight = 48;
+    // A last line at most this long stays in view below a scrolled text.
+    static constexpr int longestFixedLine = 80;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -43,7 +49,9 @@ public slots:
 
 private:
     QString text_;
+    QString scrolled_; // the part of the text in the view
     QTextEdit* view_;
+    QLabel* lastLine_ = nullptr; // the short last line kept below the view, if any
     QPushButton* okButton_;
     QPushButton* cancelButton_ = nullptr;
 };

@@ -1,17 +1,22 @@
-#include "app/core/QuorvexApp.h"
 #include "app/qt/ApplicationIdentity.h"
+#include "app/qt/CommandLine.h"
 #include "app/qt/DisplayCheck.h"
-#include "app/qt/QtDialogHost.h"
+#include "app/qt/QuorvexApp.h"
 
 #include <QApplication>
 
 #include <cstdlib>
+#include <iostream>
+#include <string_view>
+#include <vector>
 
 int main(int argc, char* argv[]) {
+    const std::vector<std::string_view> arguments(argv + 1, argv + argc);
+    if (const std::optional<int> answered = answerCommandLine(arguments, std::cout))
+        return *answered;
     if (!displayAvailable(argc, argv))
         return reportNoDisplay();
     QApplication application(argc, argv);
     describeApplication();
-    const QtDialogHost host;
     return theApp.InitInstance() ? QApplication::exec() : EXIT_SUCCESS;
 }

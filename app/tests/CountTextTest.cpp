@@ -23,26 +23,22 @@ std::string referenceFactorial(unsigned long n) {
     return text.get();
 }
 
-std::wstring wide(const std::string& text) {
-    return std::wstring(text.begin(), text.end());
-}
-
 TEST(CountText, SmallCountsAreWhole) {
-    EXPECT_EQ(factorialCountText(0), L"1");
-    EXPECT_EQ(factorialCountText(1), L"1");
-    EXPECT_EQ(factorialCountText(20), L"2432902008176640000");
+    EXPECT_EQ(factorialCountText(0), "1");
+    EXPECT_EQ(factorialCountText(1), "1");
+    EXPECT_EQ(factorialCountText(20), "2432902008176640000");
 }
 
 TEST(CountText, LastWholeCountHas9998Digits) {
     const std::string reference = referenceFactorial(3248);
     ASSERT_EQ(reference.size(), 9998u);
-    EXPECT_EQ(factorialCountText(3248), wide(reference));
+    EXPECT_EQ(factorialCountText(3248), reference);
 }
 
 TEST(CountText, LongerCountKeepsItsFirst9999Digits) {
     const std::string reference = referenceFactorial(3249);
     ASSERT_EQ(reference.size(), 10001u);
-    EXPECT_EQ(factorialCountText(3249), wide(reference.substr(0, 9999)));
+    EXPECT_EQ(factorialCountText(3249), reference.substr(0, 9999));
 }
 
 TEST(CountText, RunnersDecimalTextKeepsEveryDigit) {
@@ -51,22 +47,15 @@ TEST(CountText, RunnersDecimalTextKeepsEveryDigit) {
     EXPECT_EQ(decimalText(total), referenceFactorial(3249));
 }
 
-TEST(CountText, WideningStopsAtTheNarrowBuffersEnd) {
-    // A narrow buffer filled to its last character has no terminating zero; the exact-size heap
-    // block lets a sanitizer catch a read past it.
-    const auto narrow = std::make_unique<char[]>(6);
-    std::copy_n("123456", 6, narrow.get());
-    std::vector<wchar_t> roomy(10, L'x');
-    EXPECT_EQ(widenTruncated({narrow.get(), 6}, roomy), 6u);
-    EXPECT_EQ(std::wstring(roomy.data()), L"123456");
-
-    std::vector<wchar_t> tight(4, L'x'); // room for 3 characters and the zero
-    EXPECT_EQ(widenTruncated({narrow.get(), 6}, tight), 3u);
-    EXPECT_EQ(std::wstring(tight.data()), L"123");
-
+TEST(CountText, TruncationStopsAtTheBuffersEnd) {
+    // A buffer filled to its last character has no terminating zero; the exact-size heap block
+    // lets a sanitizer catch a read past it.
+    const auto buffer = std::make_unique<char[]>(6);
+    std::copy_n("123456", 6, buffer.get());
+    EXPECT_EQ(truncatedText({buffer.get(), 6}, 9), "123456");
+    EXPECT_EQ(truncatedText({buffer.get(), 6}, 3), "123");     // room for 3 characters
     const char shortText[6] = {'4', '2', '\0', '9', '9', '9'}; // stops at the first zero
-    EXPECT_EQ(widenTruncated(shortText, roomy), 2u);
-    EXPECT_EQ(std::wstring(roomy.data()), L"42");
+    EXPECT_EQ(truncatedText(shortText, 9), "42");
 }
 
 } // namespace

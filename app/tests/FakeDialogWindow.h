@@ -2,59 +2,97 @@
 
 #include "app/core/Dialog.h"
 #include "app/core/DialogWindow.h"
-#include "platform/MessageQueueWindow.h"
 
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
+
+// The dialog's thread of a fake window: posted calls wait in a queue until the test (or a wait
+// with progress) runs them on its own thread. After close() posts are dropped, as a window that
+// has gone drops them.
+class FakeDialogThread final : public DialogThread {
+public:
+    void post(DialogCall call) override {
+        const std::lock_guard lock(mutex_);
+        if (closed_)
+            return;
+        queue_.push_back(std::move(call));
+        posted_.notify_all();
+    }
+    // Runs the next posted call, waiting up to timeout for one; false when none came.
+    bool runNext(std::chrono::milliseconds timeout) {
+        std::unique_lock lock(mutex_);
+        if (!posted_.wait_for(lock, timeout, [this] { return !queue_.empty(); }))
+            return false;
+        DialogCall call = std::move(queue_.front());
+        queue_.pop_front();
+        lock.unlock();
+        call();
+        return true;
+    }
+    void close() {
+        const std::lock_guard lock(mutex_);
+        closed_ = true;
+        queue_.clear();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable posted_;
+    std::deque<DialogCall> queue_;
+    bool closed_ = false;
+};
 
 // A window for the dialog's rules without a screen: it keeps the controls' state in maps,
 // records what the rules ask of it, and answers message boxes from a script (OK by default).
 class FakeDialogWindow final : public DialogWindow {
 public:
     struct Box {
-        std::wstring text;
-        std::optional<std::wstring> caption;
+        std::string text;
+        std::optional<std::string> caption;
         MessageBoxButtons buttons;
     };
     struct MenuItem {
         std::uint32_t command; // 0 for a separator
-        std::wstring text;
+        std::string text;
         friend bool operator==(const MenuItem&, const MenuItem&) = default;
     };
 
-    std::map<int, std::wstring> texts;
+    std::map<int, std::string> texts;
     std::map<int, int> checks;
     std::map<int, bool> enabled;        // only controls that the rules touched
     std::vector<int> enableOrder;       // ids, in the order of the calls
     mutable std::vector<int> textReads; // ids whose text was read, in order
     std::vector<Box> boxes;
     std::deque<int> answers; // IDOK or IDCANCEL for the next boxes; then IDOK
-    bool systemMenu = true;
     std::vector<MenuItem> menu;
-    std::vector<std::uint32_t> defaultCommands;
-    std::map<IconSize, IconHandle> icons;
-    bool minimised = false;
-    ClientRect client{0, 0, 322, 188};
-    IconMetrics icon{32, 32};
-    std::vector<std::string> painting; // "default", "erase", "icon x,y"
-    std::optional<int> endedWith;
-    platform::MessageQueueWindow posted; // what postMessage queued, for the test to hand on
+    std::vector<int> modals;        // templates of the dialogs run modally
+    std::vector<std::string> waits; // texts of the waits with progress
+    bool cancelWaits = false;       // the user cancels every wait at once
+    bool waitEnded = false;
+    std::shared_ptr<FakeDialogThread> thread = std::make_shared<FakeDialogThread>();
+
+    ~FakeDialogWindow() override { thread->close(); }
 
     bool isEnabled(int id) const {
         const auto found = enabled.find(id);
         return found == enabled.end() || found->second;
     }
 
-    std::wstring controlText(int id) const override {
+    std::string controlText(int id) const override {
         textReads.push_back(id);
         const auto found = texts.find(id);
-        return found == texts.end() ? std::wstring() : found->second;
+        return found == texts.end() ? std::string() : found->second;
     }
-    void setControlText(int id, std::wstring_view text) override { texts[id] = text; }
+    void setControlText(int id, std::string_view text) override { texts[id] = text; }
     int checkState(int id) const override {
         const auto found = checks.find(id);
         return found == checks.end() ? 0 : found->second;
@@ -64,10 +102,10 @@ public:
         enabled[id] = enable;
         enableOrder.push_back(id);
     }
-    int messageBox(std::wstring_view text, std::optional<std::wstring_view> caption,
+    int messageBox(std::string_view text, std::optional<std::string_view> caption,
                    MessageBoxButtons buttons) override {
-        boxes.push_back(Box{std::wstring(text),
-                            caption ? std::optional<std::wstring>(*caption) : std::nullopt,
+        boxes.push_back(Box{std::string(text),
+                            caption ? std::optional<std::string>(*caption) : std::nullopt,
                             buttons});
         if (answers.empty())
             return IDOK;
@@ -75,37 +113,26 @@ public:
         answers.pop_front();
         return answer;
     }
-    bool hasSystemMenu() const override { return systemMenu; }
-    void appendSystemMenuSeparator() override { menu.push_back({0, L""}); }
-    void appendSystemMenuItem(std::uint32_t command, std::wstring_view text) override {
-        menu.push_back({command, std::wstring(text)});
+    void appendMenuSeparator() override { menu.push_back({0, ""}); }
+    void appendMenuItem(std::uint32_t command, std::string_view text) override {
+        menu.push_back({command, std::string(text)});
     }
-    void defaultSystemCommand(std::uint32_t command, std::intptr_t) override {
-        defaultCommands.push_back(command);
+    void runModal(CDialog& dialog) override { modals.push_back(dialog.templateId()); }
+    bool waitWithProgress(std::string_view text) override {
+        waits.emplace_back(text);
+        if (cancelWaits)
+            return false;
+        waitEnded = false;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (!waitEnded) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                ADD_FAILURE() << "the wait was never ended";
+                return false;
+            }
+            thread->runNext(std::chrono::milliseconds(100));
+        }
+        return true;
     }
-    void setIcon(IconSize size, IconHandle handle) override { icons[size] = handle; }
-    bool isMinimised() const override { return minimised; }
-    ClientRect clientRect() const override { return client; }
-    IconMetrics iconMetrics() const override { return icon; }
-    void eraseIconBackground() override { painting.push_back("erase"); }
-    void drawIcon(int x, int y, IconHandle) override {
-        painting.push_back("icon " + std::to_string(x) + "," + std::to_string(y));
-    }
-    void paintDefault() override { painting.push_back("default"); }
-    void endDialog(int result) override { endedWith = result; }
-    void postMessage(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam) override {
-        posted.postMessage(message, wParam, lParam);
-    }
-};
-
-// Records the dialogs that were run modally, by template, and ends each at once.
-class FakeDialogHost final : public DialogHost {
-public:
-    std::vector<int> shown;
-    std::intptr_t (*onRun)(CDialog& dialog) = nullptr;
-
-    std::intptr_t runModal(CDialog& dialog) override {
-        shown.push_back(dialog.templateId());
-        return onRun != nullptr ? onRun(dialog) : IDOK;
-    }
+    void endProgress() override { waitEnded = true; }
+    std::shared_ptr<DialogThread> dialogThread() override { return thread; }
 };

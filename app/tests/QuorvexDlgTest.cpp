@@ -1,80 +1,84 @@
 #include "FakeDialogWindow.h"
 
-#include "app/core/DialogMessages.h"
 #include "app/core/FindMessages.h"
-#include "app/core/QuorvexApp.h"
 #include "app/core/QuorvexDlg.h"
 #include "engine/Coordinator.h"
-#include "platform/MainWindow.h"
+#include "engine/FactorialSize.h"
 #include "platform/Processors.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <climits>
-#include <cwctype>
+#include <new>
 #include <string>
+#include <thread>
 
 namespace {
 
 using namespace std::chrono_literals;
 
-const std::wstring processorText = std::to_wstring(platform::processorCount());
+const std::string processorText = std::to_string(platform::processorCount());
 
 // The six input controls in the order in which EnableControls handles them.
 constexpr int inputControls[] = {IDC_FIND,         IDC_CPU_THREADS_CHECK, IDC_ELEMENTS_EDIT,
                                  IDC_THREADS_EDIT, IDC_THREADS_LABEL,     IDC_TIMES_EDIT};
 
-bool refuseThread(platform::ThreadProc, void*) {
+bool refuseLaunch(std::unique_ptr<BenchmarkJob>, JobCompletion&) {
+    return false; // the job is released here, as the launch does
+}
+bool failOnLaunch(std::unique_ptr<BenchmarkJob>, JobCompletion&) {
+    ADD_FAILURE() << "a job was launched";
     return false;
 }
-bool failOnThread(platform::ThreadProc, void*) {
-    ADD_FAILURE() << "a job was started";
-    return false;
+std::optional<std::string> failOnCount(std::uint32_t, const std::atomic<bool>&) {
+    ADD_FAILURE() << "N! was computed";
+    return "1";
+}
+// A count that goes on until it is abandoned.
+std::optional<std::string> countUntilCancelled(std::uint32_t, const std::atomic<bool>& cancel) {
+    while (!cancel.load())
+        std::this_thread::sleep_for(1ms);
+    return std::nullopt;
+}
+std::optional<std::string> countOutOfMemory(std::uint32_t, const std::atomic<bool>&) {
+    throw std::bad_alloc();
 }
 
-// A main dialog attached to a fake window and initialised, as the host would show it.
+// Waits until the dialog's count threads have all ended.
+bool countsEnd(const CQuorvexDlg& dialog) {
+    for (int i = 0; i < 6000 && dialog.hasWorkInFlight(); ++i)
+        std::this_thread::sleep_for(10ms);
+    return !dialog.hasWorkInFlight();
+}
+
+// A main dialog attached to a fake window and initialised, as the window would show it.
 class MainDialog : public ::testing::Test {
 protected:
     void SetUp() override {
-        setDialogHost(&host);
         dialog.attachWindow(&window);
         initResult = dialog.OnInitDialog();
         window.enableOrder.clear();
     }
-    void TearDown() override {
-        platform::setMainWindow(nullptr);
-        setDialogHost(nullptr);
-        dialog.attachWindow(nullptr);
-    }
+    void TearDown() override { dialog.attachWindow(nullptr); }
 
-    std::intptr_t send(std::uint32_t message, std::uintptr_t wParam = 0, std::intptr_t lParam = 0) {
-        std::intptr_t result = -1;
-        EXPECT_TRUE(dialog.dispatchMessage(message, wParam, lParam, result)) << message;
-        return result;
-    }
-    void click(int id, std::uint16_t notification = BN_CLICKED) {
-        send(WM_COMMAND, commandParameter(id, notification));
-    }
-    void toggleCheckBox(std::uint16_t notification = BN_CLICKED) {
+    void toggleCheckBox() {
         window.checks[IDC_CPU_THREADS_CHECK] = window.checks[IDC_CPU_THREADS_CHECK] ? 0 : 1;
-        click(IDC_CPU_THREADS_CHECK, notification);
+        dialog.OnBnClickedCpuThreads();
     }
-    void typeInputs(const wchar_t* n, const wchar_t* times, bool checked, const wchar_t* threads) {
+    void typeInputs(const char* n, const char* times, bool checked, const char* threads) {
         window.texts[IDC_ELEMENTS_EDIT] = n;
         window.texts[IDC_TIMES_EDIT] = times;
         window.checks[IDC_CPU_THREADS_CHECK] = checked ? 1 : 0;
         window.texts[IDC_THREADS_EDIT] = threads;
     }
-    // Waits for the job's WM_BENCHMARK_DONE and hands it to the dialog, as the window would.
+    // Waits for the job's WM_BENCHMARK_DONE call and runs it, as the dialog's thread would.
     void deliverJobResult() {
-        const auto message = window.posted.waitMessage(60s);
-        ASSERT_TRUE(message.has_value()) << "no WM_BENCHMARK_DONE within a minute";
-        ASSERT_EQ(message->message, WM_BENCHMARK_DONE);
-        dialog.receivePostedMessage(message->message, message->wParam, message->lParam);
+        ASSERT_TRUE(window.thread->runNext(60s)) << "no WM_BENCHMARK_DONE within a minute";
     }
 
-    FakeDialogHost host;
     FakeDialogWindow window;
     CQuorvexDlg dialog;
     bool initResult = false;
@@ -82,42 +86,30 @@ protected:
 
 TEST_F(MainDialog, StartsWithTheProcessorCountAndTheAboutCommand) {
     EXPECT_TRUE(initResult); // focus to the N box, the first of the tab order
-    EXPECT_EQ(window.texts[IDC_ELEMENTS_EDIT], L"");
+    EXPECT_EQ(window.texts[IDC_ELEMENTS_EDIT], "");
     EXPECT_EQ(window.checks[IDC_CPU_THREADS_CHECK], 1);
     EXPECT_EQ(window.texts[IDC_THREADS_EDIT], processorText);
     EXPECT_FALSE(window.isEnabled(IDC_THREADS_EDIT));
     EXPECT_FALSE(window.isEnabled(IDC_THREADS_LABEL));
-    EXPECT_EQ(window.texts[IDC_TIMES_EDIT], L"1");
+    EXPECT_EQ(window.texts[IDC_TIMES_EDIT], "1");
     EXPECT_EQ(dialog.m_nProcessors, static_cast<std::int32_t>(platform::processorCount()));
-    const std::vector<FakeDialogWindow::MenuItem> menu{{0, L""},
-                                                       {IDM_ABOUTBOX, L"&About Quorvex..."}};
+    const std::vector<FakeDialogWindow::MenuItem> menu{{0, ""},
+                                                       {IDM_ABOUTBOX, "&About Quorvex..."}};
     EXPECT_EQ(window.menu, menu);
-    EXPECT_EQ(window.icons[IconSize::big], IconHandle{IDR_MAINFRAME});
-    EXPECT_EQ(window.icons[IconSize::small], IconHandle{IDR_MAINFRAME});
-    EXPECT_EQ(send(WM_QUERYDRAGICON), IDR_MAINFRAME);
+    EXPECT_EQ(dialog.m_hIcon, IconHandle{IDR_MAINFRAME});
 }
 
-TEST(MainDialogWithoutSystemMenu, AppendsNothing) {
-    FakeDialogWindow window;
-    window.systemMenu = false;
-    CQuorvexDlg dialog;
-    dialog.attachWindow(&window);
-    dialog.OnInitDialog();
-    EXPECT_TRUE(window.menu.empty());
-    EXPECT_EQ(window.checks[IDC_CPU_THREADS_CHECK], 1); // the rest of the start-up still runs
-}
-
-TEST_F(MainDialog, CheckBoxRuleFollowsClicksAndDoubleClicks) {
+TEST_F(MainDialog, CheckBoxRuleFollowsTheCheckState) {
     toggleCheckBox(); // unchecked: the typed count applies
     EXPECT_TRUE(window.isEnabled(IDC_THREADS_EDIT));
     EXPECT_TRUE(window.isEnabled(IDC_THREADS_LABEL));
     EXPECT_EQ(window.texts[IDC_THREADS_EDIT], processorText); // the text stays
 
-    window.texts[IDC_THREADS_EDIT] = L"3";
-    toggleCheckBox(BN_DOUBLECLICKED); // the double-click notification runs the same rule
+    window.texts[IDC_THREADS_EDIT] = "3";
+    toggleCheckBox(); // a double click reaches the same handler (the Qt test shows it)
     EXPECT_FALSE(window.isEnabled(IDC_THREADS_EDIT));
     EXPECT_FALSE(window.isEnabled(IDC_THREADS_LABEL));
-    EXPECT_EQ(window.texts[IDC_THREADS_EDIT], L"3");
+    EXPECT_EQ(window.texts[IDC_THREADS_EDIT], "3");
     // Box first, then its label.
     EXPECT_EQ(window.enableOrder, (std::vector<int>{IDC_THREADS_EDIT, IDC_THREADS_LABEL,
                                                     IDC_THREADS_EDIT, IDC_THREADS_LABEL}));
@@ -149,12 +141,12 @@ TEST_F(MainDialog, EnableControlsInBothStates) {
 // One Find command on the inputs of a row: the box it shows first and the members after it.
 struct FindRow {
     const char* name;
-    const wchar_t* n;
-    const wchar_t* times;
+    const char* n;
+    const char* times;
     bool checked;
-    const wchar_t* threads;
-    const wchar_t* message; // nullptr: every check passes, the confirmation comes
-    const wchar_t* caption; // nullptr: no caption of its own
+    const char* threads;
+    const char* message; // nullptr: every check passes, the confirmation comes
+    const char* caption; // nullptr: no caption of its own
     std::int32_t elements, timesAfter, threadsAfter; // the members; 1 where not yet written
 };
 
@@ -162,32 +154,31 @@ const std::int32_t cpus = static_cast<std::int32_t>(platform::processorCount());
 
 // clang-format off
 const FindRow findRows[] = {
-    {"empty N hides everything else", L"",    L"",   false, L"",  L"The number of N elements is empty!",           nullptr,  1,       1,       1},
-    {"empty run count",               L"5",   L"",   false, L"",  L"The number of times to run, is empty!",        nullptr,  5,       1,       1},
-    {"zero runs",                     L"5",   L"0",  false, L"",  L"The number of times to loop is zero or less!", nullptr,  5,       0,       1},
-    {"pasted negative runs",          L"5",   L"-3", true,  L"",  L"The number of times to loop is zero or less!", nullptr,  5,       -3,      1},
-    {"runs without digits are 0",     L"5",   L"x",  true,  L"",  L"The number of times to loop is zero or less!", nullptr,  5,       0,       1},
-    {"typed threads empty",           L"5",   L"2",  false, L"",  L"Invalid number of threads to use!",            L"Error", 5,       2,       0},
-    {"typed threads zero",            L"5",   L"2",  false, L"0", L"Invalid number of threads to use!",            L"Error", 5,       2,       0},
-    {"typed threads negative",        L"5",   L"2",  false, L"-4",L"Invalid number of threads to use!",            L"Error", 5,       2,       -4},
-    {"thread check before negative N",L"-1",  L"2",  false, L"0", L"Invalid number of threads to use!",            L"Error", -1,      2,       0},
-    {"negative N refused last",       L"-1",  L"2",  true,  L"",  L"The number of N elements is negative!",        nullptr,  -1,      2,       cpus},
-    {"checked ignores thread box",    L"4",   L"2",  true,  L"0", nullptr,                                          nullptr,  4,       2,       cpus},
-    {"typed threads accepted",        L"4",   L"3",  false, L"7", nullptr,                                          nullptr,  4,       3,       7},
-    {"N without digits is 0",         L"abc", L"1",  true,  L"",  nullptr,                                          nullptr,  0,       1,       cpus},
-    {"huge runs saturate",            L"3",   L"99999999999", true, L"", nullptr,                                   nullptr,  3,       INT_MAX, cpus},
+    {"empty N hides everything else", "",    "",   false, "",  "The number of N elements is empty!",           nullptr,  1,       1,       1},
+    {"empty run count",               "5",   "",   false, "",  "The number of times to run, is empty!",        nullptr,  5,       1,       1},
+    {"zero runs",                     "5",   "0",  false, "",  "The number of times to loop is zero or less!", nullptr,  5,       0,       1},
+    {"pasted negative runs",          "5",   "-3", true,  "",  "The number of times to loop is zero or less!", nullptr,  5,       -3,      1},
+    {"runs without digits are 0",     "5",   "x",  true,  "",  "The number of times to loop is zero or less!", nullptr,  5,       0,       1},
+    {"typed threads empty",           "5",   "2",  false, "",  "Invalid number of threads to use!",            "Error", 5,       2,       0},
+    {"typed threads zero",            "5",   "2",  false, "0", "Invalid number of threads to use!",            "Error", 5,       2,       0},
+    {"typed threads negative",        "5",   "2",  false, "-4","Invalid number of threads to use!",            "Error", 5,       2,       -4},
+    {"thread check before negative N","-1",  "2",  false, "0", "Invalid number of threads to use!",            "Error", -1,      2,       0},
+    {"negative N refused last",       "-1",  "2",  true,  "",  "The number of N elements is negative!",        nullptr,  -1,      2,       cpus},
+    {"checked ignores thread box",    "4",   "2",  true,  "0", nullptr,                                          nullptr,  4,       2,       cpus},
+    {"typed threads accepted",        "4",   "3",  false, "7", nullptr,                                          nullptr,  4,       3,       7},
+    {"N without digits is 0",         "abc", "1",  true,  "",  nullptr,                                          nullptr,  0,       1,       cpus},
+    {"huge runs saturate",            "3",   "99999999999", true, "", nullptr,                                   nullptr,  3,       INT_MAX, cpus},
 };
 // clang-format on
 
 TEST_F(MainDialog, FindChecksInOrderAndFirstFailureWins) {
-    dialog.startJobThread = failOnThread;
     for (const FindRow& row : findRows) {
         SCOPED_TRACE(row.name);
         CQuorvexDlg fresh; // members start at 1
         FakeDialogWindow rowWindow;
         fresh.attachWindow(&rowWindow);
         fresh.OnInitDialog();
-        fresh.startJobThread = failOnThread;
+        fresh.launchJob = failOnLaunch;
         rowWindow.texts[IDC_ELEMENTS_EDIT] = row.n;
         rowWindow.texts[IDC_TIMES_EDIT] = row.times;
         rowWindow.checks[IDC_CPU_THREADS_CHECK] = row.checked ? 1 : 0;
@@ -201,10 +192,10 @@ TEST_F(MainDialog, FindChecksInOrderAndFirstFailureWins) {
         if (row.message != nullptr) {
             EXPECT_EQ(box.text, row.message);
             EXPECT_EQ(box.caption,
-                      row.caption ? std::optional<std::wstring>(row.caption) : std::nullopt);
+                      row.caption ? std::optional<std::string>(row.caption) : std::nullopt);
             EXPECT_EQ(box.buttons, MessageBoxButtons::ok);
         } else {
-            EXPECT_EQ(box.caption, std::optional<std::wstring>(L"Confirmation"));
+            EXPECT_EQ(box.caption, std::optional<std::string>("Confirmation"));
             EXPECT_EQ(box.buttons, MessageBoxButtons::okCancel);
         }
         EXPECT_EQ(fresh.m_nElements, row.elements);
@@ -221,142 +212,146 @@ TEST_F(MainDialog, FindChecksInOrderAndFirstFailureWins) {
 }
 
 TEST_F(MainDialog, CancelStartsNothingAndKeepsTheCountText) {
-    dialog.startJobThread = failOnThread;
-    typeInputs(L"5", L"1", true, L"");
+    dialog.launchJob = failOnLaunch;
+    typeInputs("5", "1", true, "");
     window.answers = {IDCANCEL};
-    click(IDC_FIND);
+    dialog.OnBnClickedFind();
     ASSERT_EQ(window.boxes.size(), 1u);
     EXPECT_EQ(window.boxes[0].text,
-              L"Total number of permutations to be generated is 120\n Do you want to continue?");
-    EXPECT_EQ(dialog.m_strTotal, L"120");
+              "Total number of permutations to be generated is 120\n Do you want to continue?");
+    EXPECT_EQ(dialog.m_strTotal, "120");
+    EXPECT_EQ(window.waits, std::vector<std::string>{"Computing N!\u2026"}); // counted off-thread
     EXPECT_TRUE(window.enableOrder.empty()); // no control changed state
-    EXPECT_FALSE(dialog.isJobRunning());
+    EXPECT_TRUE(countsEnd(dialog));
+}
+
+TEST_F(MainDialog, CancelledCountAbandonsTheFindCommand) {
+    dialog.launchJob = failOnLaunch;
+    dialog.computeCount = countUntilCancelled;
+    dialog.m_strTotal = "earlier";
+    typeInputs("1000000", "1", true, "");
+    window.cancelWaits = true;
+    dialog.OnBnClickedFind();
+    EXPECT_TRUE(window.boxes.empty()); // no confirmation, no error
+    EXPECT_EQ(dialog.m_strTotal, "earlier");
+    EXPECT_TRUE(window.enableOrder.empty()); // idle, as after a Cancel at the confirmation
+    EXPECT_TRUE(countsEnd(dialog)) << "the abandoned count never saw its cancel flag";
+    // Its late call is dropped or ends nothing: a second Find runs normally.
+    window.cancelWaits = false;
+    dialog.computeCount = cancellableCountText;
+    typeInputs("4", "1", true, "");
+    window.answers = {IDCANCEL};
+    dialog.OnBnClickedFind();
+    ASSERT_EQ(window.boxes.size(), 1u);
+    EXPECT_EQ(dialog.m_strTotal, "24");
+}
+
+TEST_F(MainDialog, CountOutOfMemoryIsAnErrorBox) {
+    dialog.launchJob = failOnLaunch;
+    dialog.computeCount = countOutOfMemory;
+    typeInputs("50", "1", true, "");
+    EXPECT_FALSE(dialog.ValidateAndConfirm());
+    ASSERT_EQ(window.boxes.size(), 1u);
+    EXPECT_EQ(window.boxes[0].text, "Not enough memory to compute N!.");
+    EXPECT_EQ(window.boxes[0].caption, std::optional<std::string>("Error"));
+    EXPECT_TRUE(countsEnd(dialog));
+}
+
+TEST_F(MainDialog, ImpossibleSizeIsRefusedBeforeCounting) {
+    dialog.launchJob = failOnLaunch;
+    dialog.computeCount = failOnCount;
+    dialog.availableMemory = [] { return std::uint64_t{64} << 20; }; // 64 MiB
+    typeInputs("2000000000", "1", true, "");
+    EXPECT_FALSE(dialog.ValidateAndConfirm());
+    ASSERT_EQ(window.boxes.size(), 1u);
+    const std::optional<std::string> refusal = factorialSizeRefusal(2000000000, 64u << 20);
+    ASSERT_TRUE(refusal.has_value());
+    EXPECT_EQ(window.boxes[0].text, *refusal);
+    EXPECT_EQ(window.boxes[0].caption, std::optional<std::string>("Error"));
+    EXPECT_TRUE(window.waits.empty());
 }
 
 TEST_F(MainDialog, WholeJobReportsResultsAndEnablesTheInputs) {
-    platform::setMainWindow(&dialog);
-    typeInputs(L"5", L"3", false, L"2");
-    click(IDC_FIND); // OK at the confirmation
+    typeInputs("5", "3", false, "2");
+    dialog.OnBnClickedFind(); // OK at the confirmation
     ASSERT_EQ(window.boxes.size(), 1u);
-    EXPECT_TRUE(dialog.isJobRunning());
+    EXPECT_TRUE(dialog.hasWorkInFlight());
     for (int id : inputControls)
         EXPECT_FALSE(window.isEnabled(id)) << id;
 
     ASSERT_NO_FATAL_FAILURE(deliverJobResult());
     ASSERT_EQ(window.boxes.size(), 2u);
     const FakeDialogWindow::Box& results = window.boxes[1];
-    EXPECT_EQ(results.caption, std::optional<std::wstring>(L"Results"));
+    EXPECT_EQ(results.caption, std::optional<std::string>("Results"));
     EXPECT_EQ(results.buttons, MessageBoxButtons::ok);
-    const std::wstring durationLabel = L"Total Duration Taken: ";
+    const std::string durationLabel = "Total Duration Taken: ";
     const std::size_t durationAt = results.text.find(durationLabel) + durationLabel.size();
-    const std::size_t durationEnd = results.text.find(L"msec", durationAt);
-    ASSERT_NE(durationEnd, std::wstring::npos) << "no duration in the results";
+    const std::size_t durationEnd = results.text.find("msec", durationAt);
+    ASSERT_NE(durationEnd, std::string::npos) << "no duration in the results";
     EXPECT_GT(durationEnd, durationAt);
     for (std::size_t i = durationAt; i < durationEnd; ++i)
-        EXPECT_TRUE(std::iswdigit(results.text[i])) << "duration digit " << i;
-    std::wstring masked = results.text;
-    masked.replace(durationAt, durationEnd - durationAt, L"#");
-    EXPECT_EQ(masked, L"N: 5,\nNumber of Threads: 2,\nNumber of Times: 3,\n"
-                      L"Number of processor detected: " +
+        EXPECT_TRUE(std::isdigit(results.text[i])) << "duration digit " << i;
+    std::string masked = results.text;
+    masked.replace(durationAt, durationEnd - durationAt, "#");
+    EXPECT_EQ(masked, "N: 5,\nNumber of Threads: 2,\nNumber of Times: 3,\n"
+                      "Number of processor detected: " +
                           processorText +
-                          L",\nTotal Duration Taken: #msec,\nTotal Permutations: 120");
-    EXPECT_FALSE(dialog.isJobRunning());
+                          ",\nTotal Duration Taken: #msec,\nTotal Permutations: 120");
+    EXPECT_FALSE(dialog.hasWorkInFlight());
     for (int id : inputControls)
         EXPECT_TRUE(window.isEnabled(id)) << id; // check box unchecked: thread box too
 }
 
-TEST(ResultsText, ShowsTheSixLines) {
-    EXPECT_EQ(resultsText({10, 4, 1, 4, 123}, L"3628800"),
-              L"N: 10,\nNumber of Threads: 4,\nNumber of Times: 1,\n"
-              L"Number of processor detected: 4,\nTotal Duration Taken: 123msec,\n"
-              L"Total Permutations: 3628800");
+TEST(ResultsText, ShowsTheSixLinesOfTheJobsFields) {
+    BenchmarkJob job;
+    job.n = 10;
+    job.threads = 4;
+    job.times = 1;
+    job.durationMs = 123;
+    EXPECT_EQ(resultsText(resultsFieldsOf(job, 4), "3628800"),
+              "N: 10,\nNumber of Threads: 4,\nNumber of Times: 1,\n"
+              "Number of processor detected: 4,\nTotal Duration Taken: 123msec,\n"
+              "Total Permutations: 3628800");
+    EXPECT_EQ(resultsText({10, 4, 1, 4, 123}, "3628800"),
+              "N: 10,\nNumber of Threads: 4,\nNumber of Times: 1,\n"
+              "Number of processor detected: 4,\nTotal Duration Taken: 123msec,\n"
+              "Total Permutations: 3628800");
 }
 
 TEST_F(MainDialog, FailedJobIsReportedAsAnError) {
     dialog.EnableControls(false);
-    auto* job = new BenchmarkJob{};
-    job->failure = threadStartFailure;
+    auto job = std::make_unique<BenchmarkJob>();
+    job->failure = outOfMemoryFailure;
     job->durationMs = 77;
-    send(WM_BENCHMARK_DONE, reinterpret_cast<std::uintptr_t>(job)); // the dialog releases it
+    EXPECT_EQ(dialog.OnBenchmarkDone(std::move(job)), 0);
     ASSERT_EQ(window.boxes.size(), 1u);
-    EXPECT_EQ(window.boxes[0].caption, std::optional<std::wstring>(L"Error"));
+    EXPECT_EQ(window.boxes[0].caption, std::optional<std::string>("Error"));
     EXPECT_EQ(window.boxes[0].text,
-              L"The benchmark did not complete: Could not start a worker thread.");
+              "The benchmark did not complete: Not enough memory for the job.");
     EXPECT_TRUE(window.isEnabled(IDC_FIND));
     EXPECT_FALSE(window.isEnabled(IDC_THREADS_EDIT)); // checked: by the rule
 }
 
 TEST_F(MainDialog, RefusedJobThreadIsReportedAndTheInputsComeBack) {
-    dialog.startJobThread = refuseThread; // the job must still be released (leak check)
-    typeInputs(L"4", L"1", true, L"");
-    click(IDC_FIND);
+    dialog.launchJob = refuseLaunch; // the job and the completion are released (leak check)
+    typeInputs("4", "1", true, "");
+    dialog.OnBnClickedFind();
     ASSERT_EQ(window.boxes.size(), 2u);
-    EXPECT_EQ(window.boxes[1].caption, std::optional<std::wstring>(L"Error"));
+    EXPECT_EQ(window.boxes[1].caption, std::optional<std::string>("Error"));
     EXPECT_EQ(window.boxes[1].text, jobThreadRefusedMessage);
-    EXPECT_FALSE(dialog.isJobRunning());
+    EXPECT_FALSE(dialog.hasWorkInFlight());
     EXPECT_TRUE(window.isEnabled(IDC_FIND));
     EXPECT_TRUE(window.isEnabled(IDC_ELEMENTS_EDIT));
 }
 
 TEST_F(MainDialog, SystemCommandsOfTheAboutRangeOpenTheAboutBox) {
     for (const std::uint32_t command : {0x0010u, 0x0013u, 0x001Fu})
-        send(WM_SYSCOMMAND, command);
-    EXPECT_EQ(host.shown, (std::vector<int>{IDD_ABOUTBOX, IDD_ABOUTBOX, IDD_ABOUTBOX}));
-    EXPECT_TRUE(window.defaultCommands.empty());
+        dialog.OnSysCommand(command);
+    EXPECT_EQ(window.modals, (std::vector<int>{IDD_ABOUTBOX, IDD_ABOUTBOX, IDD_ABOUTBOX}));
 
-    for (const std::uint32_t command : {0x0020u, 0x000Fu, SC_CLOSE})
-        send(WM_SYSCOMMAND, command);
-    EXPECT_EQ(host.shown.size(), 3u);
-    EXPECT_EQ(window.defaultCommands, (std::vector<std::uint32_t>{0x0020u, 0x000Fu, SC_CLOSE}));
-}
-
-TEST_F(MainDialog, MinimisedPaintingCentresTheIconTruncatingTowardsZero) {
-    struct PaintRow {
-        int width, height;
-        const char* expected;
-    };
-    for (const PaintRow& row :
-         {PaintRow{160, 100, "icon 64,34"}, PaintRow{10, 10, "icon -10,-10"}}) {
-        window.painting.clear();
-        window.minimised = true;
-        window.client = {0, 0, row.width, row.height};
-        send(WM_PAINT);
-        EXPECT_EQ(window.painting, (std::vector<std::string>{"erase", row.expected}));
-    }
-    window.painting.clear();
-    window.minimised = false;
-    send(WM_PAINT);
-    EXPECT_EQ(window.painting, std::vector<std::string>{"default"});
-}
-
-TEST_F(MainDialog, OkAndCancelCommandsEndTheDialogOtherCommandsAreNotTaken) {
-    click(IDOK);
-    EXPECT_EQ(window.endedWith, IDOK);
-    click(IDCANCEL);
-    EXPECT_EQ(window.endedWith, IDCANCEL);
-    std::intptr_t result = 0;
-    EXPECT_FALSE(dialog.dispatchMessage(WM_COMMAND, commandParameter(IDC_ELEMENTS_EDIT, BN_CLICKED),
-                                        0, result));
-}
-
-TEST(DialogPosting, FailsWithoutAWindow) {
-    CQuorvexDlg dialog;
-    EXPECT_FALSE(dialog.postMessage(WM_BENCHMARK_DONE, 0, 0));
-}
-
-TEST(Application, InitInstanceRunsTheMainDialogAsTheMainWindow) {
-    FakeDialogHost host;
-    host.onRun = [](CDialog& dialog) -> std::intptr_t {
-        EXPECT_EQ(platform::mainWindow(), &dialog);
-        EXPECT_EQ(theApp.m_pMainWnd, &dialog);
-        return IDCANCEL;
-    };
-    setDialogHost(&host);
-    EXPECT_FALSE(theApp.InitInstance());
-    setDialogHost(nullptr);
-    EXPECT_EQ(host.shown, std::vector<int>{IDD_QUORVEX_DIALOG});
-    EXPECT_EQ(platform::mainWindow(), nullptr); // cleared before the dialog is destroyed
-    EXPECT_EQ(theApp.registryKey(), L"Local AppWizard-Generated Applications");
+    for (const std::uint32_t command : {0x0020u, 0x000Fu, 0xF060u}) // 0xF060: close
+        dialog.OnSysCommand(command);
+    EXPECT_EQ(window.modals.size(), 3u);
 }
 
 } // namespace

@@ -8,47 +8,40 @@
 namespace {
 
 struct TextRow {
-    const wchar_t* text;
+    const char* text;
     std::int32_t expected;
 };
 
 // clang-format off
 const TextRow textRows[] = {
-    {L"",                        0},
-    {L"0",                       0},
-    {L"42",                      42},
-    {L"00012",                   12},
-    {L" \t\n\v\f\r42",           42},        // every leading white space
-    {L"+7",                      7},
-    {L"-7",                      -7},
-    {L"12abc",                   12},        // digits up to the first other character
-    {L"1 2",                     1},
-    {L"abc",                     0},         // no digits
-    {L"-",                       0},
-    {L"+",                       0},
-    {L"- 5",                     0},         // white space only before the sign
-    {L"--5",                     0},
-    {L"\x0663",                  0},         // a digit of another script is no digit
-    {L"2147483647",              INT_MAX},
-    {L"2147483648",              INT_MAX},   // saturates instead of wrapping negative
-    {L"99999999999999999999999", INT_MAX},
-    {L"-2147483648",             INT_MIN},
-    {L"-2147483649",             INT_MIN},
-    {L"-99999999999999999999999", INT_MIN},
-    {L"4294967301",              INT_MAX},   // would wrap to 5 in 32 bits
+    {"",                        0},
+    {"0",                       0},
+    {"42",                      42},
+    {"00012",                   12},
+    {" \t\n\v\f\r42",           42},        // every leading white space
+    {"+7",                      7},
+    {"-7",                      -7},
+    {"12abc",                   12},        // digits up to the first other character
+    {"1 2",                     1},
+    {"abc",                     0},         // no digits
+    {"-",                       0},
+    {"+",                       0},
+    {"- 5",                     0},         // white space only before the sign
+    {"--5",                     0},
+    {"\u0663",                  0},         // a digit of another script is no digit
+    {"2147483647",              INT_MAX},
+    {"2147483648",              INT_MAX},   // saturates instead of wrapping negative
+    {"99999999999999999999999", INT_MAX},
+    {"-2147483648",             INT_MIN},
+    {"-2147483649",             INT_MIN},
+    {"-99999999999999999999999", INT_MIN},
+    {"4294967301",              INT_MAX},   // would wrap to 5 in 32 bits
 };
 // clang-format on
 
 TEST(TextToNumber, LeadingNumberRuleWithSaturation) {
     for (const TextRow& row : textRows) {
-        EXPECT_EQ(textToInt(std::wstring_view(row.text)), row.expected)
-            << "text \"" << row.text << '"';
-        // The narrow form follows the same rule (the runner's arguments).
-        std::string narrow;
-        for (const wchar_t* c = row.text; *c != 0; ++c)
-            narrow += static_cast<char>(*c < 0x80 ? *c : '?');
-        EXPECT_EQ(textToInt(std::string_view(narrow)), row.expected)
-            << "narrow \"" << narrow << '"';
+        EXPECT_EQ(textToInt(row.text), row.expected) << "text \"" << row.text << '"';
     }
 }
 

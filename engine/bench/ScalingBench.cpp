@@ -3,11 +3,9 @@
 // processor count. Beside it, as a reference for what the machine itself allows, the same split
 // of a bare std::next_permutation loop over plain threads. Each job runs once; it takes seconds.
 
-#include "engine/Coordinator.h"
+#include "engine/Launch.h"
 #include "engine/Unranking.h"
-#include "platform/MessageQueueWindow.h"
 #include "platform/Processors.h"
-#include "platform/Thread.h"
 
 #include <benchmark/benchmark.h>
 
@@ -28,18 +26,9 @@ constexpr std::uint64_t permutations = 479'001'600; // 12!
 
 // The job's own measured duration, as the dialog would report it; negative when it failed.
 double jobMilliseconds(std::uint32_t threads) {
-    platform::MessageQueueWindow window;
-    platform::setMainWindow(&window);
-    auto* job = new BenchmarkJob{.n = elements, .times = 1, .threads = threads};
-    if (!platform::startThread(BenchmarkThreadProc, job)) {
-        delete job;
-        platform::setMainWindow(nullptr);
-        return -1;
-    }
-    const platform::Message done = window.waitMessage();
-    platform::setMainWindow(nullptr);
-    const std::unique_ptr<BenchmarkJob> back(reinterpret_cast<BenchmarkJob*>(done.wParam));
-    return back->failure == nullptr ? back->durationMs : -1;
+    const std::unique_ptr<BenchmarkJob> back = runBenchmark(
+        std::make_unique<BenchmarkJob>(BenchmarkJob{.n = elements, .times = 1, .threads = threads}));
+    return back && back->failure == nullptr ? back->durationMs : -1;
 }
 
 void bareShare(std::uint64_t first, std::uint64_t last) {

@@ -1,79 +1,126 @@
 #include "engine/Coordinator.h"
 
 #include "TestNumbers.h"
-#include "engine/Factorial.h"
-#include "engine/Partition.h"
+#include "engine/Launch.h"
 #include "engine/RangeWorker.h"
-#include "platform/MessageQueueWindow.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
-#include <optional>
+#include <mutex>
+#include <new>
 #include <utility>
 #include <vector>
 
 using namespace std::chrono_literals;
-using platform::Message;
-using platform::MessageQueueWindow;
 
 namespace {
 
-// Takes the job back from its one WM_BENCHMARK_DONE and checks that no second one follows.
-std::unique_ptr<BenchmarkJob> takeDoneMessage(MessageQueueWindow& window, BenchmarkJob* job,
-                                              std::chrono::milliseconds quiet) {
-    const std::optional<Message> done = window.waitMessage(120s);
-    EXPECT_TRUE(done.has_value()) << "no completion message";
-    if (!done)
-        return nullptr;
-    EXPECT_EQ(*done, (Message{WM_BENCHMARK_DONE, reinterpret_cast<std::uintptr_t>(job), 0}));
-    EXPECT_EQ(window.waitMessage(quiet), std::nullopt) << "a second message";
-    return std::unique_ptr<BenchmarkJob>(job);
-}
+// Counts every completion, so that a second one shows.
+class CountingCompletion final : public JobCompletion {
+public:
+    void jobFinished(std::unique_ptr<BenchmarkJob> job) override {
+        const std::lock_guard lock(mutex_);
+        ++calls_;
+        job_ = std::move(job);
+        changed_.notify_all();
+    }
 
-// End to end on the real platform: the coordinator's own thread, real workers, the headless
-// main window.
-TEST(BenchmarkThreadProc, PostsTheJobBackExactlyOnce) {
+    // Takes the job of the first completion, then checks that no second one follows.
+    std::unique_ptr<BenchmarkJob> takeOnly(std::chrono::milliseconds quiet) {
+        std::unique_lock lock(mutex_);
+        EXPECT_TRUE(changed_.wait_for(lock, 120s, [this] { return calls_ > 0; }))
+            << "no completion";
+        std::unique_ptr<BenchmarkJob> job = std::move(job_);
+        changed_.wait_for(lock, quiet, [this] { return calls_ > 1; });
+        EXPECT_EQ(calls_, 1) << "more than one completion";
+        return job;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    int calls_ = 0;
+    std::unique_ptr<BenchmarkJob> job_;
+};
+
+// End to end on the real platform: the coordinator's own thread, real workers.
+TEST(LaunchBenchmark, HandsTheSameJobBackExactlyOnceWithItsRunTimings) {
     struct Row {
         const char* what;
-        std::uint32_t n, times, threads;
+        std::uint32_t n, times, threads, warmups;
     };
     // clang-format off
     const Row rows[] = {
-        {"no runs",                                   5, 0, 3},
-        {"more threads than permutations",            3, 1, 8},
-        {"one thread",                                7, 2, 1},
-        {"several runs over several workers",         8, 3, 4},
-        {"no elements",                               0, 2, 2},
-        {"ten thousand workers for six permutations", 3, 1, 10000},
+        {"no runs",                                   5, 0, 3,     0},
+        {"more threads than permutations",            3, 1, 8,     0},
+        {"one thread",                                7, 2, 1,     0},
+        {"several runs over several workers",         8, 3, 4,     0},
+        {"warm-ups before the measured runs",         8, 2, 3,     2},
+        {"no elements",                               0, 2, 2,     0},
+        {"ten thousand workers for six permutations", 3, 1, 10000, 0},
     };
     // clang-format on
-    MessageQueueWindow window;
-    platform::setMainWindow(&window);
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        auto* job = new BenchmarkJob{.n = row.n, .times = row.times, .threads = row.threads};
-        ASSERT_TRUE(platform::startThread(BenchmarkThreadProc, job));
-        const std::unique_ptr<BenchmarkJob> back = takeDoneMessage(window, job, 50ms);
+        auto job = std::make_unique<BenchmarkJob>(BenchmarkJob{
+            .n = row.n, .times = row.times, .threads = row.threads, .warmups = row.warmups});
+        const BenchmarkJob* const launched = job.get();
+        CountingCompletion completion;
+        ASSERT_TRUE(launchBenchmark(std::move(job), completion));
+        const std::unique_ptr<BenchmarkJob> back = completion.takeOnly(50ms);
         ASSERT_TRUE(back);
+        EXPECT_EQ(back.get(), launched);
         EXPECT_EQ(back->failure, nullptr);
         EXPECT_EQ(back->n, row.n);
         EXPECT_EQ(back->times, row.times);
         EXPECT_EQ(back->threads, row.threads);
+
+        // One timing per measured run, none for the warm-ups; runs never overlap.
+        ASSERT_EQ(back->runTimings.size(), row.times);
+        std::uint64_t previousEnd = 0;
+        for (const RunTiming& run : back->runTimings) {
+            ASSERT_EQ(run.workers.size(), row.threads);
+            EXPECT_LE(previousEnd, run.startUs);
+            EXPECT_LE(run.startUs, run.endUs);
+            for (const WorkerTiming& worker : run.workers) {
+                EXPECT_LE(run.startUs, worker.startUs);
+                EXPECT_LE(worker.startUs, worker.endUs);
+                EXPECT_LE(worker.endUs, run.endUs);
+            }
+            previousEnd = run.endUs;
+        }
     }
-    platform::setMainWindow(nullptr);
 }
 
-// The platform as the coordinator sees it, recorded, with refusals on request. The coordinator
-// calls these on one thread (here the test's own), so plain data will do.
+TEST(RunBenchmark, WaitsForTheJob) {
+    const auto back = runBenchmark(
+        std::make_unique<BenchmarkJob>(BenchmarkJob{.n = 6, .times = 2, .threads = 2}));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->failure, nullptr);
+    EXPECT_EQ(back->runTimings.size(), 2u);
+}
+
+// The platform as the coordinator sees it, recorded, with refusals and failures on request. The
+// coordinator calls these on its own thread, one after the other, and the test reads them only
+// after the completion, so plain data will do; only the workers' part is shared.
 struct FakePlatform {
     std::uint32_t timerResult = 0;
     std::vector<std::uint32_t> clockReadings; // given out in order; the real clock after them
     int refuseEventAt = -1;                   // 0-based call that fails
     int refuseThreadAt = -1;
-    bool noWindow = false;
+    int throwEventAt = -1; // 0-based call that throws std::bad_alloc
+    int throwThreadAt = -1;
+    bool throwInPartition = false;
+    int cancelAtEvent = -1; // 0-based event call that sets the cancel flag
+    std::atomic<bool> cancel{false};
+    std::atomic<int> workerOutOfMemoryAt{-1}; // 0-based worker start that runs out of memory
+    std::atomic<int> workersRun{0};
+    bool stampByRange = false; // workers stamp 10 + first and 100 - first instead of walking
 
     std::vector<std::uint32_t> timerBegins, timerEnds;
     int clockReads = 0;
@@ -85,7 +132,6 @@ struct FakePlatform {
     std::vector<std::size_t> waitCounts;
     std::vector<std::uint32_t> runsReported;
     std::vector<int> liveEventsAtReport;
-    MessageQueueWindow window;
 };
 FakePlatform* fake = nullptr;
 
@@ -102,14 +148,22 @@ std::uint32_t fakeMillisecondClock() {
                                              : platform::millisecondClock();
 }
 platform::EventHandle fakeCreateEvent() {
-    if (fake->eventCalls++ == fake->refuseEventAt)
+    const int call = fake->eventCalls++;
+    if (call == fake->cancelAtEvent)
+        fake->cancel = true;
+    if (call == fake->refuseEventAt)
         return platform::invalidEventHandle;
+    if (call == fake->throwEventAt)
+        throw std::bad_alloc();
     fake->liveEventsAtCreation.push_back(fake->liveEvents++);
     return platform::createEvent();
 }
 bool fakeStartWorker(platform::ThreadProc proc, void* parameter) {
-    if (fake->threadCalls++ == fake->refuseThreadAt)
+    const int call = fake->threadCalls++;
+    if (call == fake->refuseThreadAt)
         return false;
+    if (call == fake->throwThreadAt)
+        throw std::bad_alloc();
     const auto* task = static_cast<const RangeTask*>(parameter);
     fake->startedTasks.push_back(task);
     fake->startedRanges.emplace_back(u64From(task->first), u64From(task->last));
@@ -120,34 +174,80 @@ bool fakeWaitForAll(const platform::EventHandle* events, std::size_t count) {
     return platform::waitForAll(events, count);
 }
 void fakeCloseEvent(platform::EventHandle event) {
+    if (event == platform::invalidEventHandle)
+        return;
     --fake->liveEvents;
     platform::closeEvent(event);
 }
-platform::MainWindow* fakeMainWindow() {
-    return fake->noWindow ? nullptr : &fake->window;
+std::vector<RangeTask> fakePartition(std::uint32_t n, const bignum::BigInteger& total,
+                                     std::uint32_t threads) {
+    if (fake->throwInPartition)
+        throw std::bad_alloc();
+    return partitionRange(n, total, threads);
 }
-void recordRunFinished(void*, std::uint32_t runsDone) {
-    fake->runsReported.push_back(runsDone);
-    fake->liveEventsAtReport.push_back(fake->liveEvents);
+// The real worker, except for the one chosen to run out of memory, or stamps that tell the
+// ranges apart.
+std::uint32_t fakeWorker(void* parameter) {
+    auto& task = *static_cast<RangeTask*>(parameter);
+    if (fake->workersRun++ == fake->workerOutOfMemoryAt) {
+        task.outOfMemory = true;
+        platform::setEvent(task.doneEvent);
+        return 0;
+    }
+    if (!fake->stampByRange)
+        return RangeThreadProc(parameter);
+    task.startedUs = 10 + u64From(task.first);
+    task.finishedUs = 100 - u64From(task.first);
+    platform::setEvent(task.doneEvent);
+    return 0;
+}
+
+class RecordingProgress final : public JobProgress {
+public:
+    void runFinished(std::uint32_t runsDone, std::uint32_t runs) override {
+        fake->runsReported.push_back(runsDone);
+        fake->liveEventsAtReport.push_back(fake->liveEvents);
+        EXPECT_EQ(runs, expectedRuns);
+    }
+    std::uint32_t expectedRuns = 0;
+};
+
+CoordinatorServices fakeServices() {
+    CoordinatorServices services;
+    services.beginTimerPeriod = fakeBeginTimerPeriod;
+    services.endTimerPeriod = fakeEndTimerPeriod;
+    services.millisecondClock = fakeMillisecondClock;
+    services.createEvent = fakeCreateEvent;
+    services.startWorker = fakeStartWorker;
+    services.waitForAll = fakeWaitForAll;
+    services.closeEvent = fakeCloseEvent;
+    services.partition = fakePartition;
+    services.workerProc = fakeWorker;
+    return services;
+}
+
+// Launches the job on the recorded platform and takes it back from its one completion.
+std::unique_ptr<BenchmarkJob> launchRecorded(BenchmarkJob job, FakePlatform& recorded) {
+    fake = &recorded;
+    if (job.cancel == nullptr)
+        job.cancel = &recorded.cancel;
+    RecordingProgress progress;
+    progress.expectedRuns = job.times;
+    CountingCompletion completion;
+    EXPECT_TRUE(launchBenchmark(std::make_unique<BenchmarkJob>(std::move(job)), completion,
+                                &progress, fakeServices()));
+    return completion.takeOnly(0ms);
 }
 
 class Coordinator : public testing::Test {
 protected:
-    void SetUp() override { fake = &platform; }
     void TearDown() override { fake = nullptr; }
 
-    // Runs the job on this thread and takes it back from its one message.
     std::unique_ptr<BenchmarkJob> run(BenchmarkJob job) {
-        job.runFinished = recordRunFinished;
-        auto* owned = new BenchmarkJob(job);
-        runBenchmarkJob(owned, services);
-        return takeDoneMessage(platform.window, owned, 0ms);
+        return launchRecorded(std::move(job), platform);
     }
 
     FakePlatform platform;
-    CoordinatorServices services{fakeBeginTimerPeriod, fakeEndTimerPeriod, fakeMillisecondClock,
-                                 fakeCreateEvent,      fakeStartWorker,    fakeWaitForAll,
-                                 fakeCloseEvent,       fakeMainWindow};
 };
 
 TEST_F(Coordinator, EveryRunReusesTheRecordsWithFreshEventsAndOneWaitForAll) {
@@ -185,7 +285,41 @@ TEST_F(Coordinator, DurationIsTheWrappingDifferenceOfTwoClockReadings) {
     EXPECT_EQ(platform.clockReads, 2);
 }
 
-TEST_F(Coordinator, NoRunsStillTimesTheFactorialAndPostsOnce) {
+// The warm-ups run between two extra readings: the job's time is the segment before them
+// (factorial and partition) plus the one after (the measured runs), and only the measured runs
+// are timed and reported.
+TEST_F(Coordinator, WarmupsRunWithTheClockPausedAndAreNotReported) {
+    platform.clockReadings = {0xFFFFFFFEu, 3, 500, 507};
+    const auto job = run({.n = 5, .times = 3, .threads = 4, .warmups = 2});
+    ASSERT_TRUE(job);
+    EXPECT_EQ(job->failure, nullptr);
+    EXPECT_EQ(platform.clockReads, 4);
+    EXPECT_EQ(job->durationMs, 5u + 7u);
+    EXPECT_EQ(platform.waitCounts, (std::vector<std::size_t>(5, 4)));
+    EXPECT_EQ(platform.runsReported, (std::vector<std::uint32_t>{1, 2, 3}));
+    EXPECT_EQ(job->runTimings.size(), 3u);
+}
+
+// Each run's timing comes from the workers' stamps: the workers in range order, the run from
+// the earliest start to the latest finish.
+TEST_F(Coordinator, RunTimingsComeFromTheWorkersStampsInRangeOrder) {
+    platform.stampByRange = true;
+    const auto job = run({.n = 4, .times = 2, .threads = 3}); // ranges start at 0, 8, 16
+    ASSERT_TRUE(job);
+    ASSERT_EQ(job->runTimings.size(), 2u);
+    for (const RunTiming& timing : job->runTimings) {
+        EXPECT_EQ(timing.startUs, 10u);
+        EXPECT_EQ(timing.endUs, 100u);
+        ASSERT_EQ(timing.workers.size(), 3u);
+        const std::uint64_t expected[][2] = {{10, 100}, {18, 92}, {26, 84}};
+        for (std::size_t i = 0; i < 3; ++i) {
+            EXPECT_EQ(timing.workers[i].startUs, expected[i][0]) << "worker " << i;
+            EXPECT_EQ(timing.workers[i].endUs, expected[i][1]) << "worker " << i;
+        }
+    }
+}
+
+TEST_F(Coordinator, NoRunsStillTimesTheFactorialAndCompletesOnce) {
     platform.clockReadings = {100, 103};
     const auto job = run({.n = 9, .times = 0, .threads = 2});
     ASSERT_TRUE(job);
@@ -197,7 +331,7 @@ TEST_F(Coordinator, NoRunsStillTimesTheFactorialAndPostsOnce) {
 
 // A refused timer resolution means nothing was measured: no run, no clock reading, but the
 // period is still ended and the job still comes back once, marked as not measured.
-TEST_F(Coordinator, RefusedTimerPeriodSkipsTheJobButStillPosts) {
+TEST_F(Coordinator, RefusedTimerPeriodSkipsTheJobButStillCompletes) {
     platform.timerResult = 97;
     const auto job = run({.n = 5, .times = 2, .threads = 2});
     ASSERT_TRUE(job);
@@ -208,76 +342,110 @@ TEST_F(Coordinator, RefusedTimerPeriodSkipsTheJobButStillPosts) {
     EXPECT_EQ(platform.timerEnds, (std::vector<std::uint32_t>{1}));
 }
 
-// An event or a worker that cannot be had ends the job at once, after a wait for exactly the
-// workers already started (they read their records until they signal); every event created is
-// closed, the job comes back once and is not reported as measured.
-TEST_F(Coordinator, RefusedEventOrThreadEndsTheJobAfterTheStartedWorkers) {
+// Whatever stops a job (an event or a worker that cannot be had, an allocation that fails in
+// the coordinator or in a worker, a cancel) ends it after a wait for exactly the workers already
+// started (they read their records until they signal); every event created is closed, the job
+// comes back once and is not reported as measured. Four workers a run.
+TEST(CoordinatorFailure, EndsTheJobAfterTheStartedWorkersWithOneCompletion) {
+    enum What { refuseEvent, refuseThread, throwEvent, throwThread, workerOom, cancelAt, records };
     struct Row {
         const char* what;
-        int refuseEventAt, refuseThreadAt;
-        std::uint32_t times;
+        What how;
+        int at;
+        std::uint32_t warmups, times;
         const char* failure;
         std::vector<std::size_t> waitCounts;
         std::size_t started;
     };
     const char* const event = "Could not create an event.";
     const char* const thread = "Could not start a worker thread.";
+    const char* const memory = "Not enough memory for the job.";
+    const char* const cancelled = "The benchmark was cancelled.";
+    // clang-format off
     const Row rows[] = {
-        {"event refused for the first worker", 0, -1, 1, event, {0}, 0},
-        {"event refused inside the first run", 2, -1, 1, event, {2}, 2},
-        {"event refused at the start of the second run", 4, -1, 3, event, {4, 0}, 4},
-        {"thread refused for the first worker", -1, 0, 1, thread, {0}, 0},
-        {"thread refused inside the first run", -1, 2, 1, thread, {2}, 2},
-        {"thread refused in the last run", -1, 9, 3, thread, {4, 4, 1}, 9},
+        {"event refused for the first worker",           refuseEvent,  0, 0, 1, event,     {0},       0},
+        {"event refused inside the first run",           refuseEvent,  2, 0, 1, event,     {2},       2},
+        {"event refused at the start of the second run", refuseEvent,  4, 0, 3, event,     {4, 0},    4},
+        {"thread refused for the first worker",          refuseThread, 0, 0, 1, thread,    {0},       0},
+        {"thread refused inside the first run",          refuseThread, 2, 0, 1, thread,    {2},       2},
+        {"thread refused in the last run",               refuseThread, 9, 0, 3, thread,    {4, 4, 1}, 9},
+        {"thread refused in a warm-up",                  refuseThread, 1, 1, 2, thread,    {1},       1},
+        {"no memory for an event",                       throwEvent,   5, 0, 2, memory,    {4, 1},    5},
+        {"no memory to start a worker",                  throwThread,  2, 0, 1, memory,    {2},       2},
+        {"a worker out of memory in the second run",     workerOom,    6, 0, 3, memory,    {4, 4},    8},
+        {"a worker out of memory in a warm-up",          workerOom,    0, 1, 3, memory,    {4},       4},
+        {"no memory for the records",                    records,      0, 0, 2, memory,    {},        0},
+        {"cancelled during a warm-up",                   cancelAt,     0, 2, 3, cancelled, {4},       4},
+        {"cancelled during the second measured run",     cancelAt,    8, 1, 3, cancelled, {4, 4, 4}, 12},
     };
+    // clang-format on
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         FakePlatform recorded;
-        fake = &recorded;
-        recorded.refuseEventAt = row.refuseEventAt;
-        recorded.refuseThreadAt = row.refuseThreadAt;
-
-        auto* job = new BenchmarkJob{
-            .n = 9, .times = row.times, .threads = 4, .runFinished = recordRunFinished};
-        runBenchmarkJob(job, services);
-        const auto back = takeDoneMessage(recorded.window, job, 0ms);
+        switch (row.how) {
+        case refuseEvent:
+            recorded.refuseEventAt = row.at;
+            break;
+        case refuseThread:
+            recorded.refuseThreadAt = row.at;
+            break;
+        case throwEvent:
+            recorded.throwEventAt = row.at;
+            break;
+        case throwThread:
+            recorded.throwThreadAt = row.at;
+            break;
+        case workerOom:
+            recorded.workerOutOfMemoryAt = row.at;
+            break;
+        case cancelAt:
+            recorded.cancelAtEvent = row.at;
+            break;
+        case records:
+            recorded.throwInPartition = true;
+            break;
+        }
+        const auto back = launchRecorded(
+            {.n = 9, .times = row.times, .threads = 4, .warmups = row.warmups}, recorded);
+        fake = nullptr;
         ASSERT_TRUE(back);
         EXPECT_STREQ(back->failure, row.failure);
         EXPECT_EQ(back->durationMs, 0u);
         EXPECT_EQ(recorded.waitCounts, row.waitCounts);
         EXPECT_EQ(recorded.startedTasks.size(), row.started);
         EXPECT_EQ(recorded.liveEvents, 0) << "an event was left open";
-        EXPECT_EQ(recorded.runsReported.size(), row.waitCounts.size() - 1) << "only full runs";
+        const std::size_t measuredWaits =
+            row.waitCounts.size() > row.warmups ? row.waitCounts.size() - row.warmups : 0;
+        const std::size_t fullRuns =
+            row.how == cancelAt ? measuredWaits : (measuredWaits > 0 ? measuredWaits - 1 : 0);
+        EXPECT_EQ(recorded.runsReported.size(), fullRuns) << "only full measured runs";
+        EXPECT_EQ(back->runTimings.size(), fullRuns);
         EXPECT_EQ(recorded.timerEnds, (std::vector<std::uint32_t>{1}));
     }
 }
 
-class RefusingWindow final : public platform::MainWindow {
-public:
-    bool postMessage(std::uint32_t, std::uintptr_t, std::intptr_t) override {
-        ++posts;
-        return false;
-    }
-    int posts = 0;
-};
-RefusingWindow* refusingWindow = nullptr;
-platform::MainWindow* refusingMainWindow() {
-    return refusingWindow;
+TEST(CoordinatorFailure, CancelledBeforeTheJobStartsNoRun) {
+    FakePlatform recorded;
+    recorded.cancel = true;
+    const auto back = launchRecorded({.n = 9, .times = 3, .threads = 4, .warmups = 1}, recorded);
+    fake = nullptr;
+    ASSERT_TRUE(back);
+    EXPECT_STREQ(back->failure, "The benchmark was cancelled.");
+    EXPECT_EQ(recorded.eventCalls, 0);
 }
 
-// With nobody to take the job, the coordinator is its last owner and releases it (a leak
-// checker run shows it if not).
-TEST_F(Coordinator, JobThatCannotBePostedIsReleased) {
-    platform.noWindow = true;
-    runBenchmarkJob(new BenchmarkJob{.n = 4, .times = 1, .threads = 2}, services);
+bool refuseThread(platform::ThreadProc, void*) {
+    return false;
+}
 
-    RefusingWindow window;
-    refusingWindow = &window;
-    CoordinatorServices refusing = services;
-    refusing.mainWindow = refusingMainWindow;
-    runBenchmarkJob(new BenchmarkJob{.n = 4, .times = 1, .threads = 2}, refusing);
-    EXPECT_EQ(window.posts, 1);
-    refusingWindow = nullptr;
+// A coordinator thread that the system refuses: false, the job is released (a leak checker run
+// shows it if not) and the completion is never called.
+TEST(LaunchBenchmark, RefusedCoordinatorThreadNeverCompletes) {
+    CoordinatorServices refusing;
+    refusing.startCoordinator = refuseThread;
+    CountingCompletion completion;
+    EXPECT_FALSE(launchBenchmark(std::make_unique<BenchmarkJob>(), completion, nullptr, refusing));
+    EXPECT_EQ(runBenchmark(std::make_unique<BenchmarkJob>(), nullptr, refusing), nullptr);
 }
 
 } // namespace

@@ -55,4 +55,9 @@ TEST(Thread, StackSizeVariantReportsARefusedStartAndRunsNothing) {
     EXPECT_FALSE(platform::waitForEvent(probe.done, 50ms));
 }
 
+TEST(Thread, StackFitsTellsAMappableStackFromOneThatCannotBe) {
+    EXPECT_TRUE(platform::threadStackFits(256 * 1024));
+    EXPECT_FALSE(platform::threadStackFits(std::numeric_limits<std::size_t>::max() / 2));
+}
+
 } // namespace

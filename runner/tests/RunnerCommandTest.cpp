@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <array>
 #include <cstdio>
 #include <memory>
 #include <sstream>
+#include <streambuf>
 #include <string>
 #include <vector>
 
@@ -61,9 +64,16 @@ const ArgumentRow refusedRows[] = {
     {"N with white space",                     {"-n", " 5"},                         "quorvex-run: --elements: \" 5\" is not a number\n"},
     {"runs not a number",                      {"-n", "5", "-r", "x"},               "quorvex-run: --runs: \"x\" is not a number\n"},
     {"threads not a number",                   {"-n", "5", "--threads", "1.5"},      "quorvex-run: --threads: \"1.5\" is not a number\n"},
+    {"N beyond the 32-bit range",              {"-n", "2147483648"},                 "quorvex-run: --elements: \"2147483648\" is outside the 32-bit range (-2147483648 to 2147483647)\n"},
+    {"runs beyond the 32-bit range",           {"-n", "5", "--runs=+99999999999"},   "quorvex-run: --runs: \"+99999999999\" is outside the 32-bit range (-2147483648 to 2147483647)\n"},
+    {"threads below the 32-bit range",         {"-n", "5", "-t", "-2147483649"},     "quorvex-run: --threads: \"-2147483649\" is outside the 32-bit range (-2147483648 to 2147483647)\n"},
+    {"control characters echoed escaped",      {"-n", "1\x1b[2J\n\"\\"},           "quorvex-run: --elements: \"1\\x1b[2J\\n\\\"\\\\\" is not a number\n"},
     {"missing value",                          {"-n"},                               "quorvex-run: --elements needs a value\nTry 'quorvex-run --help'.\n"},
+    {"missing value after another option",     {"-n5", "-r"},                        "quorvex-run: --runs needs a value\nTry 'quorvex-run --help'.\n"},
     {"unknown option",                         {"-n", "5", "--fast"},                "quorvex-run: unknown option \"--fast\"\nTry 'quorvex-run --help'.\n"},
+    {"unknown option with a bell",             {"-n", "5", "--f\aast"},              "quorvex-run: unknown option \"--f\\x07ast\"\nTry 'quorvex-run --help'.\n"},
     {"stray argument",                         {"5"},                                "quorvex-run: unexpected argument \"5\"\nTry 'quorvex-run --help'.\n"},
+    {"stray line feed",                        {"-n5", "\n"},                        "quorvex-run: unexpected argument \"\\n\"\nTry 'quorvex-run --help'.\n"},
 };
 // clang-format on
 
@@ -77,42 +87,129 @@ TEST(RunnerArguments, RefusedWithTheDialogsMessagesInTheDialogsOrder) {
     }
 }
 
+// The text help, whatever else is asked for.
 TEST(RunnerArguments, HelpDescribesTheOptions) {
-    const Outcome outcome = run({"--help"});
-    EXPECT_EQ(outcome.status, runnerSucceeded);
-    EXPECT_EQ(outcome.err, "");
-    for (const char* option : {"--elements N", "--threads T", "--runs R", "--json"})
-        EXPECT_NE(outcome.out.find(option), std::string::npos) << option;
+    for (const std::vector<std::string_view>& arguments :
+         {std::vector<std::string_view>{"--help"}, {"--json", "-h"}, {"-n", "5", "-h", "--json"}}) {
+        SCOPED_TRACE(arguments.size());
+        const Outcome outcome = run(arguments);
+        EXPECT_EQ(outcome.status, runnerSucceeded);
+        EXPECT_EQ(outcome.err, "");
+        EXPECT_TRUE(outcome.out.starts_with("Usage: quorvex-run --elements N")) << outcome.out;
+        for (const char* option : {"--elements N", "--threads T", "--runs R", "--json"})
+            EXPECT_NE(outcome.out.find(option), std::string::npos) << option;
+    }
+}
+
+// N! too big for the memory there is: refused before anyone computes it.
+TEST(RunnerArguments, SizeThatCannotFitIsRefusedBeforeTheCount) {
+    const Outcome outcome = run({"-n", "2147483647", "-t", "1"});
+    EXPECT_EQ(outcome.status, runnerInputRefused);
+    EXPECT_TRUE(outcome.err.starts_with("quorvex-run: N! has about 19")) << outcome.err;
+    EXPECT_NE(outcome.err.find(" digits: computing it needs about "), std::string::npos);
+    EXPECT_EQ(outcome.out, "");
 }
 
 TEST(RunnerRun, PrintsTheResultsText) {
-    const Outcome outcome = run({"-n", "7", "-t", "3", "-r", "2"});
-    ASSERT_EQ(outcome.status, runnerSucceeded) << outcome.err;
-    EXPECT_EQ(outcome.err, ""); // no progress when it is not asked for
-    std::ostringstream expected;
-    expected << "N: 7,\nNumber of Threads: 3,\nNumber of Times: 2,\n"
-             << "Number of processor detected: " << platform::processorCount()
-             << ",\nTotal Duration Taken: #msec,\nTotal Permutations: 5040\n";
-    EXPECT_EQ(maskNumberAfter(outcome.out, "Total Duration Taken: "), expected.str());
+    // Every spelling of the options: separate values, attached short values, --name=value.
+    for (const std::vector<std::string_view>& arguments :
+         {std::vector<std::string_view>{"-n", "7", "-t", "3", "-r", "2"},
+          {"-n7", "-t3", "-r2"},
+          {"--elements=7", "--threads", "3", "--runs=2"}}) {
+        SCOPED_TRACE(arguments.front());
+        const Outcome outcome = run(arguments);
+        ASSERT_EQ(outcome.status, runnerSucceeded) << outcome.err;
+        EXPECT_EQ(outcome.err, ""); // no progress when it is not asked for
+        std::ostringstream expected;
+        expected << "N: 7,\nNumber of Threads: 3,\nNumber of Times: 2,\n"
+                 << "Number of processor detected: " << platform::processorCount()
+                 << ",\nTotal Duration Taken: #msec,\nTotal Permutations: 5040\n";
+        EXPECT_EQ(maskNumberAfter(outcome.out, "Total Duration Taken: "), expected.str());
+    }
+}
+
+// Output that goes nowhere, as on a full disk: the flush tells, and the run is a failure.
+class FullBuffer final : public std::streambuf {
+protected:
+    int_type overflow(int_type) override { return traits_type::eof(); }
+    std::streamsize xsputn(const char*, std::streamsize) override { return 0; }
+};
+
+TEST(RunnerRun, ResultThatCannotBeWrittenIsAFailure) {
+    for (const std::vector<std::string_view>& arguments :
+         {std::vector<std::string_view>{"-n", "5", "-t", "2"}, {"-n5", "--json"}, {"--help"}}) {
+        SCOPED_TRACE(arguments.front());
+        FullBuffer full;
+        std::ostream out(&full);
+        std::ostringstream err;
+        EXPECT_EQ(runQuorvexRun(arguments, out, err, false), runnerJobFailed);
+        EXPECT_EQ(err.str(), "quorvex-run: could not write the results\n");
+    }
+}
+
+struct ProgramOutcome {
+    int status; // the exit status, or -1 when the program was killed by a signal
+    std::string output;
+};
+
+// Runs a shell command that calls the built program as "$RUN" and collects what it writes on
+// the pipe.
+ProgramOutcome runShell(const std::string& command) {
+    const std::string full = "RUN='" + std::string(QUORVEX_RUN_PATH) + "'; " + command;
+    FILE* pipe = popen(full.c_str(), "r");
+    EXPECT_NE(pipe, nullptr);
+    if (pipe == nullptr)
+        return {-1, ""};
+    std::string output;
+    std::array<char, 256> chunk{};
+    while (fgets(chunk.data(), static_cast<int>(chunk.size()), pipe) != nullptr)
+        output += chunk.data();
+    const int status = pclose(pipe);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
 }
 
 // The built program, with --json, read back.
 TEST(RunnerProgram, SmallRunAsJson) {
-    const std::string command =
-        std::string(QUORVEX_RUN_PATH) + " --elements 6 --runs 2 --json 2>&1";
-    const std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-    ASSERT_NE(pipe, nullptr);
-    std::string output;
-    std::array<char, 256> chunk{};
-    while (fgets(chunk.data(), static_cast<int>(chunk.size()), pipe.get()) != nullptr)
-        output += chunk.data();
+    const ProgramOutcome outcome = runShell("\"$RUN\" --elements 6 --runs 2 --json 2>&1");
+    EXPECT_EQ(outcome.status, runnerSucceeded);
 
     // One object, numbers bare and N! as a string; threads default to the processor count.
     std::ostringstream expected;
     expected << "{\"n\":6,\"threads\":" << platform::processorCount()
              << ",\"times\":2,\"processors\":" << platform::processorCount()
              << ",\"durationMs\":#,\"permutations\":\"720\"}\n";
-    EXPECT_EQ(maskNumberAfter(output, "\"durationMs\":"), expected.str());
+    EXPECT_EQ(maskNumberAfter(outcome.output, "\"durationMs\":"), expected.str());
+}
+
+// Standard output that cannot take the result: a full device, or closed.
+TEST(RunnerProgram, UnwritableStandardOutputExitsOne) {
+    for (const char* command :
+         {"\"$RUN\" -n 5 -t 2 --json 2>&1 >/dev/full", "\"$RUN\" -n 5 -t 2 2>&1 >&-"}) {
+        SCOPED_TRACE(command);
+        const ProgramOutcome outcome = runShell(command);
+        EXPECT_EQ(outcome.status, runnerJobFailed);
+        EXPECT_EQ(outcome.output, "quorvex-run: could not write the results\n");
+    }
+}
+
+// Memory that runs out, in the coordinator (the records of 2^31 - 1 workers) or around the
+// workers, ends the job as a reported failure: exit 1 with a message, never an abort.
+TEST(RunnerProgram, MemoryLimitsAreReportedFailures) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer's runtime cannot live under an address-space limit";
+#endif
+    const ProgramOutcome records =
+        runShell("(ulimit -v 400000; \"$RUN\" -n 5 -t 2147483647 2>&1 >/dev/null)");
+    EXPECT_EQ(records.status, runnerJobFailed);
+    EXPECT_EQ(records.output,
+              "quorvex-run: The benchmark did not complete: Not enough memory for the job.\n");
+
+    // Here the stacks and the allocator's arenas of the workers use up the address space.
+    const ProgramOutcome workers =
+        runShell("(ulimit -v 300000; \"$RUN\" -n 14 -t 3000 2>&1 >/dev/null)");
+    EXPECT_EQ(workers.status, runnerJobFailed);
+    EXPECT_EQ(workers.output,
+              "quorvex-run: The benchmark did not complete: Not enough memory for the job.\n");
 }
 
 } // namespace

@@ -1,21 +1,22 @@
 #include "app/core/CountText.h"
-#include "app/core/DialogMessages.h"
 #include "app/core/FindMessages.h"
 #include "app/core/QuorvexDlg.h"
+#include "app/qt/CommandLine.h"
 #include "app/qt/DisplayCheck.h"
-#include "app/qt/QtDialogHost.h"
-#include "app/qt/TemplateDialog.h"
+#include "app/qt/QuorvexWindow.h"
 #include "app/qt/TextMessageBox.h"
-#include "platform/MainWindow.h"
 #include "platform/Processors.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QElapsedTimer>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollBar>
@@ -23,9 +24,13 @@
 #include <QTextEdit>
 #include <QTimer>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
+#include <sstream>
+#include <thread>
 
 namespace {
 
@@ -70,6 +75,28 @@ QRect expectedPixels(const QFont& font, int x, int y, int cx, int cy) {
     return QRect(qRound(x * h), qRound(y * v), qRound(cx * h), qRound(cy * v));
 }
 
+QProgressDialog* visibleProgress() {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->objectName() == QStringLiteral("progressWindow") && widget->isVisible())
+            return qobject_cast<QProgressDialog*>(widget);
+    }
+    return nullptr;
+}
+
+// Counts that stand in for a long N!: one that runs until it is abandoned, one that takes a
+// while and then gives its text.
+std::atomic<bool> slowCountSawCancel{false};
+std::optional<std::string> countUntilCancelled(std::uint32_t, const std::atomic<bool>& cancel) {
+    while (!cancel.load())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    slowCountSawCancel = true;
+    return std::nullopt;
+}
+std::optional<std::string> countInASecond(std::uint32_t, const std::atomic<bool>&) {
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    return "42";
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(std::vector<int>)
@@ -95,23 +122,30 @@ private slots:
     void aboutBoxFromTheContextMenu_data();
     void aboutBoxFromTheContextMenu();
     void ctrlCCopiesTheWholeText();
+    void longConfirmationFitsTheScreen_data();
     void longConfirmationFitsTheScreen();
+    void confirmationOnThisScreen();
+    void textsShowWholeInAnyFont_data();
+    void textsShowWholeInAnyFont();
+    void countShowsProgressAndCanBeAbandoned_data();
+    void countShowsProgressAndCanBeAbandoned();
+    void completionAfterTheWindowHasGoneIsDropped();
+    void iconAtEverySize();
+    void commandLineAnswersWithoutAWindow_data();
+    void commandLineAnswersWithoutAWindow();
     void displayCheck_data();
     void displayCheck();
 
 private:
     QWidget* control(int id) const { return window_->control(id); }
 
-    std::unique_ptr<QtDialogHost> host_;
     std::unique_ptr<CQuorvexDlg> dialog_;
-    std::unique_ptr<TemplateDialog> window_;
+    std::unique_ptr<QuorvexWindow> window_;
 };
 
 void QuorvexDialogTest::init() {
-    host_ = std::make_unique<QtDialogHost>();
     dialog_ = std::make_unique<CQuorvexDlg>();
-    window_ = std::make_unique<TemplateDialog>(*dialog_, *findDialogTemplate(IDD_QUORVEX_DIALOG),
-                                               nullptr);
+    window_ = std::make_unique<QuorvexWindow>(*dialog_);
     window_->show();
     QApplication::setActiveWindow(window_.get());
     QVERIFY(QTest::qWaitForWindowActive(window_.get()));
@@ -121,10 +155,8 @@ void QuorvexDialogTest::cleanup() {
     // Pollers whose widget never came must not answer the boxes of a later test.
     qDeleteAll(
         qApp->findChildren<QTimer*>(QStringLiteral("modalPoller"), Qt::FindDirectChildrenOnly));
-    platform::setMainWindow(nullptr);
     window_.reset();
     dialog_.reset();
-    host_.reset();
 }
 
 void QuorvexDialogTest::controlGeometryFromDialogUnits_data() {
@@ -152,11 +184,21 @@ void QuorvexDialogTest::controlGeometryFromDialogUnits() {
     const QFont font = window_->font();
     QCOMPARE(font.pointSize(), 8);
     QCOMPARE(font.family(), QApplication::font().family());
-    QCOMPARE(control(id)->geometry(),
-             expectedPixels(font, units.x(), units.y(), units.width(), units.height()));
-    QCOMPARE(QString::fromStdWString(window_->controlText(id)), text);
-    // The dialog itself: fixed at 161 x 94 units, titled, without minimise or maximise box.
-    QCOMPARE(window_->size(), expectedPixels(font, 0, 0, 161, 94).size());
+    // The template's box, widened (and moved right) only where a text needs more room.
+    const QRect expected =
+        expectedPixels(font, units.x(), units.y(), units.width(), units.height());
+    const QRect actual = control(id)->geometry();
+    QCOMPARE(actual.top(), expected.top());
+    QCOMPARE(actual.height(), expected.height());
+    QVERIFY(actual.left() >= expected.left());
+    QVERIFY(actual.width() >= expected.width());
+    if (qobject_cast<QLineEdit*>(control(id)) != nullptr)
+        QCOMPARE(actual.width(), expected.width());
+    QCOMPARE(QString::fromStdString(window_->controlText(id)), text);
+    // The dialog itself: fixed, at least 161 x 94 units, titled, without minimise or maximise box.
+    const QSize least = expectedPixels(font, 0, 0, 161, 94).size();
+    QCOMPARE(window_->height(), least.height());
+    QVERIFY(window_->width() >= least.width());
     QCOMPARE(window_->minimumSize(), window_->maximumSize());
     QCOMPARE(window_->windowTitle(), QStringLiteral("Quorvex"));
     QVERIFY(
@@ -253,13 +295,13 @@ void QuorvexDialogTest::checkBoxRuleByClickAndDoubleClick() {
     QFETCH(QTestEventList, events);
     QFETCH(bool, checked);
     auto* box = qobject_cast<QCheckBox*>(control(IDC_CPU_THREADS_CHECK));
-    window_->setControlText(IDC_THREADS_EDIT, L"6");
+    window_->setControlText(IDC_THREADS_EDIT, "6");
     box->setFocus();
     events.simulate(box);
     QCOMPARE(box->isChecked(), checked);
     QCOMPARE(control(IDC_THREADS_EDIT)->isEnabled(), !checked);
     QCOMPARE(control(IDC_THREADS_LABEL)->isEnabled(), !checked);
-    QCOMPARE(window_->controlText(IDC_THREADS_EDIT), std::wstring(L"6")); // never rewritten
+    QCOMPARE(window_->controlText(IDC_THREADS_EDIT), std::string("6")); // never rewritten
 }
 
 void QuorvexDialogTest::keysThatEndTheDialog_data() {
@@ -301,9 +343,8 @@ void QuorvexDialogTest::keysThatEndTheDialog() {
 }
 
 void QuorvexDialogTest::wholeSmallJob() {
-    platform::setMainWindow(dialog_.get());
-    window_->setControlText(IDC_ELEMENTS_EDIT, L"5");
-    window_->setControlText(IDC_TIMES_EDIT, L"2");
+    window_->setControlText(IDC_ELEMENTS_EDIT, "5");
+    window_->setControlText(IDC_TIMES_EDIT, "2");
     QString confirmation;
     QString results;
     QString resultsCaption;
@@ -332,14 +373,16 @@ void QuorvexDialogTest::wholeSmallJob() {
     QVERIFY2(expected.match(results).hasMatch(), qPrintable(results));
     QTRY_VERIFY(control(IDC_FIND)->isEnabled());
     QVERIFY(!control(IDC_THREADS_EDIT)->isEnabled()); // the check box rule again
-    QVERIFY(!dialog_->isJobRunning());
+    QVERIFY(!dialog_->hasWorkInFlight());
 }
 
 void QuorvexDialogTest::aboutBoxFromTheContextMenu_data() {
     QTest::addColumn<int>("target"); // IDC_STATIC: the dialog itself
-    QTest::addColumn<int>("reason");
+    QTest::addColumn<int>("reason"); // -1: Shift+F10 pressed in the target
     QTest::newRow("right click on the dialog") << int(IDC_STATIC) << int(QContextMenuEvent::Mouse);
     QTest::newRow("Menu key in the N box") << IDC_ELEMENTS_EDIT << int(QContextMenuEvent::Keyboard);
+    QTest::newRow("Shift+F10 in the N box") << IDC_ELEMENTS_EDIT << -1;
+    QTest::newRow("Shift+F10 on the check box") << IDC_CPU_THREADS_CHECK << -1;
 }
 
 void QuorvexDialogTest::aboutBoxFromTheContextMenu() {
@@ -375,10 +418,15 @@ void QuorvexDialogTest::aboutBoxFromTheContextMenu() {
               });
     QWidget* receiver =
         target == IDC_STATIC ? static_cast<QWidget*>(window_.get()) : control(target);
-    const QPoint position(5, 5);
-    QContextMenuEvent event(QContextMenuEvent::Reason(reason), position,
-                            receiver->mapToGlobal(position));
-    QApplication::sendEvent(receiver, &event);
+    if (reason == -1) {
+        receiver->setFocus();
+        QTest::keyClick(receiver, Qt::Key_F10, Qt::ShiftModifier);
+    } else {
+        const QPoint position(5, 5);
+        QContextMenuEvent event(QContextMenuEvent::Reason(reason), position,
+                                receiver->mapToGlobal(position));
+        QApplication::sendEvent(receiver, &event);
+    }
     QCOMPARE(aboutTitle, QStringLiteral("About Quorvex"));
     QCOMPARE(aboutText, QStringLiteral("Quorvex Version 1.0"));
     QVERIFY(okIsDefault);
@@ -388,7 +436,8 @@ void QuorvexDialogTest::aboutBoxFromTheContextMenu() {
 
 void QuorvexDialogTest::ctrlCCopiesTheWholeText() {
     QGuiApplication::clipboard()->clear();
-    const std::wstring text = resultsText({10, 4, 1, 4, 123}, L"3628800");
+    const std::string text = resultsText({10, 4, 1, 4, 123}, "3628800");
+    // Nothing selected: the whole text.
     QString copied;
     whenShown(modalTitled(QStringLiteral("Results")), [&copied](QWidget* box) {
         QTest::keyClick(box, Qt::Key_C, Qt::ControlModifier);
@@ -396,14 +445,26 @@ void QuorvexDialogTest::ctrlCCopiesTheWholeText() {
         QTest::keyClick(box, Qt::Key_Escape); // an OK-only box: Escape answers OK
     });
     QCOMPARE(window_->messageBox(text, resultsCaption, MessageBoxButtons::ok), IDOK);
-    QCOMPARE(copied, QString::fromStdWString(text));
+    QCOMPARE(copied, QString::fromStdString(text));
 }
 
+void QuorvexDialogTest::longConfirmationFitsTheScreen_data() {
+    QTest::addColumn<QRect>("screen"); // the available area in device-independent pixels
+    QTest::addColumn<bool>("scrolls");
+    QTest::newRow("1280x800") << QRect(0, 0, 1280, 800) << false;
+    QTest::newRow("1280x800 at scale 1.5") << QRect(0, 0, 853, 533) << true;
+    QTest::newRow("1280x800 at scale 2") << QRect(0, 0, 640, 400) << true;
+}
+
+// The N = 3249 confirmation: the question and the buttons always in view, the digits scrolled
+// by keyboard and wheel when the screen is too small for them, the text selectable.
 void QuorvexDialogTest::longConfirmationFitsTheScreen() {
-    const QString text = QString::fromStdWString(confirmationText(factorialCountText(3249)));
+    QFETCH(QRect, screen);
+    QFETCH(bool, scrolls);
+    const std::string count = factorialCountText(3249);
+    const QString text = QString::fromStdString(confirmationText(count));
     TextMessageBox box(text, QStringLiteral("Confirmation"), MessageBoxButtons::okCancel,
                        window_.get());
-    const QRect screen(0, 0, 1280, 800);
     box.fitInto(screen);
     box.show();
     QVERIFY(QTest::qWaitForWindowExposed(&box));
@@ -411,16 +472,253 @@ void QuorvexDialogTest::longConfirmationFitsTheScreen() {
              qPrintable(QString::number(box.width())));
     QVERIFY2(box.height() + TextMessageBox::frameAllowanceHeight <= screen.height(),
              qPrintable(QString::number(box.height())));
+    const auto inBox = [&box](QWidget* widget) {
+        return widget->isVisible() &&
+               box.rect().contains(QRect(widget->mapTo(&box, QPoint(0, 0)), widget->size()));
+    };
+    auto* question = box.findChild<QLabel*>(QStringLiteral("lastLine"));
+    QVERIFY(question != nullptr);
+    QCOMPARE(question->text(), QStringLiteral(" Do you want to continue?"));
+    QVERIFY(inBox(question));
+    for (const char* name : {"okButton", "cancelButton"})
+        QVERIFY2(inBox(buttonNamed(&box, name)), name);
+
     auto* view = box.findChild<QTextEdit*>(QStringLiteral("messageText"));
-    QCOMPARE(view->toPlainText(), text);               // all 9,999 digits
-    QCOMPARE(view->verticalScrollBar()->maximum(), 0); // nothing hidden below
-    QVERIFY(view->document()->size().height() <= view->viewport()->height());
+    QCOMPARE(view->toPlainText() + u'\n' + question->text(), text); // all 9,999 digits
+    QVERIFY(view->textInteractionFlags() & Qt::TextSelectableByMouse);
     QVERIFY(view->font().pointSizeF() >= 0.75 * box.font().pointSizeF() - 0.01);
-    for (const char* name : {"okButton", "cancelButton"}) {
-        QPushButton* button = buttonNamed(&box, name);
-        QVERIFY(button->isVisible());
-        QVERIFY(box.rect().contains(QRect(button->mapTo(&box, QPoint(0, 0)), button->size())));
+    QScrollBar* bar = view->verticalScrollBar();
+    if (!scrolls) {
+        QCOMPARE(bar->maximum(), 0); // nothing hidden below
+        QVERIFY(view->document()->size().height() <= view->viewport()->height());
+        return;
     }
+    QVERIFY(bar->maximum() > 0);
+    QCOMPARE(bar->value(), 0);
+    QTest::keyClick(&box, Qt::Key_PageDown);
+    QVERIFY(bar->value() > 0);
+    QTest::keyClick(&box, Qt::Key_End);
+    QCOMPARE(bar->value(), bar->maximum());
+    QTest::keyClick(&box, Qt::Key_Home);
+    QCOMPARE(bar->value(), 0);
+    const QPoint inside = view->viewport()->rect().center();
+    QWheelEvent wheel(inside, view->viewport()->mapToGlobal(inside), QPoint(), QPoint(0, -120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(view->viewport(), &wheel);
+    QVERIFY(bar->value() > 0);
+    QVERIFY(buttonNamed(&box, "okButton")->hasFocus()); // Enter still answers
+}
+
+// The same box as the dialog shows it, on the screen the test runs on: ctest runs this under
+// QT_SCALE_FACTOR=1.5 and 2 on a 1280x800 offscreen screen too.
+void QuorvexDialogTest::confirmationOnThisScreen() {
+    const QRect available = window_->screen()->availableGeometry();
+    const QString text = QString::fromStdString(confirmationText(factorialCountText(3249)));
+    TextMessageBox box(text, QStringLiteral("Confirmation"), MessageBoxButtons::okCancel,
+                       window_.get());
+    box.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&box));
+    QVERIFY(box.width() <= available.width());
+    QVERIFY(box.height() <= available.height());
+    for (const char* name : {"lastLine", "okButton", "cancelButton"}) {
+        auto* widget = box.findChild<QWidget*>(QString::fromLatin1(name));
+        QVERIFY2(widget != nullptr && widget->isVisible(), name);
+        QVERIFY2(box.rect().contains(QRect(widget->mapTo(&box, QPoint(0, 0)), widget->size())),
+                 name);
+    }
+}
+
+void QuorvexDialogTest::textsShowWholeInAnyFont_data() {
+    QTest::addColumn<QFont>("font");
+    const QFont normal = QApplication::font();
+    QFont bold = normal;
+    bold.setBold(true);
+    QFont spaced = normal;
+    spaced.setLetterSpacing(QFont::PercentageSpacing, 125);
+    QFont wideWords = normal;
+    wideWords.setWordSpacing(12);
+    QTest::newRow("the desktop's font") << normal;
+    QTest::newRow("bold") << bold;
+    QTest::newRow("letters spaced out") << spaced;
+    QTest::newRow("wide word spacing") << wideWords;
+}
+
+// A wider face than the one the template was drawn for: every text shows whole, the controls
+// on one band keep their order without running into each other, and all stay in the dialog.
+void QuorvexDialogTest::textsShowWholeInAnyFont() {
+    QFETCH(QFont, font);
+    const QFont saved = QApplication::font();
+    QApplication::setFont(font);
+    CQuorvexDlg dialog;
+    QuorvexWindow window(dialog);
+    QApplication::setFont(saved);
+    const QSize least = window.baseUnits().toPixels(161, 94);
+    QVERIFY(window.width() >= least.width());
+    QVERIFY(window.height() >= least.height());
+    std::vector<QWidget*> texts;
+    for (QWidget* widget : window.findChildren<QWidget*>()) {
+        if (qobject_cast<QLabel*>(widget) || qobject_cast<QAbstractButton*>(widget))
+            texts.push_back(widget);
+    }
+    QCOMPARE(texts.size(), std::size_t{5});
+    for (QWidget* widget : window.findChildren<QWidget*>()) {
+        if (widget->parentWidget() == &window || widget->isWindow() ||
+            widget->objectName().startsWith(QStringLiteral("qt_")))
+            continue;
+        const QRect box(widget->mapTo(&window, QPoint(0, 0)), widget->size());
+        QVERIFY2(window.rect().contains(box), qPrintable(widget->objectName()));
+    }
+    for (QWidget* widget : texts) {
+        QVERIFY2(widget->width() >= widget->sizeHint().width(),
+                 qPrintable(widget->objectName() + QStringLiteral(" is cut")));
+    }
+    // Left to right along each row: the first label, then the N box; the labels, then their boxes.
+    const std::pair<int, int> rows[] = {{IDC_THREADS_LABEL, IDC_THREADS_EDIT},
+                                        {IDC_TIMES_LABEL, IDC_TIMES_EDIT}};
+    for (const auto& [label, edit] : rows) {
+        const QRect labelBox = window.control(label)->geometry();
+        const QRect editBox = window.control(edit)->geometry();
+        // The template lets the threads label reach 2 units into its box; never more than that.
+        QVERIFY(labelBox.left() + window.control(label)->sizeHint().width() <=
+                editBox.left() + window.baseUnits().toPixels(2, 0).width());
+    }
+    for (QLabel* label : window.findChildren<QLabel*>()) {
+        if (label->text() == QStringLiteral("Find all the permutations of"))
+            QVERIFY(label->geometry().right() < window.control(IDC_ELEMENTS_EDIT)->x());
+    }
+}
+
+void QuorvexDialogTest::countShowsProgressAndCanBeAbandoned_data() {
+    QTest::addColumn<QString>("answer"); // Cancel, close the dialog, or wait for the count
+    QTest::newRow("Cancel") << "cancel";
+    QTest::newRow("Escape in the progress window") << "escape";
+    QTest::newRow("close the dialog") << "close";
+    QTest::newRow("the count comes") << "wait";
+}
+
+// A long count: from about 0.3 s on a busy cursor and "Computing N!…" with Cancel, the dialog
+// still painting and closable; Cancel abandons the Find command as a Cancel at the confirmation
+// does, and a finished count leads to the confirmation.
+void QuorvexDialogTest::countShowsProgressAndCanBeAbandoned() {
+    QFETCH(QString, answer);
+    slowCountSawCancel = false;
+    dialog_->computeCount = answer == QStringLiteral("wait") ? countInASecond : countUntilCancelled;
+    dialog_->launchJob = [](std::unique_ptr<BenchmarkJob>, JobCompletion&) {
+        return false; // never reached: every row stops before the job
+    };
+    window_->setControlText(IDC_ELEMENTS_EDIT, "1000000");
+    QElapsedTimer clock;
+    qint64 shownAfter = -1;
+    qint64 answeredIn = -1;
+    QString label;
+    bool busyCursor = false;
+    bool findDisabled = false;
+    QString confirmation;
+    whenShown(visibleProgress, [&](QWidget* widget) {
+        shownAfter = clock.elapsed();
+        auto* progress = static_cast<QProgressDialog*>(widget);
+        label = progress->labelText();
+        busyCursor = QApplication::overrideCursor() != nullptr &&
+                     QApplication::overrideCursor()->shape() == Qt::BusyCursor;
+        findDisabled = !control(IDC_FIND)->isEnabled(); // no second Find meanwhile
+        QTest::qWait(50);                               // the dialog keeps answering
+        clock.restart();
+        if (answer == QStringLiteral("cancel"))
+            progress->findChild<QPushButton*>()->click();
+        else if (answer == QStringLiteral("escape"))
+            QTest::keyClick(progress, Qt::Key_Escape);
+        else if (answer == QStringLiteral("close"))
+            window_->close();
+    });
+    if (answer == QStringLiteral("wait")) {
+        whenShown(modalTitled(QStringLiteral("Confirmation")), [&](QWidget* box) {
+            confirmation = static_cast<TextMessageBox*>(box)->text();
+            buttonNamed(box, "cancelButton")->click();
+        });
+    }
+    clock.start();
+    QTest::mouseClick(control(IDC_FIND), Qt::LeftButton); // returns once the command is over
+    answeredIn = clock.elapsed();
+    qInfo("progress shown after %lld ms, answered in %lld ms", shownAfter, answeredIn);
+
+    QVERIFY(shownAfter >= TemplateDialog::progressDelayMs - 20);
+    QVERIFY2(shownAfter < 1500, "the progress window came late"); // 0.5 s on a quiet machine
+    QCOMPARE(label, QStringLiteral("Computing N!\u2026"));
+    QVERIFY(busyCursor);
+    QVERIFY(findDisabled);
+    QCOMPARE(visibleProgress(), nullptr);
+    QCOMPARE(QApplication::overrideCursor(), nullptr);
+    if (answer == QStringLiteral("wait")) {
+        QCOMPARE(confirmation,
+                 QStringLiteral("Total number of permutations to be generated is 42\n Do you "
+                                "want to continue?"));
+    } else {
+        QVERIFY2(answeredIn < 1000, "Cancel or close came back late"); // 0.2 s on a quiet one
+        QTRY_VERIFY(slowCountSawCancel.load());
+    }
+    if (answer == QStringLiteral("close")) {
+        QVERIFY(!window_->isVisible());
+        QCOMPARE(window_->result(), IDCANCEL);
+        return;
+    }
+    // Idle again: inputs enabled as before, the thread box by the check-box rule.
+    for (const int id : {IDC_FIND, IDC_CPU_THREADS_CHECK, IDC_ELEMENTS_EDIT, IDC_TIMES_EDIT})
+        QVERIFY(control(id)->isEnabled());
+    QVERIFY(!control(IDC_THREADS_EDIT)->isEnabled());
+    QTRY_VERIFY(!dialog_->hasWorkInFlight());
+}
+
+// Calls posted to the dialog's thread after its window has gone are dropped, whichever thread
+// posts them.
+void QuorvexDialogTest::completionAfterTheWindowHasGoneIsDropped() {
+    std::shared_ptr<DialogThread> thread = window_->dialogThread();
+    bool ran = false;
+    thread->post([&ran] { ran = true; });
+    QTRY_VERIFY(ran); // while the window is there, the call arrives
+    ran = false;
+    thread->post([&ran] { ran = true; });
+    window_.reset(); // before the queued call has run
+    std::thread([thread, &ran] { thread->post([&ran] { ran = true; }); }).join();
+    QCoreApplication::processEvents();
+    QTest::qWait(20);
+    QVERIFY(!ran);
+}
+
+void QuorvexDialogTest::iconAtEverySize() {
+    const QIcon icon = TemplateDialog::iconOf(IconHandle{IDR_MAINFRAME});
+    for (const int size : {16, 32, 48, 64, 128, 256}) {
+        const QString file = QStringLiteral(":/icons/quorvex-%1.png").arg(size);
+        QVERIFY2(QImage(file).size() == QSize(size, size), qPrintable(file));
+        QCOMPARE(icon.pixmap(size, size).size(), QSize(size, size));
+    }
+    QCOMPARE(icon.pixmap(512, 512).size(), QSize(512, 512)); // drawn from the scalable picture
+}
+
+void QuorvexDialogTest::commandLineAnswersWithoutAWindow_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("status"); // -1: the dialog starts
+    QTest::addColumn<QString>("output");
+    QTest::newRow("--help") << QStringList{"--help"} << 0 << "Usage: quorvex";
+    QTest::newRow("-h") << QStringList{"-h"} << 0 << "Usage: quorvex";
+    QTest::newRow("--version") << QStringList{"--version"} << 0 << "quorvex 1.0.0.1\n";
+    QTest::newRow("-v after a Qt option")
+        << QStringList{"-platform", "offscreen", "-v"} << 0 << "quorvex 1.0.0.1\n";
+    QTest::newRow("Qt options only") << QStringList{"-platform", "offscreen"} << -1 << "";
+    QTest::newRow("nothing") << QStringList{} << -1 << "";
+}
+
+void QuorvexDialogTest::commandLineAnswersWithoutAWindow() {
+    QFETCH(QStringList, arguments);
+    QFETCH(int, status);
+    QFETCH(QString, output);
+    std::vector<std::string> storage;
+    for (const QString& argument : arguments)
+        storage.push_back(argument.toStdString());
+    const std::vector<std::string_view> views(storage.begin(), storage.end());
+    std::ostringstream out;
+    const std::optional<int> answered = answerCommandLine(views, out);
+    QCOMPARE(answered.value_or(-1), status);
+    QVERIFY2(QString::fromStdString(out.str()).startsWith(output), out.str().c_str());
 }
 
 void QuorvexDialogTest::displayCheck_data() {

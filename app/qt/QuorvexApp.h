@@ -1,16 +1,11 @@
 #pragma once
 
-#include "app/core/WinApp.h"
-
 // The application: start-up shows the main dialog modally, and its end ends the program.
-class CQuorvexApp : public CWinApp {
+class CQuorvexApp {
 public:
-    CQuorvexApp() = default;
-    ~CQuorvexApp() override;
-
     // Shows the main dialog until it ends and always returns false, so that no message loop of
-    // the application's own follows. A job still running then ends with the process.
-    bool InitInstance() override;
+    // the application's own follows. Work still running on other threads ends with the process.
+    bool InitInstance();
 };
 
 // The one application object.

@@ -1,0 +1,137 @@
+#include "runner/RunnerArguments.h"
+
+#include "app/core/TextToNumber.h"
+#include "platform/Processors.h"
+#include "runner/EscapedText.h"
+
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr std::string_view usageLine =
+    "Usage: quorvex-run --elements N [--threads T] [--runs R] [--json]";
+
+// CLI11's layout of the options, under our own usage line and then the description.
+class RunnerHelpFormatter final : public CLI::Formatter {
+public:
+    std::string make_usage(const CLI::App* app, std::string) const override {
+        return std::string(usageLine) + "\n\n" + app->get_description() + "\n";
+    }
+    std::string make_description(const CLI::App*) const override { return ""; }
+};
+
+// The one description of the command line: parsing and the help text both come from it.
+std::unique_ptr<CLI::App> makeRunnerParser(RunnerOptions& options) {
+    auto app = std::make_unique<CLI::App>(
+        "Times how long this machine takes to generate every permutation of N elements,\n"
+        "split over T worker threads and repeated R times, and prints the results.",
+        "quorvex-run");
+    app->formatter(std::make_shared<RunnerHelpFormatter>());
+    app->get_formatter()->column_width(20);
+    app->set_help_flag("-h,--help", "print this help");
+    // Unknown options and stray words stay behind, so that they are reported in our words.
+    app->allow_extras();
+    const auto lastWins = CLI::MultiOptionPolicy::TakeLast;
+    app->add_option("-n,--elements", options.elements, "the number of elements (required)")
+        ->type_name("N")
+        ->multi_option_policy(lastWins);
+    app->add_option("-t,--threads", options.threads,
+                    "worker threads per run (default: the processor count, " +
+                        std::to_string(platform::processorCount()) + ")")
+        ->type_name("T")
+        ->multi_option_policy(lastWins);
+    app->add_option("-r,--runs", options.runs, "the number of runs (default: 1)")
+        ->type_name("R")
+        ->multi_option_policy(lastWins);
+    app->add_flag("--json", options.json, "print one JSON object instead of the results text");
+    return app;
+}
+
+// "--threads=" names an empty value, as an empty box would be; CLI11 takes it for a missing
+// one, so it is passed on as "--threads" "".
+std::vector<std::string> argumentsForParser(std::span<const std::string_view> arguments) {
+    std::vector<std::string> prepared;
+    prepared.reserve(arguments.size() + 1);
+    for (const std::string_view argument : arguments) {
+        if (argument.size() > 3 && argument.starts_with("--") && argument.ends_with('=')) {
+            prepared.emplace_back(argument.substr(0, argument.size() - 1));
+            prepared.emplace_back();
+        } else {
+            prepared.emplace_back(argument);
+        }
+    }
+    return prepared;
+}
+
+// "--elements: 1 required N missing" names the option before the colon.
+std::string missingValueText(const CLI::ArgumentMismatch& error) {
+    const std::string_view what = error.what();
+    const std::string_view name = what.substr(0, what.find(':'));
+    for (const std::string_view known : {"--elements", "--threads", "--runs"})
+        if (name == known)
+            return std::string(name) + " needs a value";
+    return escapedArgument(what);
+}
+
+} // namespace
+
+std::variant<RunnerOptions, std::string>
+parseRunnerArguments(std::span<const std::string_view> arguments) {
+    RunnerOptions options;
+    const std::unique_ptr<CLI::App> app = makeRunnerParser(options);
+    std::vector<std::string> reversed = argumentsForParser(arguments);
+    std::reverse(reversed.begin(), reversed.end()); // the order this form of parse expects
+    try {
+        app->parse(reversed);
+    } catch (const CLI::CallForHelp&) {
+        RunnerOptions help;
+        help.help = true;
+        return help;
+    } catch (const CLI::ArgumentMismatch& error) {
+        return missingValueText(error);
+    } catch (const CLI::ParseError& error) {
+        return escapedArgument(error.what());
+    }
+    const std::vector<std::string> left = app->remaining();
+    if (!left.empty()) {
+        const std::string& first = left.front();
+        return (first.starts_with("-") ? "unknown option \"" : "unexpected argument \"") +
+               escapedArgument(first) + "\"";
+    }
+    return options;
+}
+
+std::string runnerHelpText() {
+    RunnerOptions unused;
+    return makeRunnerParser(unused)->help();
+}
+
+std::optional<std::string> findMalformedNumber(const RunnerOptions& options) {
+    const std::pair<std::string_view, const std::optional<std::string>*> values[] = {
+        {"--elements", &options.elements},
+        {"--runs", &options.runs},
+        {"--threads", &options.threads}};
+    for (const auto& [name, value] : values) {
+        if (!value->has_value() || (*value)->empty())
+            continue;
+        const std::string& text = **value;
+        const std::string quoted = std::string(name) + ": \"" + escapedArgument(text) + "\"";
+        if (!isPlainInteger(text))
+            return quoted + " is not a number";
+        // from_chars takes no '+', which isPlainInteger allows.
+        const std::string_view digits =
+            text.front() == '+' ? std::string_view(text).substr(1) : std::string_view(text);
+        std::int32_t number = 0;
+        const auto [end, error] =
+            std::from_chars(digits.data(), digits.data() + digits.size(), number);
+        if (error == std::errc::result_out_of_range)
+            return quoted + " is outside the 32-bit range (-2147483648 to 2147483647)";
+    }
+    return std::nullopt;
+}

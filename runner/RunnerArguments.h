@@ -1,0 +1,25 @@
+#pragma once
+
+#include "runner/RunnerOptions.h"
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+
+// The options from the arguments that follow the program name, or the text of a usage error
+// (arguments echoed in it are escaped). Each option may be given as "--name value",
+// "--name=value", "-x value" or "-xvalue"; the last of repeated options wins; -h or --help
+// anywhere asks for the help text.
+std::variant<RunnerOptions, std::string>
+parseRunnerArguments(std::span<const std::string_view> arguments);
+
+// The help text, the options as the parser knows them.
+std::string runnerHelpText();
+
+// The runner wants each number given to be a whole 32-bit signed number and nothing else (the
+// dialog would read "12abc" as 12 and saturate an overlong one). Returns the first offence, in
+// the dialog's order of the boxes, naming the option; an empty value is left to the dialog's
+// checks, as an empty box.
+std::optional<std::string> findMalformedNumber(const RunnerOptions& options);

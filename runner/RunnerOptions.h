@@ -1,0 +1,24 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+// Everything the command line asks for, in one place: a new option is a member here, a line
+// in makeRunnerParser (RunnerArguments.cpp) and, if it changes the output, a few lines in the
+// report (RunnerReport.cpp).
+//
+// The three numbers are kept as the texts of the dialog's boxes, so that the dialog's own checks
+// and messages apply to them: a missing --elements is an empty N box, a missing --threads the
+// checked processor-count box, a missing --runs the run-count box's "1".
+struct RunnerOptions {
+    std::optional<std::string> elements;
+    std::optional<std::string> threads;
+    std::optional<std::string> runs;
+    bool json = false; // one JSON object instead of the results text
+    bool help = false;
+};
+
+// Exit statuses.
+inline constexpr int runnerSucceeded = 0;
+inline constexpr int runnerJobFailed = 1;    // the job could not be run, or its result written
+inline constexpr int runnerInputRefused = 2; // usage errors, the dialog's checks, sizes refused
