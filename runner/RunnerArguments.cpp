@@ -34,7 +34,7 @@ std::unique_ptr<CLI::App> makeRunnerParser(RunnerOptions& options) {
         "split over T worker threads and repeated R times, and prints the results.",
         "quorvex-run");
     app->formatter(std::make_shared<RunnerHelpFormatter>());
-    app->get_formatter()->column_width(20);
+    app->get_formatter()->column_width(22);
     app->set_help_flag("-h,--help", "print this help");
     // Unknown options and stray words stay behind, so that they are reported in our words.
     app->allow_extras();
@@ -51,25 +51,24 @@ std::unique_ptr<CLI::App> makeRunnerParser(RunnerOptions& options) {
         ->type_name("R")
         ->multi_option_policy(lastWins);
     app->add_option("--warmup", options.warmup,
-                    "untimed runs before the measured ones, left out of every figure "
-                    "(default: 0)")
+                    "untimed runs before the measured ones, left out of\nevery figure (default: 0)")
         ->type_name("K")
         ->multi_option_policy(lastWins);
     app->add_flag("--json", options.json,
-                  "print one JSON object instead of the results text, with the runs, the "
-                  "workers, the statistics and the machine");
+                  "print one JSON object instead of the results text,\nwith the runs, the workers, "
+                  "the statistics and the\nmachine");
     app->add_flag("--details", options.details,
-                  "after the results text: the runs, their statistics, per-thread fairness, "
-                  "the machine and a warning when the runs varied");
+                  "after the results text: the runs, their statistics,\nper-thread fairness, the "
+                  "machine and a warning when\nthe runs varied");
     app->add_option("--export-csv", options.exportCsv,
-                    "write one CSV line per run (with --sweep: per thread count) to FILE")
+                    "write one CSV line per run (with --sweep: per\nthread count) to FILE")
         ->type_name("FILE")
         ->multi_option_policy(lastWins);
     app->add_flag("--sweep", options.sweep,
-                  "run the job at 1, 2, 4, ... threads up to T, and T itself, R runs each, and "
-                  "print the median time, speedup, efficiency and permutations per second");
+                  "run the job at 1, 2, 4, ... threads below T and at T,\nR runs each, and print "
+                  "the median time, speedup,\nefficiency and permutations per second");
     app->add_option("--chart", options.chart,
-                    "with --sweep: draw the speedup against threads into FILE, a .png or .svg")
+                    "with --sweep: draw the speedup against threads into\nFILE, a .png or .svg")
         ->type_name("FILE")
         ->multi_option_policy(lastWins);
     return app;

@@ -219,6 +219,38 @@ TEST(RunnerReports, SweepDetailsCompareElapsedWithTheJobs) {
     EXPECT_NE(outcome.out.find("\nMachine:\n  CPU model: "), std::string::npos);
 }
 
+// What a person on a terminal sees on standard error: each job's runs with their times and the
+// time left, on one line rewritten in place; the results on standard output stay as they are.
+TEST(RunnerReports, ProgressShowsRunsTimesAndTheTimeLeft) {
+    std::ostringstream out;
+    std::ostringstream err;
+    const std::vector<std::string_view> job = {"-n", "7", "-t", "2", "-r", "3", "--warmup", "1"};
+    ASSERT_EQ(runQuorvexRun(job, out, err, true), 0) << err.str();
+    EXPECT_TRUE(out.str().starts_with("N: 7,\n"));
+    const std::string line = err.str();
+    EXPECT_TRUE(line.starts_with("\rRuns finished: 0 of 3 (1 warm-up first)\033[K\r"
+                                 "Runs finished: 1 of 3, last run "))
+        << line;
+    EXPECT_NE(line.find(" ms, about "), std::string::npos) << line;
+    EXPECT_NE(line.find(" left\033[K\rRuns finished: 3 of 3, last run "), std::string::npos);
+    EXPECT_TRUE(line.ends_with(" ms\033[K\n")) << line;
+
+    std::ostringstream sweepOut;
+    std::ostringstream sweepErr;
+    const std::vector<std::string_view> sweep = {"-n", "6", "-t", "3", "-r", "2", "--sweep"};
+    ASSERT_EQ(runQuorvexRun(sweep, sweepOut, sweepErr, true), 0) << sweepErr.str();
+    EXPECT_TRUE(sweepOut.str().starts_with("Scaling sweep of N = 6 "));
+    const std::string lines = sweepErr.str();
+    for (const char* part :
+         {"\r1 thread (job 1 of 3): Runs finished: 0 of 2\033[K",
+          "\r1 thread (job 1 of 3): Runs finished: 1 of 2, last run ",
+          // From the second job on, the estimate covers the rest of the sweep from the start.
+          "\r2 threads (job 2 of 3): Runs finished: 0 of 2, about ",
+          "\r3 threads (job 3 of 3): Runs finished: 2 of 2, last run "})
+        EXPECT_NE(lines.find(part), std::string::npos) << part << "\n" << lines;
+    EXPECT_TRUE(lines.ends_with(" ms\033[K\n")) << lines;
+}
+
 #ifdef QUORVEX_RUNNER_CHARTS
 
 TEST(RunnerReports, ChartFilesWithoutADisplay) {
