@@ -15,7 +15,8 @@
 namespace {
 
 constexpr std::string_view usageLine =
-    "Usage: quorvex-run --elements N [--threads T] [--runs R] [--json]";
+    "Usage: quorvex-run --elements N [--threads T] [--runs R] [--warmup K] [--json]\n"
+    "                   [--details] [--export-csv FILE] [--sweep [--chart FILE]]";
 
 // CLI11's layout of the options, under our own usage line and then the description.
 class RunnerHelpFormatter final : public CLI::Formatter {
@@ -33,7 +34,7 @@ std::unique_ptr<CLI::App> makeRunnerParser(RunnerOptions& options) {
         "split over T worker threads and repeated R times, and prints the results.",
         "quorvex-run");
     app->formatter(std::make_shared<RunnerHelpFormatter>());
-    app->get_formatter()->column_width(20);
+    app->get_formatter()->column_width(22);
     app->set_help_flag("-h,--help", "print this help");
     // Unknown options and stray words stay behind, so that they are reported in our words.
     app->allow_extras();
@@ -49,7 +50,27 @@ std::unique_ptr<CLI::App> makeRunnerParser(RunnerOptions& options) {
     app->add_option("-r,--runs", options.runs, "the number of runs (default: 1)")
         ->type_name("R")
         ->multi_option_policy(lastWins);
-    app->add_flag("--json", options.json, "print one JSON object instead of the results text");
+    app->add_option("--warmup", options.warmup,
+                    "untimed runs before the measured ones, left out of\nevery figure (default: 0)")
+        ->type_name("K")
+        ->multi_option_policy(lastWins);
+    app->add_flag("--json", options.json,
+                  "print one JSON object instead of the results text,\nwith the runs, the workers, "
+                  "the statistics and the\nmachine");
+    app->add_flag("--details", options.details,
+                  "after the results text: the runs, their statistics,\nper-thread fairness, the "
+                  "machine and a warning when\nthe runs varied");
+    app->add_option("--export-csv", options.exportCsv,
+                    "write one CSV line per run (with --sweep: per\nthread count) to FILE")
+        ->type_name("FILE")
+        ->multi_option_policy(lastWins);
+    app->add_flag("--sweep", options.sweep,
+                  "run the job at 1, 2, 4, ... threads below T and at T,\nR runs each, and print "
+                  "the median time, speedup,\nefficiency and permutations per second");
+    app->add_option("--chart", options.chart,
+                    "with --sweep: draw the speedup against threads into\nFILE, a .png or .svg")
+        ->type_name("FILE")
+        ->multi_option_policy(lastWins);
     return app;
 }
 
@@ -73,7 +94,8 @@ std::vector<std::string> argumentsForParser(std::span<const std::string_view> ar
 std::string missingValueText(const CLI::ArgumentMismatch& error) {
     const std::string_view what = error.what();
     const std::string_view name = what.substr(0, what.find(':'));
-    for (const std::string_view known : {"--elements", "--threads", "--runs"})
+    for (const std::string_view known :
+         {"--elements", "--threads", "--runs", "--warmup", "--export-csv", "--chart"})
         if (name == known)
             return std::string(name) + " needs a value";
     return escapedArgument(what);
@@ -104,6 +126,8 @@ parseRunnerArguments(std::span<const std::string_view> arguments) {
         return (first.starts_with("-") ? "unknown option \"" : "unexpected argument \"") +
                escapedArgument(first) + "\"";
     }
+    if (options.chart && !options.sweep)
+        return std::string("--chart needs --sweep");
     return options;
 }
 
@@ -116,9 +140,12 @@ std::optional<std::string> findMalformedNumber(const RunnerOptions& options) {
     const std::pair<std::string_view, const std::optional<std::string>*> values[] = {
         {"--elements", &options.elements},
         {"--runs", &options.runs},
-        {"--threads", &options.threads}};
+        {"--threads", &options.threads},
+        {"--warmup", &options.warmup}};
     for (const auto& [name, value] : values) {
-        if (!value->has_value() || (*value)->empty())
+        // No box of the dialog takes the warm-ups, so no dialog check will see an empty one.
+        const bool emptyAllowed = name != "--warmup";
+        if (!value->has_value() || ((*value)->empty() && emptyAllowed))
             continue;
         const std::string& text = **value;
         const std::string quoted = std::string(name) + ": \"" + escapedArgument(text) + "\"";
@@ -134,4 +161,19 @@ std::optional<std::string> findMalformedNumber(const RunnerOptions& options) {
             return quoted + " is outside the 32-bit range (-2147483648 to 2147483647)";
     }
     return std::nullopt;
+}
+
+std::variant<std::uint32_t, std::string> warmupCount(const RunnerOptions& options) {
+    if (!options.warmup)
+        return std::uint32_t{0};
+    const std::string& text = *options.warmup;
+    const std::string_view digits =
+        text.starts_with('+') ? std::string_view(text).substr(1) : std::string_view(text);
+    std::int32_t number = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+    if (error != std::errc() || end != digits.data() + digits.size())
+        return "--warmup: \"" + escapedArgument(text) + "\" is not a number";
+    if (number < 0)
+        return "--warmup: \"" + escapedArgument(text) + "\" is negative";
+    return static_cast<std::uint32_t>(number);
 }

@@ -2,6 +2,7 @@
 
 #include "runner/RunnerOptions.h"
 
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -11,7 +12,7 @@
 // The options from the arguments that follow the program name, or the text of a usage error
 // (arguments echoed in it are escaped). Each option may be given as "--name value",
 // "--name=value", "-x value" or "-xvalue"; the last of repeated options wins; -h or --help
-// anywhere asks for the help text.
+// anywhere asks for the help text. --chart without --sweep is a usage error.
 std::variant<RunnerOptions, std::string>
 parseRunnerArguments(std::span<const std::string_view> arguments);
 
@@ -23,3 +24,7 @@ std::string runnerHelpText();
 // the dialog's order of the boxes, naming the option; an empty value is left to the dialog's
 // checks, as an empty box.
 std::optional<std::string> findMalformedNumber(const RunnerOptions& options);
+
+// The number of warm-up runs; 0 when none was asked for. To be called once findMalformedNumber
+// found nothing: then only a negative count is left to refuse.
+std::variant<std::uint32_t, std::string> warmupCount(const RunnerOptions& options);

@@ -14,7 +14,13 @@ struct RunnerOptions {
     std::optional<std::string> elements;
     std::optional<std::string> threads;
     std::optional<std::string> runs;
-    bool json = false; // one JSON object instead of the results text
+    // Untimed runs before the measured ones, as text like the numbers above; missing is 0.
+    std::optional<std::string> warmup;
+    bool json = false;    // one JSON object instead of the results text
+    bool details = false; // the runs, their statistics and the machine after the results text
+    std::optional<std::string> exportCsv; // a file for one CSV row per run (per thread count)
+    bool sweep = false;                   // the job at 1, 2, 4, ... threads up to --threads
+    std::optional<std::string> chart;     // with sweep: the speedup chart, a .png or .svg file
     bool help = false;
 };
 

@@ -1,21 +1,74 @@
 #include "runner/RunnerReport.h"
 
 #include "app/core/FindMessages.h"
+#include "app/report/Format.h"
+#include "app/report/ResultReport.h"
+#include "app/report/SweepReport.h"
+#include "engine/RunStatistics.h"
 
 #include <nlohmann/json.hpp>
 
-std::string runnerReport(const BenchmarkJob& job, const RunnerOptions& options,
-                         std::int32_t processors, std::string_view permutations) {
-    const ResultsFields fields = resultsFieldsOf(job, processors);
-    if (!options.json)
-        return resultsText(fields, permutations) + "\n";
-    // In the order of the Results text; N! as a string, since it outgrows every JSON number.
-    nlohmann::ordered_json report;
-    report["n"] = fields.n;
-    report["threads"] = fields.threads;
-    report["times"] = fields.times;
-    report["processors"] = fields.processors;
-    report["durationMs"] = fields.durationMs;
-    report["permutations"] = permutations;
-    return report.dump() + "\n";
+RunnerOutput runnerReport(const BenchmarkJob& job, const RunnerOptions& options,
+                          std::int32_t processors, std::string_view permutations,
+                          const platform::MachineInfo& machine) {
+    const RunStatistics statistics = computeRunStatistics(job);
+    const ResultReport report{job, processors, statistics, machine};
+    RunnerOutput output;
+    if (options.json) {
+        output.out = resultJson(report).dump() + "\n";
+    } else {
+        output.out = resultsText(resultsFieldsOf(job, processors), permutations) + "\n";
+        if (options.details) {
+            // Appended piece by piece: g++ 12 misreads "\n" + temporary as an overlapping copy.
+            output.out += '\n';
+            output.out += detailsText(report);
+        }
+    }
+    if (options.exportCsv)
+        output.csv = runsCsv(report);
+    return output;
+}
+
+namespace {
+
+std::string sweepDetails(const SweepResult& sweep, const platform::MachineInfo& machine) {
+    // With nothing but thread starts between the jobs, the two are close; the warm-ups are in
+    // the elapsed time only.
+    std::string text = "\nSweep time: " + millisecondsText(static_cast<double>(sweep.elapsedUs)) +
+                       " ms elapsed; the jobs' own durations add up to " +
+                       std::to_string(sweep.jobsDurationMs) + " ms\n";
+    for (const SweepRow& row : sweep.rows) {
+        if (!row.statistics.warning)
+            continue;
+        text += '\n';
+        text += std::to_string(row.threads);
+        text += row.threads == 1 ? " thread: " : " threads: ";
+        text += *row.statistics.warning;
+        text += '\n';
+    }
+    text += "\nMachine:\n";
+    text += machineText(machine);
+    return text;
+}
+
+} // namespace
+
+RunnerOutput runnerSweepReport(const SweepResult& sweep, const RunnerOptions& options,
+                               const platform::MachineInfo& machine) {
+    RunnerOutput output;
+    if (options.json) {
+        output.out = sweepJson(sweep, machine).dump() + "\n";
+    } else {
+        output.out = "Scaling sweep of N = " + std::to_string(sweep.n) + " (" + sweep.permutations +
+                     " permutations a run), " + std::to_string(sweep.runs) +
+                     (sweep.runs == 1 ? " run" : " runs") + " after " +
+                     std::to_string(sweep.warmups) +
+                     (sweep.warmups == 1 ? " warm-up" : " warm-ups") + " at each thread count:\n" +
+                     sweepTableText(sweep);
+        if (options.details)
+            output.out += sweepDetails(sweep, machine);
+    }
+    if (options.exportCsv)
+        output.csv = sweepCsv(sweep);
+    return output;
 }

@@ -1,14 +1,31 @@
 #pragma once
 
 #include "engine/BenchmarkJob.h"
+#include "engine/ScalingSweep.h"
+#include "platform/MachineInfo.h"
 #include "runner/RunnerOptions.h"
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-// The one place that turns a measured job into what the runner prints on standard output: the
-// dialog's Results text, or with --json one object with the same figures. permutations is N! in
-// decimal, every digit. Ends with a line feed.
-std::string runnerReport(const BenchmarkJob& job, const RunnerOptions& options,
-                         std::int32_t processors, std::string_view permutations);
+// The one place that turns what the runner measured into what it prints on standard output and
+// writes with --export-csv. The figures themselves come from the shared report builders
+// (app/report); this decides which of them the options ask for.
+struct RunnerOutput {
+    std::string out; // for standard output; ends with a line feed
+    std::string csv; // for --export-csv; empty when not asked for
+};
+
+// One job: the dialog's Results text, followed with --details by the runs, their statistics,
+// per-thread fairness and the machine; or with --json one object whose first keys are the same
+// figures. permutations is N! in decimal, every digit.
+RunnerOutput runnerReport(const BenchmarkJob& job, const RunnerOptions& options,
+                          std::int32_t processors, std::string_view permutations,
+                          const platform::MachineInfo& machine);
+
+// A scaling sweep: a heading and the table of thread counts, followed with --details by the
+// sweep's time against its jobs' own, the warnings of the thread counts and the machine; or
+// with --json the sweep's object.
+RunnerOutput runnerSweepReport(const SweepResult& sweep, const RunnerOptions& options,
+                               const platform::MachineInfo& machine);

@@ -74,6 +74,12 @@ const ArgumentRow refusedRows[] = {
     {"unknown option with a bell",             {"-n", "5", "--f\aast"},              "quorvex-run: unknown option \"--f\\x07ast\"\nTry 'quorvex-run --help'.\n"},
     {"stray argument",                         {"5"},                                "quorvex-run: unexpected argument \"5\"\nTry 'quorvex-run --help'.\n"},
     {"stray line feed",                        {"-n5", "\n"},                        "quorvex-run: unexpected argument \"\\n\"\nTry 'quorvex-run --help'.\n"},
+    {"chart without a sweep",                  {"-n", "5", "--chart", "a.png"},      "quorvex-run: --chart needs --sweep\nTry 'quorvex-run --help'.\n"},
+    {"warm-ups not a number",                  {"-n", "5", "--warmup", "2x"},        "quorvex-run: --warmup: \"2x\" is not a number\n"},
+    {"empty warm-ups",                         {"-n", "5", "--warmup="},             "quorvex-run: --warmup: \"\" is not a number\n"},
+    {"warm-ups beyond the 32-bit range",       {"-n", "5", "--warmup", "4294967296"}, "quorvex-run: --warmup: \"4294967296\" is outside the 32-bit range (-2147483648 to 2147483647)\n"},
+    {"negative warm-ups after the dialog's",   {"-n", "5", "-r", "0", "--warmup=-1"}, "quorvex-run: The number of times to loop is zero or less!\n"},
+    {"negative warm-ups",                      {"-n", "5", "--warmup", "-1"},        "quorvex-run: --warmup: \"-1\" is negative\n"},
 };
 // clang-format on
 
@@ -96,7 +102,9 @@ TEST(RunnerArguments, HelpDescribesTheOptions) {
         EXPECT_EQ(outcome.status, runnerSucceeded);
         EXPECT_EQ(outcome.err, "");
         EXPECT_TRUE(outcome.out.starts_with("Usage: quorvex-run --elements N")) << outcome.out;
-        for (const char* option : {"--elements N", "--threads T", "--runs R", "--json"})
+        for (const char* option :
+             {"--elements N", "--threads T", "--runs R", "--json", "--warmup K", "--details",
+              "--export-csv FILE", "--sweep", "--chart FILE"})
             EXPECT_NE(outcome.out.find(option), std::string::npos) << option;
     }
 }
@@ -173,12 +181,17 @@ TEST(RunnerProgram, SmallRunAsJson) {
     const ProgramOutcome outcome = runShell("\"$RUN\" --elements 6 --runs 2 --json 2>&1");
     EXPECT_EQ(outcome.status, runnerSucceeded);
 
-    // One object, numbers bare and N! as a string; threads default to the processor count.
+    // One object on one line, numbers bare and N! as a string; threads default to the processor
+    // count. The keys the runner has always printed come first, in their order; the reports
+    // added after them are checked in RunnerReports.
     std::ostringstream expected;
     expected << "{\"n\":6,\"threads\":" << platform::processorCount()
              << ",\"times\":2,\"processors\":" << platform::processorCount()
-             << ",\"durationMs\":#,\"permutations\":\"720\"}\n";
-    EXPECT_EQ(maskNumberAfter(outcome.output, "\"durationMs\":"), expected.str());
+             << ",\"durationMs\":#,\"permutations\":\"720\",";
+    const std::string masked = maskNumberAfter(outcome.output, "\"durationMs\":");
+    EXPECT_TRUE(masked.starts_with(expected.str())) << masked;
+    EXPECT_TRUE(masked.ends_with("}\n"));
+    EXPECT_EQ(masked.find('\n'), masked.size() - 1);
 }
 
 // Standard output that cannot take the result: a full device, or closed.

@@ -1,0 +1,298 @@
+#include "runner/RunnerCommand.h"
+
+#include "app/report/tests/SchemaCheck.h"
+#include "engine/Launch.h"
+#include "engine/RunStatistics.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using nlohmann::json;
+
+struct Outcome {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+Outcome run(std::vector<std::string_view> arguments) {
+    std::ostringstream out;
+    std::ostringstream err;
+    const int status = runQuorvexRun(arguments, out, err, false);
+    return {status, out.str(), err.str()};
+}
+
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+std::string fileText(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A folder of its own for each test's files, removed with it.
+class TemporaryFolder {
+public:
+    TemporaryFolder() {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "quorvex-run-test-XXXXXX").string();
+        if (mkdtemp(pattern.data()) != nullptr)
+            path_ = pattern;
+    }
+    ~TemporaryFolder() {
+        if (!path_.empty())
+            std::filesystem::remove_all(path_);
+    }
+    TemporaryFolder(const TemporaryFolder&) = delete;
+    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+// A real job with warm-ups, as JSON: the documented schema, the exact counts, and stamps that add
+// up (runs within the total, each worker within its run).
+TEST(RunnerReports, JsonOfARealJobFitsItsSchemaAndAddsUp) {
+    const Outcome outcome = run({"-n", "6", "-r", "3", "-t", "2", "--warmup", "2", "--json"});
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(outcome.err, "");
+    const json report = json::parse(outcome.out);
+    SchemaCheck schemas(QUORVEX_REPORT_SCHEMAS);
+    EXPECT_EQ(schemas.problems(report, "result.schema.json"), std::vector<std::string>{});
+
+    const auto inOrder = nlohmann::ordered_json::parse(outcome.out);
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : inOrder.items())
+        keys.push_back(key);
+    keys.resize(6);
+    EXPECT_EQ(keys, (std::vector<std::string>{"n", "threads", "times", "processors", "durationMs",
+                                              "permutations"}));
+    EXPECT_EQ(report["permutations"], "720");
+    EXPECT_EQ(report["stats"]["permutationsMeasured"], "2160");
+    EXPECT_EQ(report["warmups"], 2);
+    ASSERT_EQ(report["runs"].size(), 3u); // the warm-ups are not among the runs
+    ASSERT_EQ(report["workers"].size(), 3u);
+
+    std::uint64_t runsUs = 0;
+    for (std::size_t r = 0; r < 3; ++r) {
+        const std::uint64_t runUs = report["runs"][r]["timeUs"];
+        runsUs += runUs;
+        ASSERT_EQ(report["workers"][r].size(), 2u);
+        for (const json& worker : report["workers"][r]) {
+            EXPECT_EQ(worker["permutations"], "360");
+            EXPECT_LE(worker["startOffsetUs"].get<std::uint64_t>() +
+                          worker["timeUs"].get<std::uint64_t>(),
+                      runUs);
+        }
+    }
+    // durationMs is truncated to whole milliseconds.
+    EXPECT_LE(runsUs, report["durationMs"].get<std::uint64_t>() * 1000 + 1000);
+}
+
+// The same checks on the job itself, as the engine hands it to the runner.
+TEST(RunnerReports, TimingsOfARealJobWithWarmupsAddUp) {
+    auto job = std::make_unique<BenchmarkJob>();
+    job->n = 6;
+    job->times = 3;
+    job->threads = 2;
+    job->warmups = 4;
+    const std::unique_ptr<BenchmarkJob> done = runBenchmark(std::move(job));
+    ASSERT_NE(done, nullptr);
+    ASSERT_EQ(done->failure, nullptr);
+    EXPECT_EQ(done->runTimings.size(), 3u);
+    EXPECT_EQ(checkTimingSums(*done), std::nullopt);
+}
+
+TEST(RunnerReports, DetailsFollowTheResultsText) {
+    const Outcome outcome = run({"-n", "6", "-r", "3", "-t", "2", "--details"});
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_TRUE(outcome.out.starts_with("N: 6,\nNumber of Threads: 2,\nNumber of Times: 3,\n"));
+    EXPECT_NE(outcome.out.find("\nTotal Permutations: 720\n\nRuns (3 measured, after 0 warm-ups "
+                               "that are not timed):\n  run  time (ms)  permutations/s  imbalance"),
+              std::string::npos)
+        << outcome.out;
+    for (const char* part :
+         {"\nStatistics over the runs:\n  run time ", "\n  standard deviation (sample) ",
+          "\nPer-thread fairness (each worker's own time over the runs):\n  thread  permutations"
+          "  mean (ms)  min (ms)  max (ms)  sd (ms)  permutations/s\n  1 ",
+          "\nMachine:\n  CPU model: ", "\n  Start time (UTC): "})
+        EXPECT_NE(outcome.out.find(part), std::string::npos) << part;
+}
+
+TEST(RunnerReports, ExportCsvWritesARowPerRunOrAFailure) {
+    TemporaryFolder folder;
+    const std::string runs = (folder.path() / "runs.csv").string();
+    const Outcome job = run({"-n", "6", "-r", "3", "-t", "2", "--export-csv", runs});
+    ASSERT_EQ(job.status, 0) << job.err;
+    const std::vector<std::string> rows = linesOf(fileText(runs));
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_TRUE(rows[0].starts_with("run,time_us,permutations,")) << rows[0];
+    EXPECT_TRUE(rows[3].starts_with("3,")) << rows[3];
+    EXPECT_NE(rows[3].find(",720,"), std::string::npos) << rows[3];
+
+    const std::string sweep = (folder.path() / "sweep.csv").string();
+    const Outcome swept = run({"-n", "5", "-t", "6", "--sweep", "--export-csv", sweep});
+    ASSERT_EQ(swept.status, 0) << swept.err;
+    const std::vector<std::string> sweepRows = linesOf(fileText(sweep));
+    ASSERT_EQ(sweepRows.size(), 5u);
+    EXPECT_TRUE(sweepRows[0].starts_with("threads,median_run_us,")) << sweepRows[0];
+    EXPECT_TRUE(sweepRows[4].starts_with("6,")) << sweepRows[4];
+
+    // The results still reach standard output; the file that could not be written fails the run.
+    const std::string nowhere = (folder.path() / "missing" / "runs.csv").string();
+    const Outcome refused = run({"-n", "5", "-t", "2", "--export-csv", nowhere});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_TRUE(refused.out.starts_with("N: 5,\n"));
+    EXPECT_EQ(refused.err, "quorvex-run: could not write the CSV file \"" + nowhere +
+                               "\": No such file or directory\n");
+}
+
+struct SweepRow {
+    std::vector<std::string_view> arguments;
+    std::vector<std::uint32_t> threadCounts;
+    const char* permutations;
+};
+
+// clang-format off
+const SweepRow sweepRows[] = {
+    {{"-n", "5", "-t", "6", "-r", "2", "--warmup", "1"}, {1, 2, 4, 6}, "120"},
+    {{"-n", "3", "-t", "8"},                              {1, 2, 4, 8}, "6"},   // more threads than 3!
+    {{"-n", "4", "-t", "1"},                              {1},          "24"},
+};
+// clang-format on
+
+TEST(RunnerReports, SweepAsTableAndJson) {
+    SchemaCheck schemas(QUORVEX_REPORT_SCHEMAS);
+    for (const SweepRow& row : sweepRows) {
+        SCOPED_TRACE(row.permutations);
+        std::vector<std::string_view> arguments = row.arguments;
+        arguments.push_back("--sweep");
+        const Outcome text = run(arguments);
+        ASSERT_EQ(text.status, 0) << text.err;
+        const std::vector<std::string> lines = linesOf(text.out);
+        ASSERT_EQ(lines.size(), row.threadCounts.size() + 2) << text.out;
+        EXPECT_TRUE(lines[0].starts_with("Scaling sweep of N = ")) << lines[0];
+        EXPECT_EQ(lines[1], "threads  median run (ms)  speedup  efficiency  permutations/s");
+        for (std::size_t i = 0; i < row.threadCounts.size(); ++i)
+            EXPECT_TRUE(lines[i + 2].starts_with(std::to_string(row.threadCounts[i]) + " "))
+                << lines[i + 2];
+        EXPECT_NE(lines[2].find("  1.00      100.0%  "), std::string::npos) << lines[2];
+
+        arguments.push_back("--json");
+        const Outcome asJson = run(arguments);
+        ASSERT_EQ(asJson.status, 0) << asJson.err;
+        const json sweep = json::parse(asJson.out);
+        EXPECT_EQ(schemas.problems(sweep, "sweep.schema.json"), std::vector<std::string>{});
+        EXPECT_EQ(sweep["permutations"], row.permutations);
+        EXPECT_EQ(sweep["threadCounts"].get<std::vector<std::uint32_t>>(), row.threadCounts);
+        EXPECT_EQ(sweep["rows"].size(), row.threadCounts.size());
+        EXPECT_EQ(sweep["failure"], nullptr);
+        // Each job's millisecond total may gain under a millisecond from truncating its ends.
+        EXPECT_LE(sweep["jobsDurationMs"].get<std::uint64_t>() * 1000,
+                  sweep["elapsedUs"].get<std::uint64_t>() + 1000 * row.threadCounts.size());
+    }
+}
+
+TEST(RunnerReports, SweepDetailsCompareElapsedWithTheJobs) {
+    const Outcome outcome = run({"-n", "5", "-t", "2", "--sweep", "--details"});
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_NE(outcome.out.find("\nSweep time: "), std::string::npos) << outcome.out;
+    EXPECT_NE(outcome.out.find(" ms elapsed; the jobs' own durations add up to "),
+              std::string::npos);
+    EXPECT_NE(outcome.out.find("\nMachine:\n  CPU model: "), std::string::npos);
+}
+
+// What a person on a terminal sees on standard error: each job's runs with their times and the
+// time left, on one line rewritten in place; the results on standard output stay as they are.
+TEST(RunnerReports, ProgressShowsRunsTimesAndTheTimeLeft) {
+    std::ostringstream out;
+    std::ostringstream err;
+    const std::vector<std::string_view> job = {"-n", "7", "-t", "2", "-r", "3", "--warmup", "1"};
+    ASSERT_EQ(runQuorvexRun(job, out, err, true), 0) << err.str();
+    EXPECT_TRUE(out.str().starts_with("N: 7,\n"));
+    const std::string line = err.str();
+    EXPECT_TRUE(line.starts_with("\rRuns finished: 0 of 3 (1 warm-up first)\033[K\r"
+                                 "Runs finished: 1 of 3, last run "))
+        << line;
+    EXPECT_NE(line.find(" ms, about "), std::string::npos) << line;
+    EXPECT_NE(line.find(" left\033[K\rRuns finished: 3 of 3, last run "), std::string::npos);
+    EXPECT_TRUE(line.ends_with(" ms\033[K\n")) << line;
+
+    std::ostringstream sweepOut;
+    std::ostringstream sweepErr;
+    const std::vector<std::string_view> sweep = {"-n", "6", "-t", "3", "-r", "2", "--sweep"};
+    ASSERT_EQ(runQuorvexRun(sweep, sweepOut, sweepErr, true), 0) << sweepErr.str();
+    EXPECT_TRUE(sweepOut.str().starts_with("Scaling sweep of N = 6 "));
+    const std::string lines = sweepErr.str();
+    for (const char* part :
+         {"\r1 thread (job 1 of 3): Runs finished: 0 of 2\033[K",
+          "\r1 thread (job 1 of 3): Runs finished: 1 of 2, last run ",
+          // From the second job on, the estimate covers the rest of the sweep from the start.
+          "\r2 threads (job 2 of 3): Runs finished: 0 of 2, about ",
+          "\r3 threads (job 3 of 3): Runs finished: 2 of 2, last run "})
+        EXPECT_NE(lines.find(part), std::string::npos) << part << "\n" << lines;
+    EXPECT_TRUE(lines.ends_with(" ms\033[K\n")) << lines;
+}
+
+#ifdef QUORVEX_RUNNER_CHARTS
+
+TEST(RunnerReports, ChartFilesWithoutADisplay) {
+    TemporaryFolder folder;
+    const std::string png = (folder.path() / "speedup.png").string();
+    const std::string svg = (folder.path() / "speedup.SVG").string();
+    for (const std::string& path : {png, svg}) {
+        SCOPED_TRACE(path);
+        const Outcome outcome = run({"-n", "5", "-t", "4", "--sweep", "--chart", path});
+        EXPECT_EQ(outcome.status, 0);
+        EXPECT_EQ(outcome.err, ""); // nothing from Qt either
+    }
+    // A PNG's signature, then its header chunk: 800 x 500, big-endian.
+    const std::string image = fileText(png);
+    ASSERT_GT(image.size(), 24u);
+    EXPECT_EQ(image.substr(0, 8), "\x89PNG\r\n\x1a\n");
+    EXPECT_EQ(image.substr(12, 12), std::string("IHDR\0\0\x03\x20\0\0\x01\xf4", 12));
+    const std::string drawing = fileText(svg);
+    EXPECT_TRUE(drawing.starts_with("<?xml")) << drawing.substr(0, 40);
+    EXPECT_NE(drawing.find("<svg"), std::string::npos);
+    EXPECT_NE(drawing.find("</svg>"), std::string::npos);
+
+    // Other suffixes are refused before the sweep; a file that cannot be written after it.
+    const Outcome jpeg = run({"-n", "5", "--sweep", "--chart", "speedup.jpg"});
+    EXPECT_EQ(jpeg.status, 2);
+    EXPECT_EQ(jpeg.out, "");
+    EXPECT_EQ(jpeg.err, "quorvex-run: --chart: \"speedup.jpg\" must end in .png or .svg\n");
+    const std::string nowhere = (folder.path() / "missing" / "speedup.png").string();
+    const Outcome unwritable = run({"-n", "5", "-t", "2", "--sweep", "--chart", nowhere});
+    EXPECT_EQ(unwritable.status, 1);
+    EXPECT_EQ(unwritable.err, "quorvex-run: Could not write the chart to " + nowhere + ".\n");
+}
+
+#else
+
+TEST(RunnerReports, ChartsAreNotInThisBuild) {
+    const Outcome outcome = run({"-n", "5", "--sweep", "--chart", "speedup.png"});
+    EXPECT_EQ(outcome.status, 2);
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_EQ(outcome.err, "quorvex-run: --chart: charts are not available in this build\n");
+}
+
+#endif
+
+} // namespace
