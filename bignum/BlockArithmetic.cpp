@@ -114,13 +114,6 @@ std::uint64_t subtractMultiple(Block* w, const Block* v, std::size_t n, Block q)
 
 } // namespace
 
-Block* allocateBlocks(Index n) {
-    if (n >= maxBlocks) {
-        throw std::bad_alloc();
-    }
-    return new Block[n];
-}
-
 Block multiplyByBlock(Block* r, const Block* a, Index n, Block m) noexcept {
     // The factorial spends nearly all its time here, and a single carry chain (add, adc per pair
     // of blocks) is its bound. So the lower and the upper half run as two independent chains in

@@ -5,19 +5,12 @@
 // number classes keep the storage rules, these functions only compute.
 
 #include "bignum/BigUnsigned.h"
+#include "bignum/detail/BlockStorage.h"
 
 #include <cstddef>
 #include <cstdint>
 
 namespace bignum::detail {
-
-using Index = BigUnsigned::Index;
-
-// Arrays of 2^30 blocks or more would need a byte count beyond 32 bits: always refused.
-inline constexpr Index maxBlocks = Index{1} << 30;
-
-// Allocates exactly n blocks (n > 0), or throws std::bad_alloc.
-Block* allocateBlocks(Index n);
 
 // r[0..n-1] := a[0..n-1] * m; returns the block that carries out of the top. r may equal a.
 Block multiplyByBlock(Block* r, const Block* a, Index n, Block m) noexcept;
