@@ -1,8 +1,185 @@
 #include "engine/Factorial.h"
 
-#include <utility>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <vector>
 
 using bignum::BigInteger;
+using bignum::BigUnsigned;
+using bignum::Block;
+
+// n! = 2^(n - popcount n) * oddFactorial(n), and oddFactorial(m) = oddFactorial(m/2)^2 * the odd
+// part of the swing m! / ((m/2)!)^2, a product of prime powers no larger than m. Every level thus
+// costs one squaring and one product of about m bits, instead of the long product of all factors;
+// the power of two is applied once, as a shift of the smaller operand of the last multiplication.
+
+namespace {
+
+__extension__ typedef unsigned __int128 Wide;
+
+// Unwinds the computation from between two partial products once the caller's flag is set.
+struct Cancelled {};
+
+// Up to this n the odd part of n! fits one 64-bit word: 20! < 2^64.
+constexpr std::uint32_t largestWordFactorial = 20;
+
+// Products of at most this many packed words are formed in a local limb array: below it the
+// quadratic word-by-word loop is cheaper than allocating numbers for a tree.
+constexpr std::size_t leafWords = 16;
+
+std::uint64_t oddPartOfSmallFactorial(std::uint32_t n) {
+    std::uint64_t product = 1;
+    for (std::uint32_t i = 3; i <= n; ++i)
+        product *= i >> std::countr_zero(i);
+    return product;
+}
+
+BigUnsigned fromWord(std::uint64_t word) {
+    return BigUnsigned::fromBlocks({static_cast<Block>(word), static_cast<Block>(word >> 32)});
+}
+
+// x * 2^bits.
+BigUnsigned shiftedLeft(const BigUnsigned& x, std::uint64_t bits) {
+    const auto wholeBlocks = static_cast<std::size_t>(bits / 32);
+    const auto partBits = static_cast<unsigned>(bits % 32);
+    std::vector<Block> blocks(wholeBlocks + x.length() + 1, 0);
+    for (BigUnsigned::Index i = 0; i < x.length(); ++i) {
+        const std::uint64_t shifted = std::uint64_t{x.blocks()[i]} << partBits;
+        blocks[wholeBlocks + i] |= static_cast<Block>(shifted);
+        blocks[wholeBlocks + i + 1] = static_cast<Block>(shifted >> 32);
+    }
+    return BigUnsigned::fromBlocks(blocks.data(), static_cast<BigUnsigned::Index>(blocks.size()));
+}
+
+class OddFactorial {
+public:
+    OddFactorial(std::uint32_t n, const std::atomic<bool>& cancel) : cancel_(cancel) {
+        sieveOddPrimes(n);
+    }
+
+    // The odd part of n!, times 2^shift (applied to the smaller factor of the last product).
+    BigUnsigned compute(std::uint32_t n, std::uint64_t shift) {
+        if (n <= largestWordFactorial)
+            return shiftedLeft(fromWord(oddPartOfSmallFactorial(n)), shift);
+        BigUnsigned half = compute(n / 2, 0);
+        std::vector<std::uint64_t> words = swingWords(n);
+        if (shift != 0) // the outermost level: the primes are needed no more
+            std::vector<std::uint32_t>().swap(oddPrimes_);
+        BigUnsigned swing = productOfWords(words.data(), words.size());
+        std::vector<std::uint64_t>().swap(words);
+        if (shift != 0)
+            swing = shiftedLeft(swing, shift);
+        checkCancel();
+        BigUnsigned square;
+        square.multiply(half, half);
+        half = BigUnsigned();
+        checkCancel();
+        BigUnsigned product;
+        product.multiply(square, swing);
+        return product;
+    }
+
+private:
+    void checkCancel() const {
+        if (cancel_.load(std::memory_order_relaxed))
+            throw Cancelled{};
+    }
+
+    void sieveOddPrimes(std::uint32_t n) {
+        if (n < 3)
+            return;
+        // composite[i] is about 2i + 1.
+        const std::size_t count = (std::size_t{n} - 1) / 2 + 1;
+        std::vector<bool> composite(count, false);
+        for (std::uint64_t p = 3; p * p <= n; p += 2) {
+            if (composite[p / 2])
+                continue;
+            for (std::uint64_t multiple = p * p; multiple <= n; multiple += 2 * p)
+                composite[multiple / 2] = true;
+        }
+        for (std::size_t i = 1; i < count; ++i) {
+            if (!composite[i])
+                oddPrimes_.push_back(static_cast<std::uint32_t>(2 * i + 1));
+        }
+    }
+
+    // The prime powers of the swing's odd part, several packed into each word. The exponent of p
+    // is the number of odd quotients among m/p, m/p^2, ...; each power is at most m.
+    std::vector<std::uint64_t> swingWords(std::uint32_t m) const {
+        std::vector<std::uint64_t> words;
+        std::uint64_t word = 1;
+        const auto pack = [&](std::uint64_t power) {
+            if (word > std::numeric_limits<std::uint64_t>::max() / power) {
+                words.push_back(word);
+                word = 1;
+            }
+            word *= power;
+        };
+        for (const std::uint32_t p : oddPrimes_) {
+            if (p > m)
+                break;
+            if (std::uint64_t{p} * p > m) {
+                // At most one power of p divides into m: the exponent is the parity of m/p.
+                if ((m / p) & 1)
+                    pack(p);
+                continue;
+            }
+            std::uint64_t power = 1;
+            for (std::uint32_t q = m / p; q != 0; q /= p) {
+                if (q & 1)
+                    power *= p;
+            }
+            if (power != 1)
+                pack(power);
+        }
+        if (word != 1 || words.empty())
+            words.push_back(word);
+        return words;
+    }
+
+    // A balanced product tree over the words, so that every multiplication meets operands of
+    // about equal size.
+    BigUnsigned productOfWords(const std::uint64_t* words, std::size_t count) const {
+        if (count <= leafWords)
+            return productOfFewWords(words, count);
+        const std::size_t half = count / 2;
+        const BigUnsigned low = productOfWords(words, half);
+        const BigUnsigned high = productOfWords(words + half, count - half);
+        checkCancel();
+        BigUnsigned product;
+        product.multiply(low, high);
+        return product;
+    }
+
+    static BigUnsigned productOfFewWords(const std::uint64_t* words, std::size_t count) {
+        std::uint64_t limbs[leafWords + 1];
+        std::size_t length = 1;
+        limbs[0] = words[0];
+        for (std::size_t w = 1; w < count; ++w) {
+            std::uint64_t carry = 0;
+            for (std::size_t i = 0; i < length; ++i) {
+                const Wide t = Wide{limbs[i]} * words[w] + carry;
+                limbs[i] = static_cast<std::uint64_t>(t);
+                carry = static_cast<std::uint64_t>(t >> 64);
+            }
+            if (carry != 0)
+                limbs[length++] = carry;
+        }
+        Block blocks[2 * (leafWords + 1)];
+        for (std::size_t i = 0; i < length; ++i) {
+            blocks[2 * i] = static_cast<Block>(limbs[i]);
+            blocks[2 * i + 1] = static_cast<Block>(limbs[i] >> 32);
+        }
+        return BigUnsigned::fromBlocks(blocks, static_cast<BigUnsigned::Index>(2 * length));
+    }
+
+    const std::atomic<bool>& cancel_;
+    std::vector<std::uint32_t> oddPrimes_;
+};
+
+} // namespace
 
 void factorial(BigInteger& result, std::uint32_t n) {
     const std::atomic<bool> never{false};
@@ -10,22 +187,14 @@ void factorial(BigInteger& result, std::uint32_t n) {
 }
 
 bool factorial(BigInteger& result, std::uint32_t n, const std::atomic<bool>& cancel) {
-    result = BigInteger(1u);
-    if (n <= 1)
-        return true;
-    // result := result x i written as one aliased multiply would copy the whole number into a
-    // temporary at every step. Instead the product moves back and forth between the caller's
-    // result and one local number, each multiply writing into the one it does not read.
-    BigInteger spare;
-    BigInteger* product = &result;
-    BigInteger* target = &spare;
-    for (std::uint32_t i = 2; i <= n; ++i) {
-        if ((i & 0xFFF) == 0 && cancel.load(std::memory_order_relaxed))
-            return false;
-        target->multiply(*product, BigInteger(i));
-        std::swap(product, target);
+    try {
+        const std::uint64_t twos = n - static_cast<std::uint64_t>(std::popcount(n));
+        // Assigned rather than built in place: result keeps its array when that is large enough,
+        // and otherwise receives one of exactly n!'s length.
+        const BigInteger value(OddFactorial(n, cancel).compute(n, twos), BigInteger::positive);
+        result = value;
+    } catch (const Cancelled&) {
+        return false;
     }
-    if (product != &result)
-        result = *product;
     return true;
 }
