@@ -67,6 +67,7 @@ public:
 
 private:
     void incrementCarrying(Index from);
+    void multiplyAsLimbs(const BigUnsigned& a, const BigUnsigned& b);
     void releaseArray() noexcept;
     void divideByOneBlock(Block divisor, BigUnsigned& quotient);
     void divideByManyBlocks(const BigUnsigned& divisor, BigUnsigned& quotient);

@@ -136,16 +136,16 @@ Limb addLimbs(Limb* r, const Limb* a, std::size_t na, const Limb* b, std::size_t
     return carry;
 }
 
-Limb subtractLimbs(Limb* r, const Limb* a, std::size_t na, const Limb* b,
-                   std::size_t nb) noexcept {
+Limb subtractLimbs(Limb* r, const Limb* a, std::size_t na, const Limb* b, std::size_t nb) noexcept {
     unsigned char borrow = 0;
     std::size_t i = 0;
     for (; i < nb; ++i) {
         r[i] = subtractWithBorrow(a[i], b[i], borrow);
     }
     for (; i < na && borrow != 0; ++i) {
-        r[i] = a[i] - 1;
-        borrow = a[i] == 0 ? 1 : 0;
+        const Limb current = a[i]; // read before the store: r may be a
+        r[i] = current - 1;
+        borrow = current == 0 ? 1 : 0;
     }
     if (r != a) {
         for (; i < na; ++i) {

@@ -1,0 +1,257 @@
+#include "bignum/detail/NumberTheoreticTransform.h"
+
+#include <algorithm>
+#include <memory>
+
+// Each prime p has 2^32 | p - 1, so it has roots of unity for every transform length a product
+// of at most 2^30 limbs needs, and 2^64 < 5 p. Three of them multiply to more than 2^185, above
+// every convolution coefficient (at most 2^30 products of two limbs, below 2^158).
+//
+// Values are kept lazily in [0, 2p): a Montgomery product of any x < 2^64 with y < p (or
+// x y < 2^64 p) lands there without a final subtraction, and 4p < 2^64 leaves room for the
+// butterflies' sums. Twiddle factors are stored in Montgomery form (w 2^64 mod p), so that a
+// Montgomery product by them is an ordinary product by w.
+
+namespace bignum::detail {
+
+namespace {
+
+__extension__ typedef unsigned __int128 Wide;
+
+inline Limb high(Wide x) noexcept {
+    return static_cast<Limb>(x >> 64);
+}
+inline Limb low(Wide x) noexcept {
+    return static_cast<Limb>(x);
+}
+
+struct PrimeField {
+    Limb p;
+    Limb twoP;
+    Limb inverse; // p^-1 modulo 2^64
+
+    explicit PrimeField(Limb prime) : p(prime), twoP(2 * prime), inverse(1) {
+        // Newton's iteration doubles the correct low bits each step: 1, 2, 4, ... 64.
+        for (int i = 0; i < 6; ++i) {
+            inverse *= 2 - prime * inverse;
+        }
+    }
+
+    // x y 2^-64 modulo p, in [0, 2p), for x y < 2^64 p.
+    Limb montgomery(Limb x, Limb y) const noexcept {
+        const Wide t = static_cast<Wide>(x) * y;
+        const Limb m = low(t) * inverse;
+        return high(t) - high(static_cast<Wide>(m) * p) + p;
+    }
+    Limb reduceOnce(Limb x) const noexcept { return x >= p ? x - p : x; }
+    // Slow but exact, for the few constants of a call.
+    Limb multiply(Limb x, Limb y) const noexcept {
+        return static_cast<Limb>(static_cast<Wide>(x) * y % p);
+    }
+    Limb power(Limb x, Limb e) const noexcept {
+        Limb result = 1;
+        for (; e != 0; e >>= 1) {
+            if (e & 1) {
+                result = multiply(result, x);
+            }
+            x = multiply(x, x);
+        }
+        return result;
+    }
+    // x 2^64 modulo p: the Montgomery form of x < p.
+    Limb toMontgomery(Limb x) const noexcept {
+        return static_cast<Limb>((static_cast<Wide>(x) << 64) % p);
+    }
+};
+
+struct PrimeChoice {
+    Limb p;
+    Limb generator; // of the multiplicative group
+};
+constexpr PrimeChoice primes[3] = {
+    {4611685692009873409u, 19}, // 0x3fffffb400000001
+    {4611685318347718657u, 5},  // 0x3fffff5d00000001
+    {4611685125074190337u, 5},  // 0x3fffff3000000001
+};
+
+// The levels from here down run block by block, each block staying in the L2 cache.
+constexpr std::size_t cacheBlock = std::size_t{1} << 13;
+
+// table[h + j] = w_(2h)^j in Montgomery form, for every half length h = 1, 2, ... n/2.
+void fillTwiddles(Limb* table, std::size_t n, Limb root, const PrimeField& f) {
+    const std::size_t half = n / 2;
+    Limb* const top = table + half;
+    const Limb step = f.toMontgomery(root);
+    top[0] = f.toMontgomery(1);
+    for (std::size_t j = 1; j < half; ++j) {
+        top[j] = f.reduceOnce(f.montgomery(top[j - 1], step));
+    }
+    for (std::size_t h = half / 2; h >= 1; h /= 2) {
+        for (std::size_t j = 0; j < h; ++j) {
+            table[h + j] = table[2 * h + 2 * j];
+        }
+    }
+}
+
+// One decimation-in-frequency level of half length h over x[0..len-1].
+inline void forwardLevel(Limb* x, std::size_t len, std::size_t h, const Limb* twiddles,
+                         const PrimeField& f) {
+    const Limb twoP = f.twoP;
+    for (std::size_t start = 0; start < len; start += 2 * h) {
+        Limb* const u = x + start;
+        Limb* const v = u + h;
+        for (std::size_t j = 0; j < h; ++j) {
+            const Limb a = u[j];
+            const Limb b = v[j];
+            Limb sum = a + b;
+            sum -= sum >= twoP ? twoP : 0;
+            u[j] = sum;
+            v[j] = f.montgomery(a - b + twoP, twiddles[h + j]);
+        }
+    }
+}
+
+// One decimation-in-time level, the inverse of forwardLevel with inverse twiddles.
+inline void inverseLevel(Limb* x, std::size_t len, std::size_t h, const Limb* twiddles,
+                         const PrimeField& f) {
+    const Limb twoP = f.twoP;
+    for (std::size_t start = 0; start < len; start += 2 * h) {
+        Limb* const u = x + start;
+        Limb* const v = u + h;
+        for (std::size_t j = 0; j < h; ++j) {
+            const Limb a = u[j];
+            const Limb t = f.montgomery(v[j], twiddles[h + j]);
+            Limb sum = a + t;
+            sum -= sum >= twoP ? twoP : 0;
+            Limb difference = a - t + twoP;
+            difference -= difference >= twoP ? twoP : 0;
+            u[j] = sum;
+            v[j] = difference;
+        }
+    }
+}
+
+// Natural order in, bit-reversed order out.
+void forwardTransform(Limb* x, std::size_t n, const Limb* twiddles, const PrimeField& f) {
+    std::size_t h = n / 2;
+    for (; h >= 1 && 2 * h > cacheBlock; h /= 2) {
+        forwardLevel(x, n, h, twiddles, f);
+    }
+    const std::size_t block = std::min(n, cacheBlock);
+    for (std::size_t start = 0; start < n; start += block) {
+        for (std::size_t g = h; g >= 1; g /= 2) {
+            forwardLevel(x + start, block, g, twiddles, f);
+        }
+    }
+}
+
+// Bit-reversed order in, natural order out.
+void inverseTransform(Limb* x, std::size_t n, const Limb* twiddles, const PrimeField& f) {
+    const std::size_t block = std::min(n, cacheBlock);
+    for (std::size_t start = 0; start < n; start += block) {
+        for (std::size_t g = 1; g < block; g *= 2) {
+            inverseLevel(x + start, block, g, twiddles, f);
+        }
+    }
+    for (std::size_t h = block; h < n; h *= 2) {
+        inverseLevel(x, n, h, twiddles, f);
+    }
+}
+
+// x[0..n-1] := the limbs a[0..na-1] reduced into [0, 2p), zero above.
+void load(Limb* x, std::size_t n, const Limb* a, std::size_t na, const PrimeField& f) {
+    const Limb fourP = 2 * f.twoP;
+    for (std::size_t i = 0; i < na; ++i) {
+        Limb v = a[i];
+        v -= v >= fourP ? fourP : 0;
+        v -= v >= f.twoP ? f.twoP : 0;
+        x[i] = v;
+    }
+    std::fill(x + na, x + n, Limb{0});
+}
+
+} // namespace
+
+void multiplyByTransform(Limb* r, const Limb* a, std::size_t na, const Limb* b, std::size_t nb) {
+    const bool square = a == b && na == nb;
+    const std::size_t coefficients = na + nb - 1;
+    std::size_t n = 2;
+    while (n < coefficients) {
+        n *= 2;
+    }
+    // Residues of the product for each prime, one operand's transform, the two twiddle tables.
+    const std::unique_ptr<Limb[]> space(new Limb[(square ? 5 : 6) * n]);
+    Limb* const residues = space.get();
+    Limb* const twiddles = residues + 3 * n;
+    Limb* const inverseTwiddles = twiddles + n;
+    Limb* const other = inverseTwiddles + n;
+
+    for (int k = 0; k < 3; ++k) {
+        const PrimeField f(primes[k].p);
+        const Limb root = f.power(primes[k].generator, (f.p - 1) / n);
+        fillTwiddles(twiddles, n, root, f);
+        fillTwiddles(inverseTwiddles, n, f.power(root, n - 1), f);
+        Limb* const x = residues + k * n;
+        load(x, n, a, na, f);
+        forwardTransform(x, n, twiddles, f);
+        // The scale n^-1, times 2^128 to undo the two Montgomery products below.
+        const Limb scale =
+            f.toMontgomery(f.toMontgomery(f.power(static_cast<Limb>(n % f.p), f.p - 2)));
+        if (square) {
+            for (std::size_t i = 0; i < n; ++i) {
+                x[i] = f.montgomery(f.montgomery(x[i], x[i]), scale);
+            }
+        } else {
+            load(other, n, b, nb, f);
+            forwardTransform(other, n, twiddles, f);
+            for (std::size_t i = 0; i < n; ++i) {
+                x[i] = f.montgomery(f.montgomery(x[i], other[i]), scale);
+            }
+        }
+        inverseTransform(x, n, inverseTwiddles, f);
+    }
+
+    // Garner's recombination: c = y1 + p1 y2 + p1 p2 y3 with y_k < p_k, then carried into r.
+    const PrimeField f1(primes[0].p), f2(primes[1].p), f3(primes[2].p);
+    const Limb p1 = f1.p, p2 = f2.p, p3 = f3.p;
+    const Limb inverse12 = f2.toMontgomery(f2.power(p1 % p2, p2 - 2));
+    const Limb inverse13 = f3.toMontgomery(f3.power(p1 % p3, p3 - 2));
+    const Limb inverse23 = f3.toMontgomery(f3.power(p2 % p3, p3 - 2));
+    const Wide p12 = static_cast<Wide>(p1) * p2;
+    const Limb p12Low = low(p12), p12High = high(p12);
+    const Limb* const x1 = residues;
+    const Limb* const x2 = residues + n;
+    const Limb* const x3 = residues + 2 * n;
+    Limb carryLow = 0, carryHigh = 0;
+    const std::size_t total = na + nb;
+    for (std::size_t i = 0; i < total; ++i) {
+        Limb c0 = 0, c1 = 0, c2 = 0;
+        if (i < coefficients) {
+            const Limb y1 = f1.reduceOnce(f1.reduceOnce(x1[i]));
+            // p1 < 2 p2 < 4 p3: one or two subtractions bring y1 below the other primes.
+            const Limb y1For2 = f2.reduceOnce(y1);
+            Limb y2 = f2.montgomery(f2.reduceOnce(x2[i]) - y1For2 + f2.twoP, inverse12);
+            y2 = f2.reduceOnce(f2.reduceOnce(y2));
+            const Limb y1For3 = f3.reduceOnce(f3.reduceOnce(y1));
+            const Limb t = f3.montgomery(f3.reduceOnce(x3[i]) - y1For3 + f3.twoP, inverse13);
+            Limb y3 = f3.montgomery(t - f3.reduceOnce(y2) + f3.twoP, inverse23);
+            y3 = f3.reduceOnce(f3.reduceOnce(y3));
+            const Wide first = static_cast<Wide>(p1) * y2 + y1;
+            const Wide lowPart = static_cast<Wide>(p12Low) * y3;
+            const Wide highPart = static_cast<Wide>(p12High) * y3;
+            const Wide sum0 = static_cast<Wide>(low(first)) + low(lowPart);
+            const Wide sum1 =
+                static_cast<Wide>(high(first)) + high(lowPart) + low(highPart) + high(sum0);
+            c0 = low(sum0);
+            c1 = low(sum1);
+            c2 = high(highPart) + high(sum1);
+        }
+        const Wide s0 = static_cast<Wide>(c0) + carryLow;
+        const Wide s1 = static_cast<Wide>(c1) + carryHigh + high(s0);
+        r[i] = low(s0);
+        carryLow = low(s1);
+        carryHigh = c2 + high(s1);
+    }
+}
+
+} // namespace bignum::detail
