@@ -187,6 +187,8 @@ void factorial(BigInteger& result, std::uint32_t n) {
 }
 
 bool factorial(BigInteger& result, std::uint32_t n, const std::atomic<bool>& cancel) {
+    if (cancel.load(std::memory_order_relaxed))
+        return false;
     try {
         const std::uint64_t twos = n - static_cast<std::uint64_t>(std::popcount(n));
         // Assigned rather than built in place: result keeps its array when that is large enough,

@@ -4,12 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <initializer_list>
 
-using bignum::Block;
-using bignum::BigUnsigned;
 using bignum::BigInteger;
+using bignum::BigUnsigned;
+using bignum::Block;
 
 namespace {
 
@@ -44,6 +46,50 @@ TEST(Factorial, MatchesGmpUpTo400) {
         factorial(result, n); // also reuses the previous, larger or smaller, value's storage
         ASSERT_EQ(result, bigFromMpz(expected.get())) << n << "!";
         ASSERT_EQ(result.sign(), BigInteger::positive);
+    }
+}
+
+// Past the one-word odd parts (20), past a single leaf of packed prime powers (a swing of
+// about 1,000 bits) and through deeper product trees and more squaring levels.
+TEST(Factorial, MatchesGmpAcrossLeafAndTreeBoundaries) {
+    Mpz expected;
+    BigInteger result;
+    for (const std::uint32_t n :
+         {401u,  511u,  512u,  513u,  1000u, 1023u, 1024u, 1025u, 1100u,  2047u, 2048u,
+          2049u, 3248u, 3249u, 4095u, 4096u, 4097u, 8191u, 8192u, 12345u, 20011u}) {
+        mpz_fac_ui(expected.get(), n);
+        factorial(result, n);
+        ASSERT_EQ(result, bigFromMpz(expected.get())) << n << "!";
+    }
+}
+
+TEST(Factorial, ResultArrayIsReusedOrExactlyTheLength) {
+    BigInteger result;
+    factorial(result, 3000);
+    EXPECT_EQ(result.magnitude().capacity(), result.magnitude().length());
+    const BigUnsigned::Index large = result.magnitude().capacity();
+    factorial(result, 100);
+    EXPECT_EQ(result.magnitude().capacity(), large);
+}
+
+TEST(Factorial, CancelledBeforehandReturnsFalseAtOnce) {
+    const std::atomic<bool> cancel{true};
+    for (const std::uint32_t n : {0u, 5u, 1'000'000u}) {
+        BigInteger result;
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_FALSE(factorial(result, n, cancel)) << n << "!";
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1)) << n << "!";
+    }
+}
+
+TEST(Factorial, UncancelledGivesTheSameValueAsThePlainCall) {
+    const std::atomic<bool> cancel{false};
+    for (const std::uint32_t n : {0u, 21u, 5000u}) {
+        BigInteger cancellable;
+        BigInteger plain;
+        EXPECT_TRUE(factorial(cancellable, n, cancel));
+        factorial(plain, n);
+        EXPECT_EQ(cancellable, plain) << n << "!";
     }
 }
 
