@@ -58,30 +58,40 @@ struct SideTimes {
     std::size_t digits = 0;
 };
 
-SideTimes runOurs(std::uint32_t n, double& peakRatio) {
+struct PeakRatios {
+    double product = 0; // while computing N!
+    double total = 0;   // N! and its text
+};
+
+SideTimes runOurs(std::uint32_t n, bool withText, PeakRatios& peaks) {
     allocation_counter::resetPeak();
     const std::size_t liveBefore = allocation_counter::liveBytes();
     SideTimes times;
     std::size_t arrayBytes = 0;
+    std::size_t productPeakBytes = 0;
     const auto start = Clock::now();
     {
         BigInteger result;
         factorial(result, n);
         const auto productEnd = Clock::now();
         times.productMs = millisecondsBetween(start, productEnd);
-        CountingStreambuf counter;
-        std::ostream os(&counter);
-        os << result;
-        times.digits = counter.count;
+        productPeakBytes = allocation_counter::peakBytes() - liveBefore;
+        if (withText) {
+            CountingStreambuf counter;
+            std::ostream os(&counter);
+            os << result;
+            times.digits = counter.count;
+        }
         arrayBytes = sizeof(Block) * result.magnitude().length();
     }
     times.totalMs = millisecondsBetween(start, Clock::now());
-    peakRatio = static_cast<double>(allocation_counter::peakBytes() - liveBefore) /
-                static_cast<double>(arrayBytes);
+    peaks.product = static_cast<double>(productPeakBytes) / static_cast<double>(arrayBytes);
+    peaks.total = static_cast<double>(allocation_counter::peakBytes() - liveBefore) /
+                  static_cast<double>(arrayBytes);
     return times;
 }
 
-SideTimes runGmp(std::uint32_t n) {
+SideTimes runGmp(std::uint32_t n, bool withText) {
     void (*gmpFree)(void*, std::size_t) = nullptr;
     mp_get_memory_functions(nullptr, nullptr, &gmpFree);
     SideTimes times;
@@ -90,6 +100,11 @@ SideTimes runGmp(std::uint32_t n) {
     mpz_init(f);
     mpz_fac_ui(f, n);
     times.productMs = millisecondsBetween(start, Clock::now());
+    if (!withText) {
+        mpz_clear(f);
+        times.totalMs = times.productMs;
+        return times;
+    }
     char* text = mpz_get_str(nullptr, 10, f);
     times.totalMs = millisecondsBetween(start, Clock::now());
     times.digits = std::char_traits<char>::length(text);
@@ -111,27 +126,30 @@ void reportSpread(benchmark::State& state, const std::string& name,
     state.counters[name + "_max"] = *std::max_element(values.begin(), values.end());
 }
 
-void BM_FactorialDecimalText(benchmark::State& state) {
+void compareWithGmp(benchmark::State& state, bool withText) {
     const auto n = static_cast<std::uint32_t>(state.range(0));
-    std::vector<double> oursMs, gmpMs, ratios, productRatios;
-    double peakRatio = 0;
+    std::vector<double> oursMs, gmpMs, oursProductMs, gmpProductMs, ratios, productRatios;
+    PeakRatios peakRatios;
     bool digitsDiffer = false;
     bool oursFirst = true;
     for (auto _ : state) {
-        double peak = 0;
+        PeakRatios peaks;
         SideTimes ours, gmp;
         if (oursFirst) {
-            ours = runOurs(n, peak);
-            gmp = runGmp(n);
+            ours = runOurs(n, withText, peaks);
+            gmp = runGmp(n, withText);
         } else {
-            gmp = runGmp(n);
-            ours = runOurs(n, peak);
+            gmp = runGmp(n, withText);
+            ours = runOurs(n, withText, peaks);
         }
         oursFirst = !oursFirst;
         digitsDiffer = digitsDiffer || ours.digits != gmp.digits;
-        peakRatio = std::max(peakRatio, peak);
+        peakRatios.product = std::max(peakRatios.product, peaks.product);
+        peakRatios.total = std::max(peakRatios.total, peaks.total);
         oursMs.push_back(ours.totalMs);
         gmpMs.push_back(gmp.totalMs);
+        oursProductMs.push_back(ours.productMs);
+        gmpProductMs.push_back(gmp.productMs);
         ratios.push_back(ours.totalMs / gmp.totalMs);
         productRatios.push_back(ours.productMs / gmp.productMs);
     }
@@ -139,11 +157,25 @@ void BM_FactorialDecimalText(benchmark::State& state) {
         state.SkipWithError("digit counts differ from GMP's");
         return;
     }
-    state.counters["ours_ms"] = median(oursMs);
-    state.counters["gmp_ms"] = median(gmpMs);
-    reportSpread(state, "time_ratio", ratios);
+    state.counters["ours_product_ms"] = median(oursProductMs);
+    state.counters["gmp_product_ms"] = median(gmpProductMs);
     reportSpread(state, "product_ratio", productRatios);
-    state.counters["peak_ratio"] = peakRatio;
+    state.counters["product_peak_ratio"] = peakRatios.product;
+    if (withText) {
+        state.counters["ours_ms"] = median(oursMs);
+        state.counters["gmp_ms"] = median(gmpMs);
+        reportSpread(state, "time_ratio", ratios);
+        state.counters["peak_ratio"] = peakRatios.total;
+    }
+}
+
+void BM_FactorialDecimalText(benchmark::State& state) {
+    compareWithGmp(state, true);
+}
+
+// The product alone, against mpz_fac_ui.
+void BM_Factorial(benchmark::State& state) {
+    compareWithGmp(state, false);
 }
 
 } // namespace
@@ -151,5 +183,9 @@ void BM_FactorialDecimalText(benchmark::State& state) {
 BENCHMARK(BM_FactorialDecimalText)->Arg(3249)->Iterations(400)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FactorialDecimalText)->Arg(100000)->Iterations(15)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FactorialDecimalText)->Arg(1000000)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+BENCHMARK(BM_Factorial)->Arg(3249)->Iterations(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Factorial)->Arg(100000)->Iterations(30)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Factorial)->Arg(1000000)->Iterations(7)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
