@@ -1,0 +1,194 @@
+#include "bignum/detail/ReciprocalDivision.h"
+
+#include <algorithm>
+#include <cassert>
+#include <memory>
+
+namespace bignum::detail {
+
+namespace {
+
+__extension__ typedef unsigned __int128 Wide;
+
+// The reciprocal of a Newton step from the top half's reciprocal, made exact afterwards. Let h
+// be the top half's length, l = n - h, and V = B^h + X_h the top half's reciprocal with its
+// leading one: V approximates B^2h / d_top and so V B^l approximates B^2n / d with a relative
+// error of about B^-h. One Newton step W = V B^l + V (B^(n+h) - d V) / B^2h squares that error,
+// leaving W within a few units of B^2n / d; a short correction loop then makes it exact.
+void newtonReciprocal(Limb* inv, const Limb* d, std::size_t n, Limb* scratch) {
+    const std::size_t h = (n + 1) / 2;
+    const std::size_t l = n - h;
+    // The top half's reciprocal goes where the result's top half will be; the recursion is done
+    // with the scratch before anything below is placed there.
+    reciprocalLimbs(inv + l, d + l, h, scratch);
+
+    Limb* const v = scratch; // h + 1 limbs
+    std::copy_n(inv + l, h, v);
+    v[h] = 1;
+
+    // e := |B^(n+h) - d V|, which is below about 2 B^n.
+    Limb* const e = v + h + 1; // n + h + 1 limbs
+    multiplyLimbs(e, d, n, v, h + 1);
+    const std::size_t top = n + h;
+    const bool tooLarge = e[top] != 0;
+    if (tooLarge) {
+        e[top] -= 1;
+    } else {
+        // Two's complement of the low n + h limbs; d V is not zero, so nothing wraps.
+        for (std::size_t i = 0; i < top; ++i) {
+            e[i] = ~e[i];
+        }
+        incrementLimbs(e, top, 1);
+    }
+    const std::size_t en = significantLimbs(e, top + 1);
+
+    Limb* const w = e + top + 1; // n + 2 limbs
+    std::fill_n(w, l, Limb{0});
+    std::copy_n(v, h + 1, w + l);
+    w[n + 1] = 0;
+
+    Limb* const p = w + n + 2; // max(h + 1 + en, 2n + 2) limbs
+    if (en != 0) {
+        multiplyLimbs(p, v, h + 1, e, en);
+        const std::size_t pn = h + 1 + en;
+        if (pn > 2 * h) {
+            if (tooLarge) {
+                subtractLimbsInPlace(w, n + 2, p + 2 * h, pn - 2 * h);
+            } else {
+                addLimbsInPlace(w, n + 2, p + 2 * h, pn - 2 * h);
+            }
+        }
+    }
+
+    // Make W exact: d W <= B^2n - 1 < d (W + 1).
+    Limb* const s = p;
+    multiplyLimbs(s, d, n, w, n + 1);
+    s[2 * n + 1] = 0;
+    while (s[2 * n] != 0 || s[2 * n + 1] != 0) {
+        subtractLimbsInPlace(s, 2 * n + 2, d, n);
+        decrementLimbs(w, n + 2, 1);
+    }
+    for (;;) {
+        addLimbsInPlace(s, 2 * n + 2, d, n);
+        if (s[2 * n] != 0) {
+            break;
+        }
+        incrementLimbs(w, n + 2, 1);
+    }
+    assert(w[n] == 1 && w[n + 1] == 0);
+    std::copy_n(w, n, inv);
+}
+
+// Quotient of fewer limbs than half the divisor: estimated from the divisor's top qn + 1 limbs
+// and the dividend's matching top, then corrected against the whole divisor. As with Knuth's
+// two-limb estimate, a normalised divisor keeps the estimate at most two above the quotient.
+void divideShortQuotient(Limb* u, std::size_t ulen, const Limb* d, std::size_t n) {
+    const std::size_t qn = ulen - n;
+    const std::size_t dropped = n - qn - 1;
+    const std::size_t tn = ulen - dropped; // 2 qn + 1
+    std::unique_ptr<Limb[]> scratch(new Limb[tn + qn + ulen]);
+    Limb* const truncated = scratch.get();
+    Limb* const q = truncated + tn;
+    Limb* const product = q + qn;
+
+    std::copy_n(u + dropped, tn, truncated);
+    const Limb* const dTop = d + dropped;
+    if (compareLimbs(truncated + qn, dTop, qn + 1) >= 0) {
+        // The tops are equal (u's top n limbs are below d): the largest quotient of qn limbs.
+        std::fill_n(q, qn, ~Limb{0});
+    } else {
+        divideLimbsLong(truncated, tn, dTop, qn + 1);
+        std::copy_n(truncated + qn + 1, qn, q);
+    }
+
+    multiplyLimbs(product, q, qn, d, n);
+    while (compareLimbs(product, u, ulen) > 0) {
+        subtractLimbsInPlace(product, ulen, d, n);
+        decrementLimbs(q, qn, 1);
+    }
+    subtractLimbsInPlace(u, ulen, product, ulen);
+    std::copy_n(q, qn, u + n);
+}
+
+} // namespace
+
+std::size_t reciprocalScratchLimbs(std::size_t n) noexcept {
+    return 5 * n + 16;
+}
+
+void reciprocalLimbs(Limb* inv, const Limb* d, std::size_t n, Limb* scratch) {
+    if (n == 1) {
+        inv[0] = static_cast<Limb>(((static_cast<Wide>(~d[0]) << 64) | ~Limb{0}) / d[0]);
+        return;
+    }
+    if (n > reciprocalBaseLimbs) {
+        newtonReciprocal(inv, d, n, scratch);
+        return;
+    }
+    // floor((B^2n - 1) / d) - B^n = floor((B^2n - 1 - d B^n) / d); the dividend's top half,
+    // B^n - 1 - d, is below d because d >= B^n / 2.
+    Limb* const u = scratch;
+    for (std::size_t i = 0; i < n; ++i) {
+        u[i] = ~Limb{0};
+        u[n + i] = ~d[i];
+    }
+    divideLimbsNormalised(u, 2 * n, d, n, LimbDivisor(d[n - 1]));
+    std::copy_n(u + n, n, inv);
+}
+
+std::size_t reciprocalDivisionScratchLimbs(std::size_t n) noexcept {
+    return 3 * n;
+}
+
+void divideLimbsByReciprocal(Limb* u, std::size_t ulen, const Limb* d, std::size_t n,
+                             const Limb* inv, Limb* scratch) {
+    Limb* const product = scratch;   // 2n limbs
+    Limb* const q = scratch + 2 * n; // n limbs
+    // Schoolbook division with n-limb digits: each window of n + c limbs has its top n limbs
+    // below d (the previous window's remainder) and yields c quotient limbs.
+    std::size_t remaining = ulen - n;
+    while (remaining > 0) {
+        const std::size_t c = std::min(remaining, n);
+        remaining -= c;
+        Limb* const w = u + remaining;
+        Limb* const wTop = w + n; // floor(w / B^n), c limbs
+
+        // q = floor(wTop (B^n + X) / B^n) is at most three below floor(w / d): X d <= B^2n
+        // gives q d <= w, and X > B^2n / d - 1 with d >= B^n / 2 bounds the shortfall.
+        multiplyLimbs(product, wTop, c, inv, n);
+        const Limb carry = addLimbs(q, wTop, c, product + n, c);
+        assert(carry == 0);
+        (void)carry;
+
+        // w -= q d leaves a remainder below 4 d, in n + 1 limbs.
+        multiplyLimbs(product, q, c, d, n);
+        const Limb borrow = subtractLimbsInPlace(w, n + c, product, n + c);
+        assert(borrow == 0);
+        (void)borrow;
+        while (w[n] != 0 || compareLimbs(w, d, n) >= 0) {
+            subtractLimbsInPlace(w, n + 1, d, n);
+            incrementLimbs(q, c, 1);
+        }
+        std::copy_n(q, c, wTop);
+    }
+}
+
+void divideLimbsLong(Limb* u, std::size_t ulen, const Limb* d, std::size_t n) {
+    const std::size_t qn = ulen - n;
+    if (n < reciprocalDivisionLimbs || qn < reciprocalDivisionLimbs) {
+        divideLimbsNormalised(u, ulen, d, n, LimbDivisor(d[n - 1]));
+        return;
+    }
+    if (2 * qn < n) {
+        divideShortQuotient(u, ulen, d, n);
+        return;
+    }
+    const std::size_t scratchLimbs =
+        std::max(reciprocalScratchLimbs(n), reciprocalDivisionScratchLimbs(n));
+    std::unique_ptr<Limb[]> scratch(new Limb[n + scratchLimbs]);
+    Limb* const inv = scratch.get();
+    reciprocalLimbs(inv, d, n, inv + n);
+    divideLimbsByReciprocal(u, ulen, d, n, inv, inv + n);
+}
+
+} // namespace bignum::detail

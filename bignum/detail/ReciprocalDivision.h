@@ -1,0 +1,48 @@
+#pragma once
+
+// Long division of large numbers through a reciprocal of the divisor, so that its cost follows
+// that of multiplyLimbs instead of growing with the product of the operand lengths.
+//
+// For a divisor d of n limbs with its top bit set, the reciprocal is the n-limb X with
+// B^n + X = floor((B^2n - 1) / d), B = 2^64: the multi-limb form of LimbDivisor's reciprocal. It
+// is found by Newton's iteration from the reciprocal of d's top half and then made exact, so
+// that every quotient estimate formed with it is at most three below the true quotient.
+//
+// Scratch: the functions taking a `scratch` pointer use the caller's array (the sizes below), so
+// that a caller making many divisions by one divisor allocates once. Only multiplyLimbs
+// allocates on its own.
+
+#include "bignum/detail/LimbArithmetic.h"
+
+#include <cstddef>
+
+namespace bignum::detail {
+
+// Divisors of at least this many limbs, with a quotient of at least as many, are divided through
+// their reciprocal; below, Knuth's algorithm D is faster. Measured with TextDivisionBench
+// (2n / n limbs against divideLimbsNormalised).
+inline constexpr std::size_t reciprocalDivisionLimbs = 150;
+
+// Reciprocals of at most this many limbs come from one Knuth division.
+inline constexpr std::size_t reciprocalBaseLimbs = 40;
+
+std::size_t reciprocalScratchLimbs(std::size_t n) noexcept;
+
+// inv[0..n-1] := floor((B^2n - 1) / d) - B^n for d[0..n-1] with its top bit set, n >= 1.
+void reciprocalLimbs(Limb* inv, const Limb* d, std::size_t n, Limb* scratch);
+
+std::size_t reciprocalDivisionScratchLimbs(std::size_t n) noexcept;
+
+// The contract of divideLimbsNormalised, with inv the reciprocal of d: u has ulen >= n limbs,
+// d has n limbs with its top bit set, u's top n limbs are below d. Afterwards u[0..n-1] is the
+// remainder and u[n..ulen-1] the quotient. The quotient is formed n limbs at a time from the
+// top, each chunk with two products.
+void divideLimbsByReciprocal(Limb* u, std::size_t ulen, const Limb* d, std::size_t n,
+                             const Limb* inv, Limb* scratch);
+
+// The contract of divideLimbsNormalised for any sizes (n >= 2): Knuth's algorithm D for short
+// divisors or short quotients, the reciprocal otherwise. A quotient shorter than the divisor
+// is estimated from the divisor's top limbs only and then corrected. Allocates its scratch once.
+void divideLimbsLong(Limb* u, std::size_t ulen, const Limb* d, std::size_t n);
+
+} // namespace bignum::detail

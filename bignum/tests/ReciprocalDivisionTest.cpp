@@ -1,0 +1,127 @@
+// The reciprocal of a multi-limb divisor and the long division built on it, against GMP, at sizes
+// just below, at and above each crossover (Knuth's base case of the reciprocal, the reciprocal
+// division, the short-quotient estimate).
+
+#include "GmpReference.h"
+
+#include "bignum/detail/ReciprocalDivision.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+using bignum::detail::Limb;
+using gmp_reference::Mpz;
+
+namespace {
+
+constexpr std::uint64_t seed = 20261222;
+
+void toMpz(const std::vector<Limb>& limbs, Mpz& out) {
+    mpz_import(out.get(), limbs.size(), -1, sizeof(Limb), 0, 0, limbs.data());
+}
+
+// Limbs rich in runs of zeros and ones, which provoke the rare corrections.
+std::vector<Limb> randomLimbs(std::mt19937_64& random, std::size_t n) {
+    std::vector<Limb> limbs(n);
+    const unsigned pattern = static_cast<unsigned>(random() % 3);
+    for (Limb& limb : limbs) {
+        const unsigned pick = static_cast<unsigned>(random() % 4);
+        limb = pattern == 0 || pick == 0 ? random() : (pick == 1 ? 0 : ~Limb{0});
+    }
+    return limbs;
+}
+
+std::vector<Limb> normalisedDivisor(std::mt19937_64& random, std::size_t n) {
+    std::vector<Limb> d = randomLimbs(random, n);
+    d[n - 1] |= Limb{1} << 63;
+    return d;
+}
+
+void expectExactReciprocal(const std::vector<Limb>& d) {
+    const std::size_t n = d.size();
+    std::vector<Limb> inv(n), scratch(bignum::detail::reciprocalScratchLimbs(n));
+    bignum::detail::reciprocalLimbs(inv.data(), d.data(), n, scratch.data());
+    Mpz md, expected, actual;
+    toMpz(d, md);
+    mpz_ui_pow_ui(expected.get(), 2, 128 * n);
+    mpz_sub_ui(expected.get(), expected.get(), 1);
+    mpz_fdiv_q(expected.get(), expected.get(), md.get());
+    mpz_ui_pow_ui(actual.get(), 2, 64 * n);
+    mpz_sub(expected.get(), expected.get(), actual.get());
+    toMpz(inv, actual);
+    EXPECT_EQ(mpz_cmp(actual.get(), expected.get()), 0) << n << " limbs";
+}
+
+// u / d through divideLimbsLong; u's top n limbs are made to be below d.
+void expectDivision(std::mt19937_64& random, std::size_t ulen, std::size_t n, bool nearDivisor) {
+    const std::vector<Limb> d = normalisedDivisor(random, n);
+    std::vector<Limb> u = randomLimbs(random, ulen);
+    if (nearDivisor) {
+        // The top n limbs just below d: the largest quotients, and the short-quotient estimate
+        // meets equal tops.
+        std::copy(d.begin(), d.end(), u.end() - static_cast<std::ptrdiff_t>(n));
+        u[ulen - n] -= 1; // d's lowest limb is rarely 0; if it is, the top is still below d
+        if (d[0] == 0) {
+            u[ulen - 1] = d[n - 1] - 1;
+        }
+    } else if (!std::lexicographical_compare(
+                   u.rbegin(), u.rbegin() + static_cast<std::ptrdiff_t>(n), d.rbegin(), d.rend())) {
+        u[ulen - 1] = d[n - 1] - 1;
+    }
+    Mpz mu, md, q, r, actual;
+    toMpz(u, mu);
+    toMpz(d, md);
+    mpz_tdiv_qr(q.get(), r.get(), mu.get(), md.get());
+
+    bignum::detail::divideLimbsLong(u.data(), ulen, d.data(), n);
+    const std::string where = std::to_string(ulen) + " / " + std::to_string(n) + " limbs";
+    toMpz(std::vector<Limb>(u.begin(), u.begin() + static_cast<std::ptrdiff_t>(n)), actual);
+    EXPECT_EQ(mpz_cmp(actual.get(), r.get()), 0) << "remainder of " << where;
+    toMpz(std::vector<Limb>(u.begin() + static_cast<std::ptrdiff_t>(n), u.end()), actual);
+    EXPECT_EQ(mpz_cmp(actual.get(), q.get()), 0) << "quotient of " << where;
+}
+
+} // namespace
+
+TEST(Reciprocal, ExactAroundTheKnuthBaseAndAtTheExtremeDivisors) {
+    std::mt19937_64 random(seed);
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    constexpr std::size_t base = bignum::detail::reciprocalBaseLimbs;
+    for (const std::size_t n : {std::size_t{1}, std::size_t{2}, base, base + 1, 2 * base + 1,
+                                std::size_t{333}, std::size_t{1200}}) {
+        for (int i = 0; i < 3; ++i) {
+            expectExactReciprocal(normalisedDivisor(random, n));
+        }
+        std::vector<Limb> half(n, 0);
+        half[n - 1] = Limb{1} << 63; // B^n / 2: the reciprocal is B^n - 1
+        expectExactReciprocal(half);
+        expectExactReciprocal(std::vector<Limb>(n, ~Limb{0}));
+    }
+}
+
+TEST(ReciprocalDivision, MatchesGmpAroundTheCrossovers) {
+    std::mt19937_64 random(seed + 1);
+    SCOPED_TRACE("seed " + std::to_string(seed + 1));
+    constexpr std::size_t x = bignum::detail::reciprocalDivisionLimbs;
+    struct Shape {
+        std::size_t quotient, divisor;
+    };
+    const Shape shapes[] = {
+        {x - 1, x},         // Knuth: quotient below the crossover
+        {x, x - 1},         // Knuth: divisor below the crossover
+        {x, x},             // reciprocal, one chunk
+        {x + 1, 2 * x + 5}, // reciprocal, quotient shorter than the divisor
+        {x, 2 * x + 1},     // short-quotient estimate
+        {x + 3, 5 * x},     // short quotient, much shorter than the divisor
+        {3 * x + 7, x + 2}, // several chunks, the last one partial
+        {1000, 1000},       // 2n / n with Newton steps above the base case
+    };
+    for (const Shape& shape : shapes) {
+        for (const bool nearDivisor : {false, true}) {
+            expectDivision(random, shape.quotient + shape.divisor, shape.divisor, nearDivisor);
+        }
+    }
+}
