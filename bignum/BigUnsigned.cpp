@@ -10,16 +10,23 @@ namespace bignum {
 
 using detail::allocateBlocks;
 
-BigUnsigned::BigUnsigned(std::uint32_t value) {
-    if (value != 0) {
-        blocks_ = allocateBlocks(1);
-        capacity_ = 1;
-        length_ = 1;
-        blocks_[0] = value;
+void BigUnsigned::initialise(std::uint64_t value) {
+    if (value == 0) {
+        return;
+    }
+    const Index count = value >> 32 != 0 ? 2 : 1;
+    blocks_ = allocateBlocks(count);
+    capacity_ = count;
+    length_ = count;
+    blocks_[0] = static_cast<Block>(value);
+    if (count == 2) {
+        blocks_[1] = static_cast<Block>(value >> 32);
     }
 }
 
-BigUnsigned::BigUnsigned(std::uint16_t value) : BigUnsigned(std::uint32_t{value}) {}
+void BigUnsigned::throwNegative() {
+    throw "BigUnsigned::BigUnsigned: Cannot construct from a negative value";
+}
 
 // The copy is sized by the source's length, not its capacity.
 BigUnsigned::BigUnsigned(const BigUnsigned& other) {

@@ -23,8 +23,22 @@ public:
     using Index = std::uint32_t;
 
     BigUnsigned() noexcept = default;
-    BigUnsigned(std::uint32_t value);
-    BigUnsigned(std::uint16_t value);
+    // From any integer type (one overload, so that BigUnsigned(5) is not ambiguous): zero
+    // without an array, otherwise exactly the blocks the value needs. A negative value throws
+    // "BigUnsigned::BigUnsigned: Cannot construct from a negative value".
+    // enable_if rather than a requires-clause: the Qt meta-object compiler reads this header
+    // too and does not parse C++20 constraints.
+    template <
+        class Integer,
+        std::enable_if_t<std::is_integral_v<Integer> && !std::is_same_v<Integer, bool>, int> = 0>
+    BigUnsigned(Integer value) {
+        if constexpr (std::is_signed_v<Integer>) {
+            if (value < 0) {
+                throwNegative();
+            }
+        }
+        initialise(static_cast<std::uint64_t>(value));
+    }
     BigUnsigned(const BigUnsigned& other);
     BigUnsigned(BigUnsigned&& other) noexcept;
     // Reuses the array when it is large enough. There is deliberately no move assignment: the
@@ -66,6 +80,8 @@ public:
     template <class Primitive> Primitive to() const;
 
 private:
+    void initialise(std::uint64_t value);
+    [[noreturn]] static void throwNegative();
     void incrementCarrying(Index from);
     void multiplyAsLimbs(const BigUnsigned& a, const BigUnsigned& b);
     void releaseArray() noexcept;

@@ -198,7 +198,7 @@ Block shiftLeft(Block* r, const Block* a, Index n, unsigned s) noexcept {
     return out;
 }
 
-void shiftRight(Block* r, const Block* a, Index n, unsigned s, Block high) noexcept {
+void shiftRight(Block* r, const Block* a, Index n, unsigned s) noexcept {
     if (s == 0) {
         for (Index i = 0; i < n; ++i) {
             r[i] = a[i];
@@ -207,18 +207,13 @@ void shiftRight(Block* r, const Block* a, Index n, unsigned s, Block high) noexc
     }
     // From the bottom up, so that r may equal a.
     for (Index i = 0; i < n; ++i) {
-        const Block above = i + 1 < n ? a[i + 1] : high;
+        const Block above = i + 1 < n ? a[i + 1] : 0;
         r[i] = (a[i] >> s) | (above << (32 - s));
     }
 }
 
 unsigned normalisingShift(Block top) noexcept {
-    unsigned s = 0;
-    while ((top & 0x80000000u) == 0) {
-        top <<= 1;
-        ++s;
-    }
-    return s;
+    return static_cast<unsigned>(std::countl_zero(top));
 }
 
 unsigned divideNormalised(Block* u, Index ulen, const Block* v, Index n) noexcept {

@@ -24,9 +24,8 @@ Block divideByBlock(Block* q, const Block* u, Index n, Block d) noexcept;
 // r[0..n-1] := a shifted left by s (0 <= s < 32); returns the bits shifted out. r may equal a.
 Block shiftLeft(Block* r, const Block* a, Index n, unsigned s) noexcept;
 
-// r[0..n-1] := a shifted right by s (0 <= s < 32), `high` supplying the bits shifted in at the
-// top. r may equal a.
-void shiftRight(Block* r, const Block* a, Index n, unsigned s, Block high = 0) noexcept;
+// r[0..n-1] := a shifted right by s (0 <= s < 32). r may equal a.
+void shiftRight(Block* r, const Block* a, Index n, unsigned s) noexcept;
 
 // Shift that moves the top bit of a non-zero block to bit 31.
 unsigned normalisingShift(Block top) noexcept;
