@@ -31,25 +31,6 @@ inline void storePair(Block* p, std::uint64_t value) noexcept {
     }
 }
 
-// r[0..n-1] += b[0..n-1] * m; returns the block that carries out of the top.
-Block addMultiplyByBlock(Block* r, const Block* b, Index n, Block m) noexcept {
-    std::uint64_t carry = 0;
-    Index i = 0;
-    // Pairs of blocks with a 128-bit product halve the length of the carry chain; the sum
-    // (2^64-1)(2^32-1) + (2^64-1) + (2^32-1) = 2^96-1 keeps the carry within one block.
-    for (; i + 2 <= n; i += 2) {
-        const Wide p = static_cast<Wide>(loadPair(b + i)) * m + loadPair(r + i) + carry;
-        storePair(r + i, static_cast<std::uint64_t>(p));
-        carry = static_cast<std::uint64_t>(p >> 64);
-    }
-    if (i < n) {
-        const std::uint64_t p = std::uint64_t{b[i]} * m + r[i] + carry;
-        r[i] = static_cast<Block>(p);
-        carry = p >> 32;
-    }
-    return static_cast<Block>(carry);
-}
-
 // w[from..to-1] -= q * v[from..to-1] + carry, a pair of blocks at a time. Returns what is still
 // to be subtracted above: the product's high part plus the borrow, at most 2^32 + 1.
 inline std::uint64_t subtractMultipleChain(Block* w, const Block* v, std::size_t from,
@@ -113,61 +94,6 @@ std::uint64_t subtractMultiple(Block* w, const Block* v, std::size_t n, Block q)
 }
 
 } // namespace
-
-Block multiplyByBlock(Block* r, const Block* a, Index n, Block m) noexcept {
-    // The factorial spends nearly all its time here, and a single carry chain (add, adc per pair
-    // of blocks) is its bound. So the lower and the upper half run as two independent chains in
-    // one loop, and the lower half's carry is added into the upper half at the end (it rarely
-    // travels more than a block).
-    const std::size_t half = (n / 4) * 2;
-    std::uint64_t lowCarry = 0;
-    std::uint64_t highCarry = 0;
-    const Block* aLow = a;
-    const Block* aHigh = a + half;
-    Block* rLow = r;
-    Block* rHigh = r + half;
-    for (std::size_t k = half / 2; k > 0; --k) {
-        const Wide low = static_cast<Wide>(loadPair(aLow)) * m + lowCarry;
-        const Wide high = static_cast<Wide>(loadPair(aHigh)) * m + highCarry;
-        storePair(rLow, static_cast<std::uint64_t>(low));
-        storePair(rHigh, static_cast<std::uint64_t>(high));
-        lowCarry = static_cast<std::uint64_t>(low >> 64);
-        highCarry = static_cast<std::uint64_t>(high >> 64);
-        aLow += 2;
-        aHigh += 2;
-        rLow += 2;
-        rHigh += 2;
-    }
-    std::size_t i = 2 * half;
-    for (; i + 2 <= n; i += 2) {
-        const Wide p = static_cast<Wide>(loadPair(a + i)) * m + highCarry;
-        storePair(r + i, static_cast<std::uint64_t>(p));
-        highCarry = static_cast<std::uint64_t>(p >> 64);
-    }
-    if (i < n) {
-        const std::uint64_t p = std::uint64_t{a[i]} * m + highCarry;
-        r[i] = static_cast<Block>(p);
-        highCarry = p >> 32;
-    }
-    if (half == 0) {
-        return static_cast<Block>(highCarry);
-    }
-    // Both carries are below 2^32; the lower one goes in at block `half`.
-    for (std::size_t k = half; k < n && lowCarry != 0; ++k) {
-        lowCarry += r[k];
-        r[k] = static_cast<Block>(lowCarry);
-        lowCarry >>= 32;
-    }
-    // The whole product fits n + 1 blocks, so the top block cannot overflow.
-    return static_cast<Block>(highCarry + lowCarry);
-}
-
-void multiplyBlocks(Block* r, const Block* a, Index na, const Block* b, Index nb) noexcept {
-    r[nb] = multiplyByBlock(r, b, nb, a[0]);
-    for (Index i = 1; i < na; ++i) {
-        r[i + nb] = addMultiplyByBlock(r + i, b, nb, a[i]);
-    }
-}
 
 Block divideByBlock(Block* q, const Block* u, Index n, Block d) noexcept {
     std::uint64_t remainder = 0;

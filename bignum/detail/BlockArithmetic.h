@@ -1,8 +1,7 @@
 #pragma once
 
-// Loops over raw block arrays, least significant block first, shared by the number classes and
-// the radix conversion. They work a word at a time with 64-bit (or 128-bit) intermediates; the
-// number classes keep the storage rules, these functions only compute.
+// The long division's loops on 32-bit blocks, until it moves onto the limb kernel
+// (LimbArithmetic.h); everything else already runs there.
 
 #include "bignum/BigUnsigned.h"
 #include "bignum/detail/BlockStorage.h"
@@ -11,12 +10,6 @@
 #include <cstdint>
 
 namespace bignum::detail {
-
-// r[0..n-1] := a[0..n-1] * m; returns the block that carries out of the top. r may equal a.
-Block multiplyByBlock(Block* r, const Block* a, Index n, Block m) noexcept;
-
-// r[0..na+nb-1] := a * b, schoolbook. r must not overlap a or b; na, nb > 0.
-void multiplyBlocks(Block* r, const Block* a, Index na, const Block* b, Index nb) noexcept;
 
 // q[0..n-1] := u / d, returns u mod d (d > 0). q may equal u.
 Block divideByBlock(Block* q, const Block* u, Index n, Block d) noexcept;
