@@ -60,8 +60,9 @@ BigUnsigned shiftedLeft(const BigUnsigned& x, std::uint64_t bits) {
 constexpr BigUnsigned::Index wholeTransformBlocks = 4096;
 
 // The count of equal pieces of the longer operand whose power-of-two transform lengths add up
-// least (1: multiply whole). At N = 1,000,000 (546,000 by 32,000 blocks) six pieces take 77 ms
-// and peak at 3.2 times the product, the whole product 120 ms and 13.9 times.
+// least, the most pieces among equals (1: multiply whole). At N = 1,000,000 (546,000 by 32,000
+// blocks) six pieces take 77 ms and peak at 3.2 times the product, the whole product 120 ms
+// and 13.9 times.
 unsigned pieceCount(BigUnsigned::Index longer, BigUnsigned::Index shorter) {
     if (shorter < wholeTransformBlocks || longer < 2 * shorter)
         return 1;
@@ -71,7 +72,7 @@ unsigned pieceCount(BigUnsigned::Index longer, BigUnsigned::Index shorter) {
     for (unsigned pieces = 2; pieces <= 16 && longer / pieces >= shorter; ++pieces) {
         const std::uint64_t piece = (longer + pieces - 1) / pieces;
         const std::uint64_t length = pieces * padded(piece + shorter);
-        if (length < bestLength) {
+        if (length <= bestLength) { // a tie goes to the smaller working space
             best = pieces;
             bestLength = length;
         }
