@@ -158,6 +158,82 @@ void inverseTransform(Limb* x, std::size_t n, const Limb* twiddles, const PrimeF
     }
 }
 
+inline Limb addModTwoP(Limb x, Limb y, Limb twoP) noexcept {
+    const Limb sum = x + y;
+    return sum >= twoP ? sum - twoP : sum;
+}
+
+// The first level of a transform of length 3t: three interleaved thirds become three sequences
+// whose length-t transforms are the frequencies 3q, 3q + 1 and 3q + 2. `root` has order 3t.
+void forwardRadix3(Limb* x, std::size_t t, Limb root, const PrimeField& f) {
+    const Limb twoP = f.twoP;
+    const Limb rootM = f.toMontgomery(root);
+    const Limb cube = f.toMontgomery(f.power(root, t));            // a primitive cube root of 1
+    const Limb cubeSquared = f.toMontgomery(f.power(root, 2 * t)); // its square
+    Limb w = f.toMontgomery(1);
+    for (std::size_t j = 0; j < t; ++j) {
+        const Limb a = x[j], b = x[j + t], c = x[j + 2 * t];
+        const Limb y0 = addModTwoP(addModTwoP(a, b, twoP), c, twoP);
+        const Limb y1 = addModTwoP(addModTwoP(a, f.montgomery(b, cube), twoP),
+                                   f.montgomery(c, cubeSquared), twoP);
+        const Limb y2 = addModTwoP(addModTwoP(a, f.montgomery(b, cubeSquared), twoP),
+                                   f.montgomery(c, cube), twoP);
+        const Limb w2 = f.reduceOnce(f.montgomery(w, w));
+        x[j] = y0;
+        x[j + t] = f.montgomery(y1, w);
+        x[j + 2 * t] = f.montgomery(y2, w2);
+        w = f.reduceOnce(f.montgomery(w, rootM));
+    }
+}
+
+// The inverse of forwardRadix3 up to the factor 3, `inverseRoot` being root^-1.
+void inverseRadix3(Limb* x, std::size_t t, Limb inverseRoot, const PrimeField& f) {
+    const Limb twoP = f.twoP;
+    const Limb rootM = f.toMontgomery(inverseRoot);
+    const Limb cube = f.toMontgomery(f.power(inverseRoot, t));
+    const Limb cubeSquared = f.toMontgomery(f.power(inverseRoot, 2 * t));
+    Limb w = f.toMontgomery(1);
+    for (std::size_t j = 0; j < t; ++j) {
+        const Limb w2 = f.reduceOnce(f.montgomery(w, w));
+        const Limb z0 = x[j];
+        const Limb z1 = f.montgomery(x[j + t], w);
+        const Limb z2 = f.montgomery(x[j + 2 * t], w2);
+        x[j] = addModTwoP(addModTwoP(z0, z1, twoP), z2, twoP);
+        x[j + t] = addModTwoP(addModTwoP(z0, f.montgomery(z1, cube), twoP),
+                              f.montgomery(z2, cubeSquared), twoP);
+        x[j + 2 * t] = addModTwoP(addModTwoP(z0, f.montgomery(z1, cubeSquared), twoP),
+                                  f.montgomery(z2, cube), twoP);
+        w = f.reduceOnce(f.montgomery(w, rootM));
+    }
+}
+
+// A transform of length n = t or 3t built from length-t power-of-two transforms.
+struct TransformPlan {
+    std::size_t n;
+    std::size_t t;
+    Limb root;        // order n
+    Limb inverseRoot; // root^-1
+    const Limb* twiddles;
+    const Limb* inverseTwiddles;
+
+    void forward(Limb* x, const PrimeField& f) const {
+        if (n != t) {
+            forwardRadix3(x, t, root, f);
+        }
+        for (std::size_t start = 0; start < n; start += t) {
+            forwardTransform(x + start, t, twiddles, f);
+        }
+    }
+    void inverse(Limb* x, const PrimeField& f) const {
+        for (std::size_t start = 0; start < n; start += t) {
+            inverseTransform(x + start, t, inverseTwiddles, f);
+        }
+        if (n != t) {
+            inverseRadix3(x, t, inverseRoot, f);
+        }
+    }
+};
+
 // x[0..n-1] := the limbs a[0..na-1] reduced into [0, 2p), zero above.
 void load(Limb* x, std::size_t n, const Limb* a, std::size_t na, const PrimeField& f) {
     const Limb fourP = 2 * f.twoP;
@@ -175,25 +251,34 @@ void load(Limb* x, std::size_t n, const Limb* a, std::size_t na, const PrimeFiel
 void multiplyByTransform(Limb* r, const Limb* a, std::size_t na, const Limb* b, std::size_t nb) {
     const bool square = a == b && na == nb;
     const std::size_t coefficients = na + nb - 1;
-    std::size_t n = 2;
-    while (n < coefficients) {
-        n *= 2;
+    // The shortest length 2^k or 3 2^k that holds every coefficient: the power of two alone
+    // would waste up to half of the transform.
+    std::size_t t = 2;
+    while (t < coefficients) {
+        t *= 2;
+    }
+    std::size_t n = t;
+    if (t % 4 == 0 && 3 * (t / 4) >= coefficients) {
+        t /= 4;
+        n = 3 * t;
     }
     // Residues of the product for each prime, one operand's transform, the two twiddle tables.
-    const std::unique_ptr<Limb[]> space(new Limb[(square ? 5 : 6) * n]);
+    const std::unique_ptr<Limb[]> space(new Limb[(square ? 3 : 4) * n + 2 * t]);
     Limb* const residues = space.get();
     Limb* const twiddles = residues + 3 * n;
-    Limb* const inverseTwiddles = twiddles + n;
-    Limb* const other = inverseTwiddles + n;
+    Limb* const inverseTwiddles = twiddles + t;
+    Limb* const other = inverseTwiddles + t;
 
     for (int k = 0; k < 3; ++k) {
         const PrimeField f(primes[k].p);
         const Limb root = f.power(primes[k].generator, (f.p - 1) / n);
-        fillTwiddles(twiddles, n, root, f);
-        fillTwiddles(inverseTwiddles, n, f.power(root, n - 1), f);
+        const Limb inverseRoot = f.power(root, n - 1);
+        fillTwiddles(twiddles, t, f.power(root, n / t), f);
+        fillTwiddles(inverseTwiddles, t, f.power(inverseRoot, n / t), f);
+        const TransformPlan plan{n, t, root, inverseRoot, twiddles, inverseTwiddles};
         Limb* const x = residues + k * n;
         load(x, n, a, na, f);
-        forwardTransform(x, n, twiddles, f);
+        plan.forward(x, f);
         // The scale n^-1, times 2^128 to undo the two Montgomery products below.
         const Limb scale =
             f.toMontgomery(f.toMontgomery(f.power(static_cast<Limb>(n % f.p), f.p - 2)));
@@ -203,12 +288,12 @@ void multiplyByTransform(Limb* r, const Limb* a, std::size_t na, const Limb* b, 
             }
         } else {
             load(other, n, b, nb, f);
-            forwardTransform(other, n, twiddles, f);
+            plan.forward(other, f);
             for (std::size_t i = 0; i < n; ++i) {
                 x[i] = f.montgomery(f.montgomery(x[i], other[i]), scale);
             }
         }
-        inverseTransform(x, n, inverseTwiddles, f);
+        plan.inverse(x, f);
     }
 
     // Garner's recombination: c = y1 + p1 y2 + p1 p2 y3 with y_k < p_k, then carried into r.
