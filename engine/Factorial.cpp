@@ -14,7 +14,7 @@ using bignum::Block;
 // n! = 2^(n - popcount n) * oddFactorial(n), and oddFactorial(m) = oddFactorial(m/2)^2 * the odd
 // part of the swing m! / ((m/2)!)^2, a product of prime powers no larger than m. Every level thus
 // costs one squaring and one product of about m bits, instead of the long product of all factors;
-// the power of two is applied once, as a shift of the smaller operand of the last multiplication.
+// the power of two is applied once at the end, its whole blocks as zeros below the odd part.
 
 namespace {
 
@@ -39,19 +39,6 @@ std::uint64_t oddPartOfSmallFactorial(std::uint32_t n) {
 
 BigUnsigned fromWord(std::uint64_t word) {
     return BigUnsigned::fromBlocks({static_cast<Block>(word), static_cast<Block>(word >> 32)});
-}
-
-// x * 2^bits.
-BigUnsigned shiftedLeft(const BigUnsigned& x, std::uint64_t bits) {
-    const auto wholeBlocks = static_cast<std::size_t>(bits / 32);
-    const auto partBits = static_cast<unsigned>(bits % 32);
-    std::vector<Block> blocks(wholeBlocks + x.length() + 1, 0);
-    for (BigUnsigned::Index i = 0; i < x.length(); ++i) {
-        const std::uint64_t shifted = std::uint64_t{x.blocks()[i]} << partBits;
-        blocks[wholeBlocks + i] |= static_cast<Block>(shifted);
-        blocks[wholeBlocks + i + 1] = static_cast<Block>(shifted >> 32);
-    }
-    return BigUnsigned::fromBlocks(blocks.data(), static_cast<BigUnsigned::Index>(blocks.size()));
 }
 
 // Below this many blocks in the shorter operand a multiplication cuts an unbalanced product into
@@ -98,31 +85,36 @@ void addAt(std::vector<Block>& sum, const BigUnsigned& x, std::size_t offset) {
 
 class OddFactorial {
 public:
-    OddFactorial(std::uint32_t n, const std::atomic<bool>& cancel) : cancel_(cancel) {
+    OddFactorial(std::uint32_t n, const std::atomic<bool>& cancel) : n_(n), cancel_(cancel) {
         sieveOddPrimes(n);
     }
 
-    // The odd part of n!, times 2^shift (applied to the smaller factor of the last product).
-    BigUnsigned compute(std::uint32_t n, std::uint64_t shift) {
+    // The odd part of n! times 2^lowTwos, where lowTwos < 32 and, for n <= 20, n! has the factor
+    // 2^lowTwos: it joins the prime powers as one more word.
+    BigUnsigned compute(std::uint32_t n, unsigned lowTwos) {
         if (n <= largestWordFactorial)
-            return shiftedLeft(fromWord(oddPartOfSmallFactorial(n)), shift);
-        BigUnsigned half = compute(n / 2, 0);
-        std::vector<std::uint64_t> words = swingWords(n);
-        if (shift != 0) // the outermost level: the primes are needed no more
-            std::vector<std::uint32_t>().swap(oddPrimes_);
-        BigUnsigned swing = productOfWords(words.data(), words.size());
-        std::vector<std::uint64_t>().swap(words);
-        if (shift != 0)
-            swing = shiftedLeft(swing, shift);
+            return fromWord(oddPartOfSmallFactorial(n) << lowTwos);
         checkCancel();
-        BigUnsigned square;
-        square.multiply(half, half);
-        half = BigUnsigned();
+        // A temporary: the half's array goes as soon as its square exists.
+        const BigUnsigned square = squared(compute(n / 2, 0));
+        std::vector<std::uint64_t> words = swingWords(n);
+        if (lowTwos != 0)
+            words.push_back(std::uint64_t{1} << lowTwos);
+        if (n == n_) // the outermost level: the primes are needed no more
+            std::vector<std::uint32_t>().swap(oddPrimes_);
+        const BigUnsigned swing = productOfWords(words.data(), words.size());
+        std::vector<std::uint64_t>().swap(words);
         checkCancel();
         return unbalancedProduct(square, swing);
     }
 
 private:
+    static BigUnsigned squared(const BigUnsigned& x) {
+        BigUnsigned square;
+        square.multiply(x, x);
+        return square;
+    }
+
     void checkCancel() const {
         if (cancel_.load(std::memory_order_relaxed))
             throw Cancelled{};
@@ -237,9 +229,26 @@ private:
         return BigUnsigned::fromBlocks(blocks, static_cast<BigUnsigned::Index>(2 * length));
     }
 
+    const std::uint32_t n_;
     const std::atomic<bool>& cancel_;
     std::vector<std::uint32_t> oddPrimes_;
 };
+
+// n! = 2^twos * the odd part, with twos = n - popcount(n): the odd part is computed with the
+// low bits of the power, and its blocks are then copied above twos / 32 zero blocks. Each copy
+// is let go before the next is made, so no more than two arrays of n!'s size live at once.
+BigInteger withTwos(std::uint32_t n, const std::atomic<bool>& cancel) {
+    const std::uint64_t twos = n - static_cast<std::uint64_t>(std::popcount(n));
+    std::vector<Block> blocks(static_cast<std::size_t>(twos / 32), 0);
+    {
+        const BigUnsigned odd = OddFactorial(n, cancel).compute(n, twos % 32);
+        blocks.insert(blocks.end(), odd.blocks(), odd.blocks() + odd.length());
+    }
+    const BigUnsigned magnitude =
+        BigUnsigned::fromBlocks(blocks.data(), static_cast<BigUnsigned::Index>(blocks.size()));
+    std::vector<Block>().swap(blocks);
+    return BigInteger(magnitude, BigInteger::positive);
+}
 
 } // namespace
 
@@ -252,11 +261,9 @@ bool factorial(BigInteger& result, std::uint32_t n, const std::atomic<bool>& can
     if (cancel.load(std::memory_order_relaxed))
         return false;
     try {
-        const std::uint64_t twos = n - static_cast<std::uint64_t>(std::popcount(n));
         // Assigned rather than built in place: result keeps its array when that is large enough,
         // and otherwise receives one of exactly n!'s length.
-        const BigInteger value(OddFactorial(n, cancel).compute(n, twos), BigInteger::positive);
-        result = value;
+        result = withTwos(n, cancel);
     } catch (const Cancelled&) {
         return false;
     }
