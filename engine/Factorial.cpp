@@ -42,23 +42,27 @@ BigUnsigned fromWord(std::uint64_t word) {
 }
 
 // Below this many blocks in the shorter operand a multiplication cuts an unbalanced product into
-// pieces itself; above it, it transforms the whole product at once, padded to a power of two,
-// with working space several times the product.
+// pieces itself; above it, it transforms the whole product at once, padded to a length 2^k or
+// 3 2^k, with working space several times the product.
 constexpr BigUnsigned::Index wholeTransformBlocks = 4096;
 
-// The count of equal pieces of the longer operand whose power-of-two transform lengths add up
-// least, the most pieces among equals (1: multiply whole). At N = 1,000,000 (546,000 by 32,000
-// blocks) six pieces take 77 ms and peak at 3.2 times the product, the whole product 120 ms
-// and 13.9 times.
+std::uint64_t transformLength(std::uint64_t blocks) {
+    const std::uint64_t power = std::bit_ceil(blocks);
+    return power % 4 == 0 && 3 * (power / 4) >= blocks ? 3 * (power / 4) : power;
+}
+
+// The count of equal pieces of the longer operand whose transform lengths add up least, the
+// most pieces among equals (1: multiply whole). At N = 1,000,000 (546,000 by 32,000 blocks,
+// power-of-two lengths only) six pieces took 77 ms and peaked at 3.2 times the product, the
+// whole product 120 ms and 13.9 times.
 unsigned pieceCount(BigUnsigned::Index longer, BigUnsigned::Index shorter) {
     if (shorter < wholeTransformBlocks || longer < 2 * shorter)
         return 1;
-    const auto padded = [](std::uint64_t blocks) { return std::bit_ceil(blocks); };
     unsigned best = 1;
-    std::uint64_t bestLength = padded(std::uint64_t{longer} + shorter);
+    std::uint64_t bestLength = transformLength(std::uint64_t{longer} + shorter);
     for (unsigned pieces = 2; pieces <= 16 && longer / pieces >= shorter; ++pieces) {
         const std::uint64_t piece = (longer + pieces - 1) / pieces;
-        const std::uint64_t length = pieces * padded(piece + shorter);
+        const std::uint64_t length = pieces * transformLength(piece + shorter);
         if (length <= bestLength) { // a tie goes to the smaller working space
             best = pieces;
             bestLength = length;
