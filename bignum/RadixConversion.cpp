@@ -18,9 +18,10 @@ using Index = BigUnsigned::Index;
 constexpr std::size_t shortDivisionLimbs = 16;
 
 // Powers with at least this many significant limbs divide through their reciprocal, computed
-// once per conversion at the power's first use; below, Knuth's division is faster. Measured
-// with TextDivisionBench.
-constexpr std::size_t reciprocalPowerLimbs = reciprocalDivisionLimbs;
+// once per conversion at the power's first use; below, Knuth's division is faster, reciprocal
+// included, as a power is used only a few times. Measured with TextDivisionBench's text of
+// 1,040 to 40,000 blocks: 150 limbs costs 25% at 1,040 blocks, 800 costs 10-20% from 10,000.
+constexpr std::size_t reciprocalPowerLimbs = 400;
 
 // Room above the working copy, in limbs per power. Every division of a piece writes one limb
 // above it (the normalising shift), and the quotient, which is converted first, starts one limb
