@@ -131,6 +131,43 @@ inline void inverseLevel(Limb* x, std::size_t len, std::size_t h, const Limb* tw
     }
 }
 
+inline Limb reduceTwoP(Limb x, Limb twoP) noexcept {
+    return x >= twoP ? x - twoP : x;
+}
+
+// The last two forward levels (half lengths 2 and 1) fused over groups of four: their twiddles
+// are 1 except one fourth root of unity, so three of the four butterflies need no product.
+void forwardLastTwoLevels(Limb* x, std::size_t len, Limb fourthRoot, const PrimeField& f) {
+    const Limb twoP = f.twoP;
+    for (std::size_t i = 0; i < len; i += 4) {
+        const Limb x0 = x[i], x1 = x[i + 1], x2 = x[i + 2], x3 = x[i + 3];
+        const Limb a0 = reduceTwoP(x0 + x2, twoP);
+        const Limb a2 = reduceTwoP(x0 - x2 + twoP, twoP);
+        const Limb a1 = reduceTwoP(x1 + x3, twoP);
+        const Limb a3 = f.montgomery(x1 - x3 + twoP, fourthRoot);
+        x[i] = reduceTwoP(a0 + a1, twoP);
+        x[i + 1] = reduceTwoP(a0 - a1 + twoP, twoP);
+        x[i + 2] = reduceTwoP(a2 + a3, twoP);
+        x[i + 3] = reduceTwoP(a2 - a3 + twoP, twoP);
+    }
+}
+
+// The first two inverse levels (half lengths 1 and 2), fused likewise.
+void inverseFirstTwoLevels(Limb* x, std::size_t len, Limb fourthRoot, const PrimeField& f) {
+    const Limb twoP = f.twoP;
+    for (std::size_t i = 0; i < len; i += 4) {
+        const Limb x0 = x[i], x1 = x[i + 1], x2 = x[i + 2], x3 = x[i + 3];
+        const Limb b0 = reduceTwoP(x0 + x1, twoP);
+        const Limb b1 = reduceTwoP(x0 - x1 + twoP, twoP);
+        const Limb b2 = reduceTwoP(x2 + x3, twoP);
+        const Limb b3 = f.montgomery(reduceTwoP(x2 - x3 + twoP, twoP), fourthRoot);
+        x[i] = reduceTwoP(b0 + b2, twoP);
+        x[i + 2] = reduceTwoP(b0 - b2 + twoP, twoP);
+        x[i + 1] = reduceTwoP(b1 + b3, twoP);
+        x[i + 3] = reduceTwoP(b1 - b3 + twoP, twoP);
+    }
+}
+
 // Natural order in, bit-reversed order out.
 void forwardTransform(Limb* x, std::size_t n, const Limb* twiddles, const PrimeField& f) {
     std::size_t h = n / 2;
@@ -139,8 +176,12 @@ void forwardTransform(Limb* x, std::size_t n, const Limb* twiddles, const PrimeF
     }
     const std::size_t block = std::min(n, cacheBlock);
     for (std::size_t start = 0; start < n; start += block) {
-        for (std::size_t g = h; g >= 1; g /= 2) {
+        std::size_t g = h;
+        for (; g >= 4 || (g >= 1 && block < 4); g /= 2) {
             forwardLevel(x + start, block, g, twiddles, f);
+        }
+        if (g == 2) {
+            forwardLastTwoLevels(x + start, block, twiddles[3], f);
         }
     }
 }
@@ -149,7 +190,12 @@ void forwardTransform(Limb* x, std::size_t n, const Limb* twiddles, const PrimeF
 void inverseTransform(Limb* x, std::size_t n, const Limb* twiddles, const PrimeField& f) {
     const std::size_t block = std::min(n, cacheBlock);
     for (std::size_t start = 0; start < n; start += block) {
-        for (std::size_t g = 1; g < block; g *= 2) {
+        std::size_t g = 1;
+        if (block >= 4) {
+            inverseFirstTwoLevels(x + start, block, twiddles[3], f);
+            g = 4;
+        }
+        for (; g < block; g *= 2) {
             inverseLevel(x + start, block, g, twiddles, f);
         }
     }
@@ -163,21 +209,38 @@ inline Limb addModTwoP(Limb x, Limb y, Limb twoP) noexcept {
     return sum >= twoP ? sum - twoP : sum;
 }
 
+// The three-point transform (a + b + c, a + b u + c u^2, a + b u^2 + c u) for a cube root of
+// unity u, with two products instead of four: u + u^2 = -1 gives b u + c u^2 = -(b + c) / 2 +
+// (b - c) (u - u^2) / 2. `half` is 1/2 and `k` is (u - u^2) / 2, both in Montgomery form.
+struct ThreePoint {
+    Limb half;
+    Limb k;
+
+    ThreePoint(Limb cubeRoot, const PrimeField& f)
+        : half(f.toMontgomery((f.p + 1) / 2)),
+          k(f.toMontgomery(f.multiply((cubeRoot + f.p - f.multiply(cubeRoot, cubeRoot)) % f.p,
+                                      (f.p + 1) / 2))) {}
+
+    void apply(Limb a, Limb b, Limb c, Limb& y0, Limb& y1, Limb& y2, const PrimeField& f) const {
+        const Limb twoP = f.twoP;
+        const Limb sum = addModTwoP(b, c, twoP);
+        y0 = addModTwoP(a, sum, twoP);
+        const Limb base = addModTwoP(a, twoP - f.montgomery(sum, half), twoP);
+        const Limb odd = f.montgomery(b - c + twoP, k);
+        y1 = addModTwoP(base, odd, twoP);
+        y2 = addModTwoP(base, twoP - odd, twoP);
+    }
+};
+
 // The first level of a transform of length 3t: three interleaved thirds become three sequences
 // whose length-t transforms are the frequencies 3q, 3q + 1 and 3q + 2. `root` has order 3t.
 void forwardRadix3(Limb* x, std::size_t t, Limb root, const PrimeField& f) {
-    const Limb twoP = f.twoP;
+    const ThreePoint point(f.power(root, t), f);
     const Limb rootM = f.toMontgomery(root);
-    const Limb cube = f.toMontgomery(f.power(root, t));            // a primitive cube root of 1
-    const Limb cubeSquared = f.toMontgomery(f.power(root, 2 * t)); // its square
     Limb w = f.toMontgomery(1);
     for (std::size_t j = 0; j < t; ++j) {
-        const Limb a = x[j], b = x[j + t], c = x[j + 2 * t];
-        const Limb y0 = addModTwoP(addModTwoP(a, b, twoP), c, twoP);
-        const Limb y1 = addModTwoP(addModTwoP(a, f.montgomery(b, cube), twoP),
-                                   f.montgomery(c, cubeSquared), twoP);
-        const Limb y2 = addModTwoP(addModTwoP(a, f.montgomery(b, cubeSquared), twoP),
-                                   f.montgomery(c, cube), twoP);
+        Limb y0, y1, y2;
+        point.apply(x[j], x[j + t], x[j + 2 * t], y0, y1, y2, f);
         const Limb w2 = f.reduceOnce(f.montgomery(w, w));
         x[j] = y0;
         x[j + t] = f.montgomery(y1, w);
@@ -188,21 +251,13 @@ void forwardRadix3(Limb* x, std::size_t t, Limb root, const PrimeField& f) {
 
 // The inverse of forwardRadix3 up to the factor 3, `inverseRoot` being root^-1.
 void inverseRadix3(Limb* x, std::size_t t, Limb inverseRoot, const PrimeField& f) {
-    const Limb twoP = f.twoP;
+    const ThreePoint point(f.power(inverseRoot, t), f);
     const Limb rootM = f.toMontgomery(inverseRoot);
-    const Limb cube = f.toMontgomery(f.power(inverseRoot, t));
-    const Limb cubeSquared = f.toMontgomery(f.power(inverseRoot, 2 * t));
     Limb w = f.toMontgomery(1);
     for (std::size_t j = 0; j < t; ++j) {
         const Limb w2 = f.reduceOnce(f.montgomery(w, w));
-        const Limb z0 = x[j];
-        const Limb z1 = f.montgomery(x[j + t], w);
-        const Limb z2 = f.montgomery(x[j + 2 * t], w2);
-        x[j] = addModTwoP(addModTwoP(z0, z1, twoP), z2, twoP);
-        x[j + t] = addModTwoP(addModTwoP(z0, f.montgomery(z1, cube), twoP),
-                              f.montgomery(z2, cubeSquared), twoP);
-        x[j + 2 * t] = addModTwoP(addModTwoP(z0, f.montgomery(z1, cubeSquared), twoP),
-                                  f.montgomery(z2, cube), twoP);
+        point.apply(x[j], f.montgomery(x[j + t], w), f.montgomery(x[j + 2 * t], w2), x[j], x[j + t],
+                    x[j + 2 * t], f);
         w = f.reduceOnce(f.montgomery(w, rootM));
     }
 }
