@@ -1,10 +1,13 @@
 // The decimal text of an n-block number (operator <<) against mpz_get_str, and the division of a
 // 2n-block number by an n-block one (divideWithRemainder) against mpz_tdiv_qr, both sides in one
 // process on the same values, alternating which side runs first. Counters: the median ratio of
-// our time to GMP's over the iterations and its spread (lowest and highest ratio).
+// our time to GMP's over the iterations and its spread (lowest and highest ratio); for the text
+// also its peak heap use beyond the value itself, relative to the value's block array.
 //
 // BM_DivisionCrossover compares the reciprocal division (reciprocal included) with Knuth's
 // algorithm D on limbs, for placing detail::reciprocalDivisionLimbs.
+
+#include "AllocationCounter.h"
 
 #include "bignum/BigUnsigned.h"
 #include "bignum/StreamOutput.h"
@@ -113,6 +116,16 @@ void BM_DecimalText(benchmark::State& state) {
             ourDigits = counter.count;
         },
         [&] { mpz_get_str(gmpText.data(), 10, mx); });
+    allocation_counter::resetPeak();
+    const std::size_t liveBefore = allocation_counter::liveBytes();
+    {
+        CountingStreambuf counter;
+        std::ostream os(&counter);
+        os << x;
+    }
+    state.counters["text_peak_ratio"] =
+        static_cast<double>(allocation_counter::peakBytes() - liveBefore) /
+        static_cast<double>(sizeof(Block) * x.length());
     if (ourDigits != std::char_traits<char>::length(gmpText.c_str())) {
         state.SkipWithError("digit counts differ from GMP's");
     }
