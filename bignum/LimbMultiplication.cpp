@@ -308,7 +308,7 @@ void squareLimbs(Limb* r, const Limb* a, std::size_t n) {
         squareBasecase(r, a, n);
         return;
     }
-    if (n >= transformThreshold) {
+    if (n >= transformSquareThreshold) {
         multiplyByTransform(r, a, n, a, n);
         return;
     }

@@ -18,8 +18,11 @@ inline constexpr std::size_t karatsubaSquareThreshold = 72;
 // 120 against 131), so the middle of that plateau.
 inline constexpr std::size_t toom3Threshold = 250;
 inline constexpr std::size_t toom3SquareThreshold = 300;
-// Toom-3 below, the three-prime transform from here. 1500: Toom-3 465, transform 602;
-// 2000: Toom-3 ~750, transform 631 (the transform's cost steps at powers of two).
-inline constexpr std::size_t transformThreshold = 2000;
+// Toom-3 below, the three-prime transform from here. The transform's cost steps with its
+// length (2^k or 3 2^k), so the two trade places over a range: products 1400: Toom-3 459,
+// transform 448; 1600: 540 / 567; 1800: 640 / 571; 2200: 907 / 938; 2500: 1164 / 960.
+inline constexpr std::size_t transformThreshold = 1800;
+// Squares: 1800: 454 / 444, 2200: 628 / 695, 2500: 772 / 696.
+inline constexpr std::size_t transformSquareThreshold = 2400;
 
 } // namespace bignum::detail

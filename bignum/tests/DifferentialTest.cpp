@@ -212,9 +212,9 @@ TEST(DifferentialAgainstGmp, LargeProductsAroundEveryCrossoverAndAliased) {
     std::mt19937_64 random(seed + 2);
     // Block counts around each limb crossover (two blocks a limb, odd counts included).
     std::vector<BigUnsigned::Index> sizes;
-    for (const std::size_t limbs :
-         {detail::karatsubaThreshold, detail::karatsubaSquareThreshold, detail::toom3Threshold,
-          detail::toom3SquareThreshold, detail::transformThreshold}) {
+    for (const std::size_t limbs : {detail::karatsubaThreshold, detail::karatsubaSquareThreshold,
+                                    detail::toom3Threshold, detail::toom3SquareThreshold,
+                                    detail::transformThreshold, detail::transformSquareThreshold}) {
         const auto blocks = static_cast<BigUnsigned::Index>(2 * limbs);
         for (const BigUnsigned::Index n :
              {blocks - 2, blocks - 1, blocks, blocks + 1, blocks + 2}) {
