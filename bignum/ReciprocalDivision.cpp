@@ -10,29 +10,49 @@ namespace {
 
 __extension__ typedef unsigned __int128 Wide;
 
-// The reciprocal of a Newton step from the top half's reciprocal, made exact afterwards. Let h
-// be the top half's length, l = n - h, and V = B^h + X_h the top half's reciprocal with its
-// leading one: V approximates B^2h / d_top and so V B^l approximates B^2n / d with a relative
-// error of about B^-h. One Newton step W = V B^l + V (B^(n+h) - d V) / B^2h squares that error,
-// leaving W within a few units of B^2n / d; a short correction loop then makes it exact.
-void newtonReciprocal(Limb* inv, const Limb* d, std::size_t n, Limb* scratch) {
-    const std::size_t h = (n + 1) / 2;
-    const std::size_t l = n - h;
-    // The top half's reciprocal goes where the result's top half will be; the recursion is done
-    // with the scratch before anything below is placed there.
-    reciprocalLimbs(inv + l, d + l, h, scratch);
+// w[0..n-1] := floor((B^2n - 1 - d B^n) / d), with w[n] = 1 and w[n + 1] = 0: the exact
+// reciprocal with its leading one, by one Knuth division. The dividend's top half, B^n - 1 - d,
+// is below d because d >= B^n / 2. Scratch: 2n limbs.
+void knuthReciprocal(Limb* w, const Limb* d, std::size_t n, Limb* scratch) {
+    Limb* const u = scratch;
+    for (std::size_t i = 0; i < n; ++i) {
+        u[i] = ~Limb{0};
+        u[n + i] = ~d[i];
+    }
+    divideLimbsNormalised(u, 2 * n, d, n, LimbDivisor(d[n - 1]));
+    std::copy_n(u + n, n, w);
+    w[n] = 1;
+    w[n + 1] = 0;
+}
 
-    Limb* const v = scratch; // h + 1 limbs
-    std::copy_n(inv + l, h, v);
-    v[h] = 1;
+constexpr std::size_t approximateScratchLimbs(std::size_t n) noexcept {
+    return 4 * n + 32;
+}
+
+// w[0..n+1] := W within a few units of B^2n / d, by Newton's iteration. Let h = n / 2 + 1 and
+// l = n - h, and V the approximation for d's top h limbs: V B^l approximates B^2n / d with a
+// relative error of about B^-h. One Newton step W = V B^l + V (B^(n+h) - d V) / B^2h squares that
+// error; as 2h exceeds n by a limb, the squared error stays below one unit and W is off only by
+// the truncations, so the errors do not grow from level to level.
+void approximateReciprocal(Limb* w, const Limb* d, std::size_t n, Limb* scratch) {
+    if (n <= reciprocalBaseLimbs) {
+        knuthReciprocal(w, d, n, scratch);
+        return;
+    }
+    const std::size_t h = n / 2 + 1;
+    const std::size_t l = n - h;
+    Limb* const v = scratch; // h + 2 limbs
+    approximateReciprocal(v, d + l, h, v + h + 2);
+    const std::size_t vn = significantLimbs(v, h + 2);
 
     // e := |B^(n+h) - d V|, which is below about 2 B^n.
-    Limb* const e = v + h + 1; // n + h + 1 limbs
-    multiplyLimbs(e, d, n, v, h + 1);
+    Limb* const e = v + h + 2; // n + h + 2 limbs
+    multiplyLimbs(e, d, n, v, vn);
+    const std::size_t tn = n + vn;
     const std::size_t top = n + h;
-    const bool tooLarge = e[top] != 0;
+    const bool tooLarge = significantLimbs(e + top, tn - top) != 0;
     if (tooLarge) {
-        e[top] -= 1;
+        decrementLimbs(e + top, tn - top, 1);
     } else {
         // Two's complement of the low n + h limbs; d V is not zero, so nothing wraps.
         for (std::size_t i = 0; i < top; ++i) {
@@ -40,17 +60,14 @@ void newtonReciprocal(Limb* inv, const Limb* d, std::size_t n, Limb* scratch) {
         }
         incrementLimbs(e, top, 1);
     }
-    const std::size_t en = significantLimbs(e, top + 1);
+    const std::size_t en = significantLimbs(e, tooLarge ? tn : top);
 
-    Limb* const w = e + top + 1; // n + 2 limbs
-    std::fill_n(w, l, Limb{0});
-    std::copy_n(v, h + 1, w + l);
-    w[n + 1] = 0;
-
-    Limb* const p = w + n + 2; // max(h + 1 + en, 2n + 2) limbs
+    std::fill_n(w, n + 2, Limb{0});
+    std::copy_n(v, vn, w + l);
     if (en != 0) {
-        multiplyLimbs(p, v, h + 1, e, en);
-        const std::size_t pn = h + 1 + en;
+        Limb* const p = e + n + h + 2; // vn + en limbs
+        multiplyLimbs(p, v, vn, e, en);
+        const std::size_t pn = vn + en;
         if (pn > 2 * h) {
             if (tooLarge) {
                 subtractLimbsInPlace(w, n + 2, p + 2 * h, pn - 2 * h);
@@ -59,17 +76,24 @@ void newtonReciprocal(Limb* inv, const Limb* d, std::size_t n, Limb* scratch) {
             }
         }
     }
+}
 
-    // Make W exact: d W <= B^2n - 1 < d (W + 1).
-    Limb* const s = p;
-    multiplyLimbs(s, d, n, w, n + 1);
-    s[2 * n + 1] = 0;
-    while (s[2 * n] != 0 || s[2 * n + 1] != 0) {
-        subtractLimbsInPlace(s, 2 * n + 2, d, n);
+// The approximation made exact: d W <= B^2n - 1 < d (W + 1). A few additions or subtractions
+// of d, each checked against one product d W.
+void newtonReciprocal(Limb* inv, const Limb* d, std::size_t n, Limb* scratch) {
+    Limb* const w = scratch; // n + 2 limbs
+    approximateReciprocal(w, d, n, w + n + 2);
+    Limb* const s = w + n + 2; // 2n + 3 limbs
+    const std::size_t sn = 2 * n + 3;
+    const std::size_t wn = significantLimbs(w, n + 2);
+    multiplyLimbs(s, d, n, w, wn);
+    std::fill(s + n + wn, s + sn, Limb{0});
+    while (significantLimbs(s + 2 * n, 3) != 0) {
+        subtractLimbsInPlace(s, sn, d, n);
         decrementLimbs(w, n + 2, 1);
     }
     for (;;) {
-        addLimbsInPlace(s, 2 * n + 2, d, n);
+        addLimbsInPlace(s, sn, d, n);
         if (s[2 * n] != 0) {
             break;
         }
@@ -113,7 +137,7 @@ void divideShortQuotient(Limb* u, std::size_t ulen, const Limb* d, std::size_t n
 } // namespace
 
 std::size_t reciprocalScratchLimbs(std::size_t n) noexcept {
-    return 5 * n + 16;
+    return n + 2 + std::max(approximateScratchLimbs(n), 2 * n + 3);
 }
 
 void reciprocalLimbs(Limb* inv, const Limb* d, std::size_t n, Limb* scratch) {
@@ -121,19 +145,12 @@ void reciprocalLimbs(Limb* inv, const Limb* d, std::size_t n, Limb* scratch) {
         inv[0] = static_cast<Limb>(((static_cast<Wide>(~d[0]) << 64) | ~Limb{0}) / d[0]);
         return;
     }
-    if (n > reciprocalBaseLimbs) {
-        newtonReciprocal(inv, d, n, scratch);
+    if (n <= reciprocalBaseLimbs) {
+        knuthReciprocal(scratch, d, n, scratch + n + 2);
+        std::copy_n(scratch, n, inv);
         return;
     }
-    // floor((B^2n - 1) / d) - B^n = floor((B^2n - 1 - d B^n) / d); the dividend's top half,
-    // B^n - 1 - d, is below d because d >= B^n / 2.
-    Limb* const u = scratch;
-    for (std::size_t i = 0; i < n; ++i) {
-        u[i] = ~Limb{0};
-        u[n + i] = ~d[i];
-    }
-    divideLimbsNormalised(u, 2 * n, d, n, LimbDivisor(d[n - 1]));
-    std::copy_n(u + n, n, inv);
+    newtonReciprocal(inv, d, n, scratch);
 }
 
 std::size_t reciprocalDivisionScratchLimbs(std::size_t n) noexcept {

@@ -199,12 +199,13 @@ BENCHMARK(BM_DecimalText)->Arg(500000)->Iterations(5)->Unit(benchmark::kMillisec
 BENCHMARK(BM_DivideTwoByOne)->Arg(100)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DivideTwoByOne)->Arg(500000)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DivisionCrossover)
-    ->Arg(50)
     ->Arg(100)
-    ->Arg(150)
     ->Arg(200)
     ->Arg(300)
     ->Arg(500)
+    ->Arg(700)
+    ->Arg(1000)
+    ->Arg(1500)
     ->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();
