@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <utility>
 #include <vector>
 
 using bignum::BigInteger;
@@ -46,20 +47,24 @@ BigUnsigned fromWord(std::uint64_t word) {
 // 3 2^k, with working space several times the product.
 constexpr BigUnsigned::Index wholeTransformBlocks = 4096;
 
+// Outermost squares from this many blocks on are formed from their halves.
+constexpr BigUnsigned::Index halvedSquareBlocks = 32768;
+
 std::uint64_t transformLength(std::uint64_t blocks) {
     const std::uint64_t power = std::bit_ceil(blocks);
     return power % 4 == 0 && 3 * (power / 4) >= blocks ? 3 * (power / 4) : power;
 }
 
 // The count of equal pieces of the longer operand whose transform lengths add up least, the
-// most pieces among equals (1: multiply whole). At N = 1,000,000 (546,000 by 32,000 blocks,
-// power-of-two lengths only) six pieces took 77 ms and peaked at 3.2 times the product, the
-// whole product 120 ms and 13.9 times.
-unsigned pieceCount(BigUnsigned::Index longer, BigUnsigned::Index shorter) {
+// most pieces among equals; 1 for multiplying whole, which `leastSpace` rules out where
+// possible. At N = 1,000,000 (546,000 by 32,000 blocks, power-of-two lengths only) six pieces
+// took 77 ms and peaked at 3.2 times the product, the whole product 120 ms and 13.9 times.
+unsigned pieceCount(BigUnsigned::Index longer, BigUnsigned::Index shorter, bool leastSpace) {
     if (shorter < wholeTransformBlocks || longer < 2 * shorter)
         return 1;
     unsigned best = 1;
-    std::uint64_t bestLength = transformLength(std::uint64_t{longer} + shorter);
+    std::uint64_t bestLength = leastSpace ? std::numeric_limits<std::uint64_t>::max()
+                                          : transformLength(std::uint64_t{longer} + shorter);
     for (unsigned pieces = 2; pieces <= 16 && longer / pieces >= shorter; ++pieces) {
         const std::uint64_t piece = (longer + pieces - 1) / pieces;
         const std::uint64_t length = pieces * transformLength(piece + shorter);
@@ -99,8 +104,9 @@ public:
         if (n <= largestWordFactorial)
             return fromWord(oddPartOfSmallFactorial(n) << lowTwos);
         checkCancel();
-        // A temporary: the half's array goes as soon as its square exists.
-        const BigUnsigned square = squared(compute(n / 2, 0));
+        // The half is a temporary: its array goes as soon as its square exists.
+        const BigUnsigned square =
+            n == n_ ? squaredInHalves(compute(n / 2, 0)) : squared(compute(n / 2, 0));
         std::vector<std::uint64_t> words = swingWords(n);
         if (lowTwos != 0)
             words.push_back(std::uint64_t{1} << lowTwos);
@@ -109,10 +115,38 @@ public:
         const BigUnsigned swing = productOfWords(words.data(), words.size());
         std::vector<std::uint64_t>().swap(words);
         checkCancel();
-        return unbalancedProduct(square, swing);
+        // The outermost product is the largest: there, the least working space comes first.
+        return unbalancedProduct(square, swing, n == n_);
     }
 
 private:
+    // The outermost square is the peak of the heap: transformed whole, its working space is
+    // several times n!. Large ones are formed from the halves x = h B^m + l as
+    // l^2 + 2 l h B^m + h^2 B^2m, three products of half the size, each with half the space;
+    // that costs about three quarters more time for this one square (at N = 1,000,000: the peak
+    // from 7.5 to about 5.7 times n!, the time by about 3 %).
+    BigUnsigned squaredInHalves(BigUnsigned x) const {
+        if (x.length() < halvedSquareBlocks)
+            return squared(x);
+        const BigUnsigned::Index m = x.length() / 2;
+        std::vector<Block> sum(2 * std::size_t{x.length()} + 1, 0);
+        const BigUnsigned low = BigUnsigned::fromBlocks(x.blocks(), m);
+        const BigUnsigned high = BigUnsigned::fromBlocks(x.blocks() + m, x.length() - m);
+        { const BigUnsigned released(std::move(x)); } // assignment would keep the array
+        checkCancel();
+        {
+            BigUnsigned cross;
+            cross.multiply(low, high);
+            addAt(sum, cross, m);
+            addAt(sum, cross, m);
+        }
+        checkCancel();
+        addAt(sum, squared(low), 0);
+        checkCancel();
+        addAt(sum, squared(high), 2 * std::size_t{m});
+        return BigUnsigned::fromBlocks(sum.data(), static_cast<BigUnsigned::Index>(sum.size()));
+    }
+
     static BigUnsigned squared(const BigUnsigned& x) {
         BigUnsigned square;
         square.multiply(x, x);
@@ -178,8 +212,9 @@ private:
 
     // longer * shorter, in pieces of the longer one where that is cheaper: the working space of
     // each multiplication then follows the piece, not the whole product.
-    BigUnsigned unbalancedProduct(const BigUnsigned& longer, const BigUnsigned& shorter) const {
-        const unsigned pieces = pieceCount(longer.length(), shorter.length());
+    BigUnsigned unbalancedProduct(const BigUnsigned& longer, const BigUnsigned& shorter,
+                                  bool leastSpace) const {
+        const unsigned pieces = pieceCount(longer.length(), shorter.length(), leastSpace);
         BigUnsigned product;
         if (pieces == 1) {
             product.multiply(longer, shorter);
