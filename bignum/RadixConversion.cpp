@@ -18,10 +18,14 @@ using Index = BigUnsigned::Index;
 constexpr std::size_t shortDivisionLimbs = 16;
 
 // Powers with at least this many significant limbs divide through their reciprocal, computed
-// once per conversion at the power's first use; below, Knuth's division is faster, reciprocal
-// included, as a power is used only a few times. Measured with TextDivisionBench's text of
-// 1,040 to 40,000 blocks: 150 limbs costs 25% at 1,040 blocks, 800 costs 10-20% from 10,000.
+// once per conversion at the power's first use; below, Knuth's division is faster. The top power
+// divides only one to three pieces, so its reciprocal pays later than that of the powers below,
+// which divide many. Measured with TextDivisionBench: with the reciprocal computed once, it
+// divides 2n / n at 0.80 of Knuth's time at 100 limbs and 0.64 at 200; the text of 1,040 to
+// 40,000 blocks is 5-10% slower with 400 or 64 in place of 100 for the lower powers, and with
+// 150 in place of 400 for the top one costs 25% at 1,040 blocks.
 constexpr std::size_t reciprocalPowerLimbs = 400;
+constexpr std::size_t reciprocalReusedPowerLimbs = 100;
 
 // Room above the working copy, in limbs per power. Every division of a piece writes one limb
 // above it (the normalising shift), and the quotient, which is converted first, starts one limb
@@ -87,7 +91,7 @@ public:
             large.reset(new Limb[limbs + slackPerPower * powers_.size() + slackExtra]);
             work = large.get();
             const std::size_t largest = powers_.back().significant;
-            if (largest >= reciprocalPowerLimbs) {
+            if (largest >= reciprocalReusedPowerLimbs) {
                 // One scratch array for every reciprocal and every division by one.
                 scratch_.reset(new Limb[std::max(reciprocalScratchLimbs(largest),
                                                  reciprocalDivisionScratchLimbs(largest))]);
@@ -204,7 +208,9 @@ private:
         }
         u[n] = shiftLimbsLeft(u, u, n, power.shift);
         const std::size_t quotientLimbs = n + 1 - power.significant;
-        if (power.significant >= reciprocalPowerLimbs && quotientLimbs >= reciprocalPowerLimbs) {
+        const std::size_t crossover =
+            level + 1 == powers_.size() ? reciprocalPowerLimbs : reciprocalReusedPowerLimbs;
+        if (power.significant >= crossover && quotientLimbs >= crossover) {
             divideLimbsByReciprocal(u, n + 1, power.limbs.get(), power.significant,
                                     reciprocalOf(level), scratch_.get());
         } else {

@@ -159,7 +159,9 @@ void BM_DivideTwoByOne(benchmark::State& state) {
     mpz_clears(ma, mb, mq, mr, check, nullptr);
 }
 
-void BM_DivisionCrossover(benchmark::State& state) {
+// With reuse = 1 the reciprocal is computed in every division; otherwise once, as the text
+// does for a power that divides many pieces.
+void divisionCrossover(benchmark::State& state, bool reciprocalEachTime) {
     using detail::Limb;
     const auto n = static_cast<std::size_t>(state.range(0));
     std::mt19937_64 random(3);
@@ -174,12 +176,15 @@ void BM_DivisionCrossover(benchmark::State& state) {
     u[2 * n - 1] = d[n - 1] - 1;
     std::vector<Limb> inv(n), scratch(std::max(detail::reciprocalScratchLimbs(n),
                                                detail::reciprocalDivisionScratchLimbs(n)));
+    detail::reciprocalLimbs(inv.data(), d.data(), n, scratch.data());
     // "gmp" here is Knuth's algorithm D: the ratio is reciprocal / Knuth.
     compare(
         state,
         [&] {
             work = u;
-            detail::reciprocalLimbs(inv.data(), d.data(), n, scratch.data());
+            if (reciprocalEachTime) {
+                detail::reciprocalLimbs(inv.data(), d.data(), n, scratch.data());
+            }
             detail::divideLimbsByReciprocal(work.data(), 2 * n, d.data(), n, inv.data(),
                                             scratch.data());
         },
@@ -188,6 +193,14 @@ void BM_DivisionCrossover(benchmark::State& state) {
             detail::divideLimbsNormalised(work.data(), 2 * n, d.data(), n,
                                           detail::LimbDivisor(d[n - 1]));
         });
+}
+
+void BM_DivisionCrossover(benchmark::State& state) {
+    divisionCrossover(state, true);
+}
+
+void BM_DivisionCrossoverReusedReciprocal(benchmark::State& state) {
+    divisionCrossover(state, false);
 }
 
 } // namespace
@@ -206,6 +219,15 @@ BENCHMARK(BM_DivisionCrossover)
     ->Arg(700)
     ->Arg(1000)
     ->Arg(1500)
+    ->Unit(benchmark::kMicrosecond);
+
+BENCHMARK(BM_DivisionCrossoverReusedReciprocal)
+    ->Arg(50)
+    ->Arg(100)
+    ->Arg(150)
+    ->Arg(200)
+    ->Arg(300)
+    ->Arg(500)
     ->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();
