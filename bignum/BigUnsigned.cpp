@@ -221,7 +221,14 @@ void BigUnsigned::multiply(const BigUnsigned& a, const BigUnsigned& b) {
         }
         blocks_[n - 1] = static_cast<Block>(carry);
     } else {
-        multiplyAsLimbs(a, b);
+        try {
+            multiplyAsLimbs(a, b);
+        } catch (...) {
+            // Out of memory for the scratch space: leave a valid number (zero), not n blocks
+            // of leftovers.
+            length_ = 0;
+            throw;
+        }
     }
     // Normalised operands give n or n - 1 blocks.
     if (blocks_[n - 1] == 0) {
