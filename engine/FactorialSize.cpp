@@ -4,13 +4,17 @@
 
 namespace {
 
-// The product and the decimal conversion together peak below this many times n!'s block array,
-// n! itself included.
-constexpr double workingArrays = 6;
+// n!'s block array and the working space of its product or of its decimal conversion, in
+// arrays of n!'s size: measured up to 7.3 for the product (near N = 150,000) and 8.0 for the
+// conversion (near 500,000), n! included.
+constexpr double workingArrays = 9;
 
-// A text collected in a growing string stream is held up to three times at once: the old and
-// the doubled buffer while it grows, or the buffer and the copy taken from it.
-constexpr double textCopies = 3;
+// A text collected in a string stream: the stream's buffer, grown by doubling, and the string
+// taken from it (measured: 1.1 texts above the conversion's own peak).
+constexpr double textCopies = 2;
+
+// Streams and the smallest numbers, whatever n is.
+constexpr double fixedBytes = 64 * 1024;
 
 } // namespace
 
@@ -22,8 +26,8 @@ FactorialSize estimateFactorialSize(std::uint32_t n) {
     size.decimalDigits = std::floor(lnFactorial / std::log(10.0)) + 1;
     const double bits = std::floor(lnFactorial / std::log(2.0)) + 1;
     const double blockBytes = std::ceil(bits / 32) * 4;
-    size.bytesNeeded =
-        static_cast<std::uint64_t>(workingArrays * blockBytes + textCopies * size.decimalDigits);
+    size.bytesNeeded = static_cast<std::uint64_t>(workingArrays * blockBytes +
+                                                  textCopies * size.decimalDigits + fixedBytes);
     return size;
 }
 

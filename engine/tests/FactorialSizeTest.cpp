@@ -1,11 +1,15 @@
 #include "engine/FactorialSize.h"
 
 #include "TestNumbers.h"
+#include "bignum/StreamOutput.h"
+#include "bignum/bench/AllocationCounter.h"
+#include "engine/Factorial.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstdlib>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -28,8 +32,8 @@ TEST(FactorialSize, DigitsMatchGmpsExactCount) {
     }
 }
 
-// bytesNeeded must cover n!'s block array, its text and working space (at least the array and
-// the text), without inflating them past a few times that.
+// bytesNeeded covers at least n!'s block array and its text, and a fixed allowance aside, no more
+// than a few times that: only clearly impossible sizes are refused.
 TEST(FactorialSize, BytesAndRefusalsByAvailableMemory) {
     struct Row {
         std::uint32_t n;
@@ -45,8 +49,8 @@ TEST(FactorialSize, BytesAndRefusalsByAvailableMemory) {
         {100000, 456574, 47398 * 4, 16 * MiB, false},
         {1000000, 5565709, 577778 * 4, 1 * GiB, false},
         {1000000, 5565709, 577778 * 4, 8 * MiB, true},
-        {100000000, 756570557, 78539781ull * 4, 4 * GiB, false},
-        {100000000, 756570557, 78539781ull * 4, 1 * GiB, true},
+        {100000000, 756570557, 78539781ull * 4, 8 * GiB, false},
+        {100000000, 756570557, 78539781ull * 4, 2 * GiB, true},
         {4294967295u, 39507966967, 4101332045ull * 4, 64 * GiB, true},
     };
     for (const Row& row : rows) {
@@ -54,9 +58,30 @@ TEST(FactorialSize, BytesAndRefusalsByAvailableMemory) {
         EXPECT_NEAR(size.decimalDigits, row.digits, 1) << row.n << "!";
         const auto floor = static_cast<std::uint64_t>(row.blockBytes + row.digits);
         EXPECT_GE(size.bytesNeeded, floor) << row.n << "!";
-        EXPECT_LE(size.bytesNeeded, 10 * floor) << row.n << "!";
+        EXPECT_LE(size.bytesNeeded, 10 * floor + 64 * 1024) << row.n << "!";
         EXPECT_EQ(factorialSizeRefusal(row.n, row.available).has_value(), row.refused)
             << row.n << "! with " << row.available << " bytes";
+    }
+}
+
+// The estimate is only worth something while it stays above what computing n! and collecting its
+// text in a string really takes.
+TEST(FactorialSize, BytesCoverThePeakOfTheProductAndItsText) {
+    for (const std::uint32_t n : {3249u, 100000u, 300000u}) {
+        allocation_counter::resetPeak();
+        const std::size_t liveBefore = allocation_counter::liveBytes();
+        std::size_t digits = 0;
+        {
+            bignum::BigInteger total;
+            factorial(total, n);
+            std::ostringstream stream;
+            stream << total;
+            digits = stream.str().size();
+        }
+        const std::size_t peak = allocation_counter::peakBytes() - liveBefore;
+        const FactorialSize size = estimateFactorialSize(n);
+        EXPECT_EQ(size.decimalDigits, static_cast<double>(digits)) << n << "!";
+        EXPECT_LE(peak, size.bytesNeeded) << n << "!";
     }
 }
 
