@@ -92,6 +92,7 @@ void addAt(std::vector<Block>& sum, const BigUnsigned& x, std::size_t offset) {
     }
 }
 
+// One computation of the odd part of n!: the odd primes up to n, sieved once, serve every level.
 class OddFactorial {
 public:
     OddFactorial(std::uint32_t n, const std::atomic<bool>& cancel) : n_(n), cancel_(cancel) {
@@ -124,7 +125,7 @@ private:
     // several times n!. Large ones are formed from the halves x = h B^m + l as
     // l^2 + 2 l h B^m + h^2 B^2m, three products of half the size, each with half the space;
     // that costs about three quarters more time for this one square (at N = 1,000,000: the peak
-    // from 7.5 to about 5.7 times n!, the time by about 3 %).
+    // from 7.5 to 5.7 times n!, the product's time up by about a tenth).
     BigUnsigned squaredInHalves(BigUnsigned x) const {
         if (x.length() < halvedSquareBlocks)
             return squared(x);
