@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdint>
 #include <initializer_list>
+#include <thread>
 
 using bignum::BigInteger;
 using bignum::BigUnsigned;
@@ -81,6 +82,20 @@ TEST(Factorial, CancelledBeforehandReturnsFalseAtOnce) {
         EXPECT_FALSE(factorial(result, n, cancel)) << n << "!";
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1)) << n << "!";
     }
+}
+
+// 1,000,000! takes far longer than the 20 ms before the flag is set: the computation must notice
+// it between two partial products and give up.
+TEST(Factorial, CancelledWhileComputingReturnsFalse) {
+    std::atomic<bool> cancel{false};
+    std::thread canceller([&cancel] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        cancel = true;
+    });
+    BigInteger result;
+    const bool finished = factorial(result, 1'000'000, cancel);
+    canceller.join();
+    EXPECT_FALSE(finished);
 }
 
 TEST(Factorial, UncancelledGivesTheSameValueAsThePlainCall) {
