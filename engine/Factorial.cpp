@@ -96,7 +96,8 @@ void addAt(std::vector<Block>& sum, const BigUnsigned& x, std::size_t offset) {
 class OddFactorial {
 public:
     OddFactorial(std::uint32_t n, const std::atomic<bool>& cancel) : n_(n), cancel_(cancel) {
-        sieveOddPrimes(n);
+        if (n > largestWordFactorial)
+            sieveOddPrimes(n);
     }
 
     // The odd part of n! times 2^lowTwos, where lowTwos < 32 and, for n <= 20, n! has the factor
