@@ -26,7 +26,7 @@ void knuthReciprocal(Limb* w, const Limb* d, std::size_t n, Limb* scratch) {
 }
 
 constexpr std::size_t approximateScratchLimbs(std::size_t n) noexcept {
-    return 4 * n + 32;
+    return 3 * n + 32;
 }
 
 // w[0..n+1] := W within a few units of B^2n / d, by Newton's iteration. Let h = n / 2 + 1 and
@@ -61,18 +61,24 @@ void approximateReciprocal(Limb* w, const Limb* d, std::size_t n, Limb* scratch)
         incrementLimbs(e, top, 1);
     }
     const std::size_t en = significantLimbs(e, tooLarge ? tn : top);
+    // V is within a few units of B^2h / d_top, so |e| < (2 + a few) B^n; the scratch relies on it.
+    assert(en <= n + 1);
 
     std::fill_n(w, n + 2, Limb{0});
     std::copy_n(v, vn, w + l);
-    if (en != 0) {
-        Limb* const p = e + n + h + 2; // vn + en limbs
-        multiplyLimbs(p, v, vn, e, en);
-        const std::size_t pn = vn + en;
-        if (pn > 2 * h) {
+    // The correction V e / B^2h without e's low h - 2 limbs: together they add less than
+    // V B^(h-2) / B^2h < 1 / B to it. That halves the product's size.
+    const std::size_t dropped = h - 2;
+    if (en > dropped) {
+        Limb* const p = e + n + h + 2; // at most n + 6 limbs
+        multiplyLimbs(p, v, vn, e + dropped, en - dropped);
+        const std::size_t pn = vn + en - dropped;
+        const std::size_t shift = 2 * h - dropped;
+        if (pn > shift) {
             if (tooLarge) {
-                subtractLimbsInPlace(w, n + 2, p + 2 * h, pn - 2 * h);
+                subtractLimbsInPlace(w, n + 2, p + shift, pn - shift);
             } else {
-                addLimbsInPlace(w, n + 2, p + 2 * h, pn - 2 * h);
+                addLimbsInPlace(w, n + 2, p + shift, pn - shift);
             }
         }
     }

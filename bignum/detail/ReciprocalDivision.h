@@ -21,8 +21,8 @@ namespace bignum::detail {
 // Divisors of at least this many limbs, with a quotient of at least as many, are divided through
 // their reciprocal; below, Knuth's algorithm D is faster. Measured with TextDivisionBench's
 // BM_DivisionCrossover (2n / n limbs, the reciprocal included, against divideLimbsNormalised):
-// 1.17 times Knuth's time at 500 limbs, 1.04 at 700, 0.85 at 1,000, 0.67 at 1,500.
-inline constexpr std::size_t reciprocalDivisionLimbs = 750;
+// 1.02 times Knuth's time at 500 limbs, 0.93 at 700, 0.76 at 1,000.
+inline constexpr std::size_t reciprocalDivisionLimbs = 600;
 
 // Reciprocals of at most this many limbs come from one Knuth division.
 inline constexpr std::size_t reciprocalBaseLimbs = 40;
