@@ -95,7 +95,10 @@ void fillTwiddles(Limb* table, std::size_t n, Limb root, const PrimeField& f) {
 
 // One decimation-in-frequency level of half length h over x[0..len-1].
 inline void forwardLevel(Limb* x, std::size_t len, std::size_t h, const Limb* twiddles,
-                         const PrimeField& f) {
+                         const PrimeField& field) {
+    // A local copy: stores through Limb pointers could alias the referenced fields and force
+    // reloads in the loop.
+    const PrimeField f = field;
     const Limb twoP = f.twoP;
     for (std::size_t start = 0; start < len; start += 2 * h) {
         Limb* const u = x + start;
@@ -113,7 +116,10 @@ inline void forwardLevel(Limb* x, std::size_t len, std::size_t h, const Limb* tw
 
 // One decimation-in-time level, the inverse of forwardLevel with inverse twiddles.
 inline void inverseLevel(Limb* x, std::size_t len, std::size_t h, const Limb* twiddles,
-                         const PrimeField& f) {
+                         const PrimeField& field) {
+    // A local copy: stores through Limb pointers could alias the referenced fields and force
+    // reloads in the loop.
+    const PrimeField f = field;
     const Limb twoP = f.twoP;
     for (std::size_t start = 0; start < len; start += 2 * h) {
         Limb* const u = x + start;
@@ -137,7 +143,10 @@ inline Limb reduceTwoP(Limb x, Limb twoP) noexcept {
 
 // The last two forward levels (half lengths 2 and 1) fused over groups of four: their twiddles
 // are 1 except one fourth root of unity, so three of the four butterflies need no product.
-void forwardLastTwoLevels(Limb* x, std::size_t len, Limb fourthRoot, const PrimeField& f) {
+void forwardLastTwoLevels(Limb* x, std::size_t len, Limb fourthRoot, const PrimeField& field) {
+    // A local copy: stores through Limb pointers could alias the referenced fields and force
+    // reloads in the loop.
+    const PrimeField f = field;
     const Limb twoP = f.twoP;
     for (std::size_t i = 0; i < len; i += 4) {
         const Limb x0 = x[i], x1 = x[i + 1], x2 = x[i + 2], x3 = x[i + 3];
@@ -153,7 +162,10 @@ void forwardLastTwoLevels(Limb* x, std::size_t len, Limb fourthRoot, const Prime
 }
 
 // The first two inverse levels (half lengths 1 and 2), fused likewise.
-void inverseFirstTwoLevels(Limb* x, std::size_t len, Limb fourthRoot, const PrimeField& f) {
+void inverseFirstTwoLevels(Limb* x, std::size_t len, Limb fourthRoot, const PrimeField& field) {
+    // A local copy: stores through Limb pointers could alias the referenced fields and force
+    // reloads in the loop.
+    const PrimeField f = field;
     const Limb twoP = f.twoP;
     for (std::size_t i = 0; i < len; i += 4) {
         const Limb x0 = x[i], x1 = x[i + 1], x2 = x[i + 2], x3 = x[i + 3];
