@@ -78,17 +78,36 @@ constexpr PrimeChoice primes[3] = {
 constexpr std::size_t cacheBlock = std::size_t{1} << 13;
 
 // table[h + j] = w_(2h)^j in Montgomery form, for every half length h = 1, 2, ... n/2.
-void fillTwiddles(Limb* table, std::size_t n, Limb root, const PrimeField& f) {
+void fillTwiddles(Limb* table, std::size_t n, Limb root, const PrimeField& field) {
+    const PrimeField f = field;
     const std::size_t half = n / 2;
     Limb* const top = table + half;
+    // Eight interleaved chains of products by root^8, so that the products do not wait on each
+    // other.
+    constexpr std::size_t chains = 8;
     const Limb step = f.toMontgomery(root);
     top[0] = f.toMontgomery(1);
-    for (std::size_t j = 1; j < half; ++j) {
+    for (std::size_t j = 1; j < std::min(half, chains); ++j) {
         top[j] = f.reduceOnce(f.montgomery(top[j - 1], step));
+    }
+    const Limb stride = f.toMontgomery(f.power(root, chains));
+    for (std::size_t j = chains; j < half; ++j) {
+        top[j] = f.reduceOnce(f.montgomery(top[j - chains], stride));
     }
     for (std::size_t h = half / 2; h >= 1; h /= 2) {
         for (std::size_t j = 0; j < h; ++j) {
             table[h + j] = table[2 * h + 2 * j];
+        }
+    }
+}
+
+// The inverse table from the forward one: w^-j = -w^(h - j), since w^h = -1 for w of order 2h.
+void invertTwiddles(Limb* inverse, const Limb* table, std::size_t n, const PrimeField& f) {
+    for (std::size_t h = 1; h < n; h *= 2) {
+        inverse[h] = table[h];
+        for (std::size_t j = 1; j < h; ++j) {
+            const Limb x = table[2 * h - j];
+            inverse[h + j] = x == 0 ? 0 : f.p - x;
         }
     }
 }
@@ -341,7 +360,7 @@ void multiplyByTransform(Limb* r, const Limb* a, std::size_t na, const Limb* b, 
         const Limb root = f.power(primes[k].generator, (f.p - 1) / n);
         const Limb inverseRoot = f.power(root, n - 1);
         fillTwiddles(twiddles, t, f.power(root, n / t), f);
-        fillTwiddles(inverseTwiddles, t, f.power(inverseRoot, n / t), f);
+        invertTwiddles(inverseTwiddles, twiddles, t, f);
         const TransformPlan plan{n, t, root, inverseRoot, twiddles, inverseTwiddles};
         Limb* const x = residues + k * n;
         load(x, n, a, na, f);
