@@ -182,7 +182,7 @@ void BM_Factorial(benchmark::State& state) {
 
 BENCHMARK(BM_FactorialDecimalText)->Arg(3249)->Iterations(400)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FactorialDecimalText)->Arg(100000)->Iterations(15)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FactorialDecimalText)->Arg(1000000)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FactorialDecimalText)->Arg(1000000)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_Factorial)->Arg(3249)->Iterations(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Factorial)->Arg(100000)->Iterations(30)->Unit(benchmark::kMillisecond);
