@@ -195,7 +195,7 @@ void BigUnsigned::subtract(const BigUnsigned& a, const BigUnsigned& b) {
     trimLeadingZeros();
 }
 
-void BigUnsigned::multiply(const BigUnsigned& a, const BigUnsigned& b) {
+void BigUnsigned::multiplyGeneral(const BigUnsigned& a, const BigUnsigned& b) {
     if (this == &a || this == &b) {
         BigUnsigned product;
         product.multiply(a, b);

@@ -83,6 +83,7 @@ private:
     void initialise(std::uint64_t value);
     [[noreturn]] static void throwNegative();
     void incrementCarrying(Index from);
+    void multiplyGeneral(const BigUnsigned& a, const BigUnsigned& b);
     void multiplyAsLimbs(const BigUnsigned& a, const BigUnsigned& b);
     void releaseArray() noexcept;
     void divideByOneBlock(Block divisor, BigUnsigned& quotient);
@@ -107,6 +108,20 @@ inline void BigUnsigned::operator++() {
         return;
     }
     incrementCarrying(length != 0 ? 1 : 0);
+}
+
+// Small counts (the unranking's factorials up to 12!) multiply one block by one block: inline
+// when the receiver is neither operand and already has room, which is exactly when the general
+// path would not allocate either.
+inline void BigUnsigned::multiply(const BigUnsigned& a, const BigUnsigned& b) {
+    if ((a.length_ == 1) & (b.length_ == 1) & (capacity_ >= 2) && this != &a && this != &b) {
+        const std::uint64_t product = std::uint64_t{a.blocks_[0]} * b.blocks_[0];
+        blocks_[0] = static_cast<Block>(product);
+        blocks_[1] = static_cast<Block>(product >> 32);
+        length_ = product >> 32 != 0 ? 2 : 1;
+        return;
+    }
+    multiplyGeneral(a, b);
 }
 
 // Lengths decide first; that is only correct because both numbers are normalised.

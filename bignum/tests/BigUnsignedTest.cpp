@@ -271,6 +271,15 @@ TEST(BigUnsignedMultiply, ProductsAndStorage) {
     q.multiply(number({maxBlock}), number({maxBlock, maxBlock, maxBlock}));
     EXPECT_BLOCKS(p, 1u, maxBlock, maxBlock, maxBlock - 1);
     EXPECT_EQ(p, q);
+    // One block by one block into a receiver with room: the array is kept.
+    BigUnsigned small = withCapacity({1}, 5);
+    const Block* smallArray = small.blocks();
+    small.multiply(number({3}), number({5}));
+    EXPECT_BLOCKS(small, 15u);
+    small.multiply(number({maxBlock}), number({maxBlock}));
+    EXPECT_BLOCKS(small, 1u, maxBlock - 1);
+    EXPECT_EQ(small.capacity(), 5u);
+    EXPECT_EQ(small.blocks(), smallArray);
 }
 
 TEST(BigUnsignedMultiply, LargeProductsKeepTheStorageRules) {
