@@ -283,16 +283,16 @@ void multiplyUnbalanced(Limb* r, const Limb* a, std::size_t na, const Limb* b, s
 } // namespace
 
 void multiplyLimbs(Limb* r, const Limb* a, std::size_t na, const Limb* b, std::size_t nb) {
+    if (a == b && na == nb) {
+        squareLimbs(r, a, na);
+        return;
+    }
     if (na < nb) {
         std::swap(a, b);
         std::swap(na, nb);
     }
-    if (nb < karatsubaThreshold && !(a == b && na == nb)) {
+    if (nb < karatsubaThreshold) {
         multiplyBasecase(r, a, na, b, nb);
-        return;
-    }
-    if (a == b && na == nb) {
-        squareLimbs(r, a, na);
         return;
     }
     if (nb >= transformThreshold) {
