@@ -84,29 +84,18 @@ void approximateReciprocal(Limb* w, const Limb* d, std::size_t n, Limb* scratch)
     }
 }
 
-// The approximation made exact: d W <= B^2n - 1 < d (W + 1). A few additions or subtractions
-// of d, each checked against one product d W.
+// The approximation as an n-limb X, clamped to [0, B^n - 1] where it strays beyond (the exact
+// value lies inside).
 void newtonReciprocal(Limb* inv, const Limb* d, std::size_t n, Limb* scratch) {
     Limb* const w = scratch; // n + 2 limbs
     approximateReciprocal(w, d, n, w + n + 2);
-    Limb* const s = w + n + 2; // 2n + 3 limbs
-    const std::size_t sn = 2 * n + 3;
-    const std::size_t wn = significantLimbs(w, n + 2);
-    multiplyLimbs(s, d, n, w, wn);
-    std::fill(s + n + wn, s + sn, Limb{0});
-    while (significantLimbs(s + 2 * n, 3) != 0) {
-        subtractLimbsInPlace(s, sn, d, n);
-        decrementLimbs(w, n + 2, 1);
+    if (w[n + 1] != 0 || w[n] > 1) {
+        std::fill_n(inv, n, ~Limb{0});
+    } else if (w[n] == 0) {
+        std::fill_n(inv, n, Limb{0});
+    } else {
+        std::copy_n(w, n, inv);
     }
-    for (;;) {
-        addLimbsInPlace(s, sn, d, n);
-        if (s[2 * n] != 0) {
-            break;
-        }
-        incrementLimbs(w, n + 2, 1);
-    }
-    assert(w[n] == 1 && w[n + 1] == 0);
-    std::copy_n(w, n, inv);
 }
 
 // Quotient of fewer limbs than half the divisor: estimated from the divisor's top qn + 1 limbs
@@ -143,7 +132,7 @@ void divideShortQuotient(Limb* u, std::size_t ulen, const Limb* d, std::size_t n
 } // namespace
 
 std::size_t reciprocalScratchLimbs(std::size_t n) noexcept {
-    return n + 2 + std::max(approximateScratchLimbs(n), 2 * n + 3);
+    return n + 2 + approximateScratchLimbs(n);
 }
 
 void reciprocalLimbs(Limb* inv, const Limb* d, std::size_t n, Limb* scratch) {
@@ -159,35 +148,47 @@ void reciprocalLimbs(Limb* inv, const Limb* d, std::size_t n, Limb* scratch) {
     newtonReciprocal(inv, d, n, scratch);
 }
 
+// Quotient limbs per step of the division. Half the divisor's would halve the products'
+// scratch space, but costs 20-30% in the text of large numbers.
+inline std::size_t chunkLimbs(std::size_t n) noexcept {
+    return n;
+}
+
 std::size_t reciprocalDivisionScratchLimbs(std::size_t n) noexcept {
-    return 3 * n;
+    return n + 2 * chunkLimbs(n);
 }
 
 void divideLimbsByReciprocal(Limb* u, std::size_t ulen, const Limb* d, std::size_t n,
                              const Limb* inv, Limb* scratch) {
-    Limb* const product = scratch;   // 2n limbs
-    Limb* const q = scratch + 2 * n; // n limbs
-    // Schoolbook division with n-limb digits: each window of n + c limbs has its top n limbs
+    const std::size_t chunk = chunkLimbs(n);
+    Limb* const product = scratch;       // n + chunk limbs
+    Limb* const q = scratch + n + chunk; // chunk limbs
+    // Schoolbook division with chunk-limb digits: each window of n + c limbs has its top n limbs
     // below d (the previous window's remainder) and yields c quotient limbs.
     std::size_t remaining = ulen - n;
     while (remaining > 0) {
-        const std::size_t c = std::min(remaining, n);
+        const std::size_t c = std::min(remaining, chunk);
         remaining -= c;
         Limb* const w = u + remaining;
         Limb* const wTop = w + n; // floor(w / B^n), c limbs
 
-        // q = floor(wTop (B^n + X) / B^n) is at most three below floor(w / d): X d <= B^2n
-        // gives q d <= w, and X > B^2n / d - 1 with d >= B^n / 2 bounds the shortfall.
+        // With the exact reciprocal, q = floor(wTop (B^n + X) / B^n) would be at most three
+        // below floor(w / d): X d <= B^2n gives q d <= w, and X > B^2n / d - 1 with
+        // d >= B^n / 2 bounds the shortfall. X being a few units off moves q by as many more,
+        // either way; above B^c - 1 it is clamped (the quotient fits c limbs).
         multiplyLimbs(product, wTop, c, inv, n);
-        const Limb carry = addLimbs(q, wTop, c, product + n, c);
-        assert(carry == 0);
-        (void)carry;
+        if (addLimbs(q, wTop, c, product + n, c) != 0) {
+            std::fill_n(q, c, ~Limb{0});
+        }
 
-        // w -= q d leaves a remainder below 4 d, in n + 1 limbs.
+        // w -= q d. Too large a q leaves w negative: add d back until it is not.
         multiplyLimbs(product, q, c, d, n);
-        const Limb borrow = subtractLimbsInPlace(w, n + c, product, n + c);
-        assert(borrow == 0);
-        (void)borrow;
+        Limb borrow = subtractLimbsInPlace(w, n + c, product, n + c);
+        while (borrow != 0) {
+            borrow -= addLimbsInPlace(w, n + c, d, n);
+            decrementLimbs(q, c, 1);
+        }
+        // Too small a q leaves a remainder of a few d, in n + 1 limbs.
         while (w[n] != 0 || compareLimbs(w, d, n) >= 0) {
             subtractLimbsInPlace(w, n + 1, d, n);
             incrementLimbs(q, c, 1);

@@ -209,6 +209,8 @@ BENCHMARK(BM_DecimalText)->Arg(100)->Arg(10000)->Unit(benchmark::kMillisecond);
 // Around the crossover of the reciprocal division in the text (1,040 blocks: 3249!).
 BENCHMARK(BM_DecimalText)->Arg(1040)->Arg(3000)->Arg(40000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecimalText)->Arg(500000)->Iterations(5)->Unit(benchmark::kMillisecond);
+// The size of 1,000,000!: its top power is close to half the value, the worst case for memory.
+BENCHMARK(BM_DecimalText)->Arg(577000)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DivideTwoByOne)->Arg(100)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DivideTwoByOne)->Arg(500000)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DivisionCrossover)

@@ -4,9 +4,11 @@
 // that of multiplyLimbs instead of growing with the product of the operand lengths.
 //
 // For a divisor d of n limbs with its top bit set, the reciprocal is the n-limb X with
-// B^n + X = floor((B^2n - 1) / d), B = 2^64: the multi-limb form of LimbDivisor's reciprocal. It
-// is found by Newton's iteration from the reciprocal of d's top half and then made exact, so
-// that every quotient estimate formed with it is at most three below the true quotient.
+// B^n + X = floor((B^2n - 1) / d), B = 2^64: the multi-limb form of LimbDivisor's reciprocal.
+// Short divisors get it exactly from one Knuth division; longer ones by Newton's iteration from
+// the reciprocal of d's top half, which leaves it a few units off (reciprocalErrorUnits). The
+// division corrects its quotient estimates either way, so making it exact would cost a full
+// product for nothing.
 //
 // Scratch: the functions taking a `scratch` pointer use the caller's array (the sizes below), so
 // that a caller making many divisions by one divisor allocates once. Only multiplyLimbs
@@ -27,17 +29,21 @@ inline constexpr std::size_t reciprocalDivisionLimbs = 600;
 // Reciprocals of at most this many limbs come from one Knuth division.
 inline constexpr std::size_t reciprocalBaseLimbs = 40;
 
+// How far the reciprocal of a divisor beyond reciprocalBaseLimbs may be off the exact value.
+inline constexpr Limb reciprocalErrorUnits = 4;
+
 std::size_t reciprocalScratchLimbs(std::size_t n) noexcept;
 
-// inv[0..n-1] := floor((B^2n - 1) / d) - B^n for d[0..n-1] with its top bit set, n >= 1.
+// inv[0..n-1] := floor((B^2n - 1) / d) - B^n for d[0..n-1] with its top bit set, n >= 1; for
+// n > reciprocalBaseLimbs within reciprocalErrorUnits of it (and within [0, B^n - 1]).
 void reciprocalLimbs(Limb* inv, const Limb* d, std::size_t n, Limb* scratch);
 
 std::size_t reciprocalDivisionScratchLimbs(std::size_t n) noexcept;
 
 // The contract of divideLimbsNormalised, with inv the reciprocal of d: u has ulen >= n limbs,
 // d has n limbs with its top bit set, u's top n limbs are below d. Afterwards u[0..n-1] is the
-// remainder and u[n..ulen-1] the quotient. The quotient is formed n limbs at a time from the
-// top, each chunk with two products.
+// remainder and u[n..ulen-1] the quotient. The quotient is formed n / 2 limbs at a time from
+// the top, each chunk with two products.
 void divideLimbsByReciprocal(Limb* u, std::size_t ulen, const Limb* d, std::size_t n,
                              const Limb* inv, Limb* scratch);
 

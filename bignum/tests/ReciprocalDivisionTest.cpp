@@ -40,7 +40,7 @@ std::vector<Limb> normalisedDivisor(std::mt19937_64& random, std::size_t n) {
     return d;
 }
 
-void expectExactReciprocal(const std::vector<Limb>& d) {
+void expectReciprocal(const std::vector<Limb>& d) {
     const std::size_t n = d.size();
     std::vector<Limb> inv(n), scratch(bignum::detail::reciprocalScratchLimbs(n));
     bignum::detail::reciprocalLimbs(inv.data(), d.data(), n, scratch.data());
@@ -52,7 +52,11 @@ void expectExactReciprocal(const std::vector<Limb>& d) {
     mpz_ui_pow_ui(actual.get(), 2, 64 * n);
     mpz_sub(expected.get(), expected.get(), actual.get());
     toMpz(inv, actual);
-    EXPECT_EQ(mpz_cmp(actual.get(), expected.get()), 0) << n << " limbs";
+    mpz_sub(actual.get(), actual.get(), expected.get());
+    mpz_abs(actual.get(), actual.get());
+    const unsigned long allowed =
+        n > bignum::detail::reciprocalBaseLimbs ? bignum::detail::reciprocalErrorUnits : 0;
+    EXPECT_LE(mpz_cmp_ui(actual.get(), allowed), 0) << n << " limbs";
 }
 
 // u / d through divideLimbsLong; u's top n limbs are made to be below d.
@@ -86,19 +90,19 @@ void expectDivision(std::mt19937_64& random, std::size_t ulen, std::size_t n, bo
 
 } // namespace
 
-TEST(Reciprocal, ExactAroundTheKnuthBaseAndAtTheExtremeDivisors) {
+TEST(Reciprocal, ExactUpToTheKnuthBaseAndCloseBeyondAtTheExtremeDivisors) {
     std::mt19937_64 random(seed);
     SCOPED_TRACE("seed " + std::to_string(seed));
     constexpr std::size_t base = bignum::detail::reciprocalBaseLimbs;
     for (const std::size_t n : {std::size_t{1}, std::size_t{2}, base, base + 1, 2 * base + 1,
                                 std::size_t{333}, std::size_t{1200}}) {
         for (int i = 0; i < 3; ++i) {
-            expectExactReciprocal(normalisedDivisor(random, n));
+            expectReciprocal(normalisedDivisor(random, n));
         }
         std::vector<Limb> half(n, 0);
         half[n - 1] = Limb{1} << 63; // B^n / 2: the reciprocal is B^n - 1
-        expectExactReciprocal(half);
-        expectExactReciprocal(std::vector<Limb>(n, ~Limb{0}));
+        expectReciprocal(half);
+        expectReciprocal(std::vector<Limb>(n, ~Limb{0}));
     }
 }
 
@@ -122,6 +126,43 @@ TEST(ReciprocalDivision, MatchesGmpAroundTheCrossovers) {
     for (const Shape& shape : shapes) {
         for (const bool nearDivisor : {false, true}) {
             expectDivision(random, shape.quotient + shape.divisor, shape.divisor, nearDivisor);
+        }
+    }
+}
+
+TEST(ReciprocalDivision, ToleratesAReciprocalThatIsAFewUnitsOff) {
+    // The Newton reciprocal may be off either way: too large a one makes the estimate too large
+    // (the add-back loop), too small a one too small (the subtract loop).
+    std::mt19937_64 random(seed + 2);
+    SCOPED_TRACE("seed " + std::to_string(seed + 2));
+    constexpr std::size_t n = 200;
+    const Limb errors[] = {0, 1, bignum::detail::reciprocalErrorUnits};
+    for (const bool tooLarge : {false, true}) {
+        for (const Limb error : errors) {
+            const std::vector<Limb> d = normalisedDivisor(random, n);
+            std::vector<Limb> inv(n), scratch(bignum::detail::reciprocalScratchLimbs(n));
+            bignum::detail::reciprocalLimbs(inv.data(), d.data(), n, scratch.data());
+            // Clamped to [0, B^n - 1] as reciprocalLimbs clamps.
+            if (tooLarge && bignum::detail::incrementLimbs(inv.data(), n, error) != 0) {
+                std::fill(inv.begin(), inv.end(), ~Limb{0});
+            } else if (!tooLarge && bignum::detail::decrementLimbs(inv.data(), n, error) != 0) {
+                std::fill(inv.begin(), inv.end(), Limb{0});
+            }
+            std::vector<Limb> u = randomLimbs(random, 3 * n);
+            // The top n limbs just below d: the largest quotients.
+            std::copy(d.begin(), d.end(), u.begin() + 2 * n);
+            bignum::detail::decrementLimbs(u.data() + 2 * n, n, 1);
+            Mpz mu, md, q, r, actual;
+            toMpz(u, mu);
+            toMpz(d, md);
+            mpz_tdiv_qr(q.get(), r.get(), mu.get(), md.get());
+            std::vector<Limb> division(bignum::detail::reciprocalDivisionScratchLimbs(n));
+            bignum::detail::divideLimbsByReciprocal(u.data(), 3 * n, d.data(), n, inv.data(),
+                                                    division.data());
+            toMpz(std::vector<Limb>(u.begin(), u.begin() + n), actual);
+            EXPECT_EQ(mpz_cmp(actual.get(), r.get()), 0) << "remainder, error " << error;
+            toMpz(std::vector<Limb>(u.begin() + n, u.end()), actual);
+            EXPECT_EQ(mpz_cmp(actual.get(), q.get()), 0) << "quotient, error " << error;
         }
     }
 }
