@@ -42,10 +42,16 @@ BigUnsigned fromWord(std::uint64_t word) {
     return BigUnsigned::fromBlocks({static_cast<Block>(word), static_cast<Block>(word >> 32)});
 }
 
-// Below this many blocks in the shorter operand a multiplication cuts an unbalanced product into
-// pieces itself; above it, it transforms the whole product at once, padded to a length 2^k or
-// 3 2^k, with working space several times the product.
-constexpr BigUnsigned::Index wholeTransformBlocks = 4096;
+// Well below the shorter operand's length at which a multiplication stops cutting an unbalanced
+// product into pieces itself (about 3,600 blocks here) and transforms the whole product at once,
+// padded to a length 2^k or 3 2^k, with working space several times the product. Between the
+// two, cutting it here as well costs nothing measurable.
+constexpr BigUnsigned::Index wholeTransformBlocks = 2048;
+
+// From here on one product by swing(n/2)^2 * swing(n), about 2n bits, is cheaper than the two
+// by each swing (at n = 60,000: 7.1 against 8.7 ms; at 1,000,000 the products' share drops by a
+// tenth); below, the two ways cost about the same.
+constexpr std::uint32_t mergedLevelsFrom = 32768;
 
 // Outermost squares from this many blocks on are formed from their halves.
 constexpr BigUnsigned::Index halvedSquareBlocks = 32768;
@@ -106,19 +112,27 @@ public:
         if (n <= largestWordFactorial)
             return fromWord(oddPartOfSmallFactorial(n) << lowTwos);
         checkCancel();
-        // The half is a temporary: its array goes as soon as its square exists.
-        const BigUnsigned square =
-            n == n_ ? squaredInHalves(compute(n / 2, 0)) : squared(compute(n / 2, 0));
-        std::vector<std::uint64_t> words = swingWords(n);
-        if (lowTwos != 0)
-            words.push_back(std::uint64_t{1} << lowTwos);
-        if (n == n_) // the outermost level: the primes are needed no more
+        const bool outermost = n == n_;
+        // From mergedLevelsFrom on, two levels at once: oddFactorial(n) =
+        // oddFactorial(n/4)^4 * (swing(n/2)^2 * swing(n)), one long product instead of two.
+        const bool twoLevels = n >= mergedLevelsFrom;
+        const BigUnsigned square = twoLevels
+                                       ? squareOf(squareOf(compute(n / 4, 0), false), outermost)
+                                       : squareOf(compute(n / 2, 0), outermost);
+        BigUnsigned halfSwing;
+        if (twoLevels)
+            halfSwing = squared(swingOf(n / 2, 0));
+        BigUnsigned swing = swingOf(n, lowTwos);
+        if (outermost) // the primes are needed no more
             std::vector<std::uint32_t>().swap(oddPrimes_);
-        const BigUnsigned swing = productOfWords(words.data(), words.size());
-        std::vector<std::uint64_t>().swap(words);
+        if (twoLevels) {
+            BigUnsigned both;
+            both.multiply(halfSwing, swing);
+            swing = both;
+        }
         checkCancel();
         // The outermost product is the largest: there, the least working space comes first.
-        return unbalancedProduct(square, swing, n == n_);
+        return unbalancedProduct(square, swing, outermost);
     }
 
 private:
@@ -147,6 +161,23 @@ private:
         checkCancel();
         addAt(sum, squared(high), 2 * std::size_t{m});
         return BigUnsigned::fromBlocks(sum.data(), static_cast<BigUnsigned::Index>(sum.size()));
+    }
+
+    // The odd part of the swing m! / ((m/2)!)^2, times 2^lowTwos.
+    BigUnsigned swingOf(std::uint32_t m, unsigned lowTwos) const {
+        std::vector<std::uint64_t> words = swingWords(m);
+        if (lowTwos != 0)
+            words.push_back(std::uint64_t{1} << lowTwos);
+        return productOfWords(words.data(), words.size());
+    }
+
+    // x^2, with x's array released before the caller goes on (a parameter may live to the end of
+    // the caller's full expression; this local does not).
+    BigUnsigned squareOf(BigUnsigned x, bool outermost) const {
+        if (outermost)
+            return squaredInHalves(std::move(x));
+        const BigUnsigned base(std::move(x));
+        return squared(base);
     }
 
     static BigUnsigned squared(const BigUnsigned& x) {

@@ -5,7 +5,7 @@
 namespace {
 
 // n!'s block array and the working space of its product or of its decimal conversion, in
-// arrays of n!'s size: measured up to 7.3 for the product (near N = 150,000) and 8.0 for the
+// arrays of n!'s size: measured up to 7.9 for the product (near N = 200,000) and 8.0 for the
 // conversion (near 500,000), n! included.
 constexpr double workingArrays = 9;
 
