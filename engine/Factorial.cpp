@@ -14,8 +14,9 @@ using bignum::Block;
 
 // n! = 2^(n - popcount n) * oddFactorial(n), and oddFactorial(m) = oddFactorial(m/2)^2 * the odd
 // part of the swing m! / ((m/2)!)^2, a product of prime powers no larger than m. Every level thus
-// costs one squaring and one product of about m bits, instead of the long product of all factors;
-// the power of two is applied once at the end, its whole blocks as zeros below the odd part.
+// costs one squaring and one product of about m bits, instead of the long product of all factors
+// (large levels go in pairs, with one product by both swings); the power of two is applied once
+// at the end, its whole blocks as zeros below the odd part.
 
 namespace {
 
