@@ -26,8 +26,7 @@ std::vector<Block> randomBlocks(std::size_t n, std::uint64_t seed) {
 }
 
 struct Operands {
-    explicit Operands(std::size_t n)
-        : a(randomBlocks(n, 1000 + n)), b(randomBlocks(n, 2000 + n)) {}
+    explicit Operands(std::size_t n) : a(randomBlocks(n, 1000 + n)), b(randomBlocks(n, 2000 + n)) {}
     std::vector<Block> a;
     std::vector<Block> b;
 };
