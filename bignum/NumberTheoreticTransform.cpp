@@ -1,11 +1,13 @@
 #include "bignum/detail/NumberTheoreticTransform.h"
 
 #include <algorithm>
+#include <bit>
 #include <memory>
 
-// Each prime p has 2^32 | p - 1, so it has roots of unity for every transform length a product
-// of at most 2^30 limbs needs, and 2^64 < 5 p. Three of them multiply to more than 2^185, above
-// every convolution coefficient (at most 2^30 products of two limbs, below 2^158).
+// Each prime p has 2^32 | p - 1 and 3 | p - 1, so it has roots of unity for every length 2^k
+// and 3 2^k that a product of at most 2^30 limbs needs, and 2^64 < 5 p. Three of them multiply
+// to more than 2^185; the operands are cut into coefficients of c bits, c chosen per call so
+// that every convolution coefficient stays below that (coefficientBits).
 //
 // Values are kept lazily in [0, 2p): a Montgomery product of any x < 2^64 with y < p (or
 // x y < 2^64 p) lands there without a final subtraction, and 4p < 2^64 leaves room for the
@@ -320,23 +322,58 @@ struct TransformPlan {
     }
 };
 
-// x[0..n-1] := the limbs a[0..na-1] reduced into [0, 2p), zero above.
-void load(Limb* x, std::size_t n, const Limb* a, std::size_t na, const PrimeField& f) {
-    const Limb fourP = 2 * f.twoP;
-    for (std::size_t i = 0; i < na; ++i) {
-        Limb v = a[i];
-        v -= v >= fourP ? fourP : 0;
-        v -= v >= f.twoP ? f.twoP : 0;
-        x[i] = v;
+// The widest coefficient c (64 <= c <= 90 bits) for which a convolution coefficient, a sum of at
+// most m products below 2^(2c) (m: the shorter operand's coefficient count), stays below 2^185
+// and so below p1 p2 p3. Wider coefficients mean a shorter transform: 82 to 86 bits instead of
+// 64 save a quarter to a third of it at the sizes that matter.
+unsigned coefficientBits(std::size_t na, std::size_t nb) {
+    const std::size_t shorter = std::min(na, nb);
+    for (unsigned c = 90; c > 64; --c) {
+        const std::size_t m = (64 * shorter + c - 1) / c;
+        if (std::bit_width(m - 1) + 2 * c <= 185) {
+            return c;
+        }
     }
-    std::fill(x + na, x + n, Limb{0});
+    return 64;
+}
+
+// Bits [o, o + c) of a[0..na-1] (c <= 90), as a low limb and the c - 64 bits above it.
+inline void piece(const Limb* a, std::size_t na, std::size_t o, unsigned c, Limb& lowBits,
+                  Limb& highBits) noexcept {
+    const std::size_t k = o / 64;
+    const unsigned s = static_cast<unsigned>(o % 64);
+    const Limb l0 = k < na ? a[k] : 0;
+    const Limb l1 = k + 1 < na ? a[k + 1] : 0;
+    const Limb l2 = k + 2 < na ? a[k + 2] : 0;
+    lowBits = s == 0 ? l0 : (l0 >> s) | (l1 << (64 - s));
+    const Limb above = s == 0 ? l1 : (l1 >> s) | (l2 << (64 - s));
+    highBits = above & ((Limb{1} << (c - 64)) - 1);
+}
+
+// x[0..n-1] := the c-bit coefficients of a[0..na-1] reduced into [0, 2p), zero above.
+void load(Limb* x, std::size_t n, const Limb* a, std::size_t na, unsigned c,
+          const PrimeField& field) {
+    const PrimeField f = field;
+    const Limb fourP = 2 * f.twoP;
+    const Limb radix = f.toMontgomery(f.toMontgomery(1)); // 2^128 mod p: times 2^64 as a product
+    const std::size_t count = (64 * na + c - 1) / c;
+    for (std::size_t i = 0; i < count; ++i) {
+        Limb lowBits, highBits;
+        piece(a, na, i * c, c, lowBits, highBits);
+        lowBits -= lowBits >= fourP ? fourP : 0;
+        lowBits -= lowBits >= f.twoP ? f.twoP : 0;
+        const Limb sum = lowBits + f.montgomery(highBits, radix);
+        x[i] = sum >= f.twoP ? sum - f.twoP : sum;
+    }
+    std::fill(x + count, x + n, Limb{0});
 }
 
 } // namespace
 
 void multiplyByTransform(Limb* r, const Limb* a, std::size_t na, const Limb* b, std::size_t nb) {
     const bool square = a == b && na == nb;
-    const std::size_t coefficients = na + nb - 1;
+    const unsigned c = coefficientBits(na, nb);
+    const std::size_t coefficients = (64 * na + c - 1) / c + (64 * nb + c - 1) / c - 1;
     // The shortest length 2^k or 3 2^k that holds every coefficient: the power of two alone
     // would waste up to half of the transform.
     std::size_t t = 2;
@@ -363,7 +400,7 @@ void multiplyByTransform(Limb* r, const Limb* a, std::size_t na, const Limb* b, 
         invertTwiddles(inverseTwiddles, twiddles, t, f);
         const TransformPlan plan{n, t, root, inverseRoot, twiddles, inverseTwiddles};
         Limb* const x = residues + k * n;
-        load(x, n, a, na, f);
+        load(x, n, a, na, c, f);
         plan.forward(x, f);
         // The scale n^-1, times 2^128 to undo the two Montgomery products below.
         const Limb scale =
@@ -373,7 +410,7 @@ void multiplyByTransform(Limb* r, const Limb* a, std::size_t na, const Limb* b, 
                 x[i] = f.montgomery(f.montgomery(x[i], x[i]), scale);
             }
         } else {
-            load(other, n, b, nb, f);
+            load(other, n, b, nb, c, f);
             plan.forward(other, f);
             for (std::size_t i = 0; i < n; ++i) {
                 x[i] = f.montgomery(f.montgomery(x[i], other[i]), scale);
@@ -393,35 +430,52 @@ void multiplyByTransform(Limb* r, const Limb* a, std::size_t na, const Limb* b, 
     const Limb* const x1 = residues;
     const Limb* const x2 = residues + n;
     const Limb* const x3 = residues + 2 * n;
-    Limb carryLow = 0, carryHigh = 0;
-    const std::size_t total = na + nb;
-    for (std::size_t i = 0; i < total; ++i) {
-        Limb c0 = 0, c1 = 0, c2 = 0;
-        if (i < coefficients) {
-            const Limb y1 = f1.reduceOnce(f1.reduceOnce(x1[i]));
-            // p1 < 2 p2 < 4 p3: one or two subtractions bring y1 below the other primes.
-            const Limb y1For2 = f2.reduceOnce(y1);
-            Limb y2 = f2.montgomery(f2.reduceOnce(x2[i]) - y1For2 + f2.twoP, inverse12);
-            y2 = f2.reduceOnce(f2.reduceOnce(y2));
-            const Limb y1For3 = f3.reduceOnce(f3.reduceOnce(y1));
-            const Limb t = f3.montgomery(f3.reduceOnce(x3[i]) - y1For3 + f3.twoP, inverse13);
-            Limb y3 = f3.montgomery(t - f3.reduceOnce(y2) + f3.twoP, inverse23);
-            y3 = f3.reduceOnce(f3.reduceOnce(y3));
-            const Wide first = static_cast<Wide>(p1) * y2 + y1;
-            const Wide lowPart = static_cast<Wide>(p12Low) * y3;
-            const Wide highPart = static_cast<Wide>(p12High) * y3;
-            const Wide sum0 = static_cast<Wide>(low(first)) + low(lowPart);
-            const Wide sum1 =
-                static_cast<Wide>(high(first)) + high(lowPart) + low(highPart) + high(sum0);
-            c0 = low(sum0);
-            c1 = low(sum1);
-            c2 = high(highPart) + high(sum1);
+    // Coefficient i goes in at bit i c; `pending` holds what is not yet written, from limb
+    // `written` up (below 2^250: the coefficients are below 2^185 and c bits apart).
+    Limb pending[4] = {0, 0, 0, 0};
+    std::size_t written = 0;
+    const auto writeLimb = [&] {
+        r[written++] = pending[0];
+        pending[0] = pending[1];
+        pending[1] = pending[2];
+        pending[2] = pending[3];
+        pending[3] = 0;
+    };
+    for (std::size_t i = 0; i < coefficients; ++i) {
+        const Limb y1 = f1.reduceOnce(f1.reduceOnce(x1[i]));
+        // p1 < 2 p2 < 4 p3: one or two subtractions bring y1 below the other primes.
+        const Limb y1For2 = f2.reduceOnce(y1);
+        Limb y2 = f2.montgomery(f2.reduceOnce(x2[i]) - y1For2 + f2.twoP, inverse12);
+        y2 = f2.reduceOnce(f2.reduceOnce(y2));
+        const Limb y1For3 = f3.reduceOnce(f3.reduceOnce(y1));
+        const Limb t3 = f3.montgomery(f3.reduceOnce(x3[i]) - y1For3 + f3.twoP, inverse13);
+        Limb y3 = f3.montgomery(t3 - f3.reduceOnce(y2) + f3.twoP, inverse23);
+        y3 = f3.reduceOnce(f3.reduceOnce(y3));
+        const Wide first = static_cast<Wide>(p1) * y2 + y1;
+        const Wide lowPart = static_cast<Wide>(p12Low) * y3;
+        const Wide highPart = static_cast<Wide>(p12High) * y3;
+        const Wide sum0 = static_cast<Wide>(low(first)) + low(lowPart);
+        const Wide sum1 =
+            static_cast<Wide>(high(first)) + high(lowPart) + low(highPart) + high(sum0);
+        const Limb c0 = low(sum0);
+        const Limb c1 = low(sum1);
+        const Limb c2 = high(highPart) + high(sum1);
+
+        const std::size_t offset = i * c;
+        while (written < offset / 64) {
+            writeLimb();
         }
-        const Wide s0 = static_cast<Wide>(c0) + carryLow;
-        const Wide s1 = static_cast<Wide>(c1) + carryHigh + high(s0);
-        r[i] = low(s0);
-        carryLow = low(s1);
-        carryHigh = c2 + high(s1);
+        const unsigned s = static_cast<unsigned>(offset % 64);
+        const Limb shifted[4] = {
+            c0 << s,
+            s == 0 ? c1 : (c1 << s) | (c0 >> (64 - s)),
+            s == 0 ? c2 : (c2 << s) | (c1 >> (64 - s)),
+            s == 0 ? 0 : c2 >> (64 - s),
+        };
+        addLimbsInPlace(pending, 4, shifted, 4);
+    }
+    while (written < na + nb) {
+        writeLimb();
     }
 }
 
