@@ -19,10 +19,11 @@ inline constexpr std::size_t karatsubaSquareThreshold = 72;
 inline constexpr std::size_t toom3Threshold = 250;
 inline constexpr std::size_t toom3SquareThreshold = 300;
 // Toom-3 below, the three-prime transform from here. The transform's cost steps with its
-// length (2^k or 3 2^k), so the two trade places over a range: products 1400: Toom-3 459,
-// transform 448; 1600: 540 / 567; 1800: 640 / 571; 2200: 907 / 938; 2500: 1164 / 960.
-inline constexpr std::size_t transformThreshold = 1800;
-// Squares: 1800: 454 / 444, 2200: 628 / 695, 2500: 772 / 696.
-inline constexpr std::size_t transformSquareThreshold = 2400;
+// length (2^k or 3 2^k), so the two trade places over a range: products 700: Toom-3 160,
+// transform 143; 800: 182 / 229; 1000: 259 / 237; 1200: 352 / 293; 1400: 446 / 473;
+// 1600: 531 / 481; 2000: 758 / 508. From 1000 on the transform loses only near 1400 (by 6 %).
+inline constexpr std::size_t transformThreshold = 1000;
+// Squares: 1000: 185 / 175, 1200: 249 / 220, 1400: 305 / 344, 1600: 376 / 352, 1800: 452 / 360.
+inline constexpr std::size_t transformSquareThreshold = 1500;
 
 } // namespace bignum::detail

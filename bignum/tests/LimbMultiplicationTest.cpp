@@ -102,8 +102,8 @@ TEST(LimbMultiplication, SquaresAroundEveryCrossover) {
 TEST(LimbMultiplication, UnbalancedOperandsAreCutIntoPieces) {
     std::mt19937_64 random(seed + 2);
     const std::size_t rows[][2] = {
-        {50000, 1},   {50000, 50},  {5000, 33}, {1000, 119}, {999, 121},
-        {4100, 2000}, {2500, 2001}, {7, 3000},  {300, 150},  {20000, 2100},
+        {50000, 1},   {50000, 50}, {5000, 33},   {1000, 119},   {999, 121}, {4100, 2000},
+        {2500, 2001}, {7, 3000},   {30000, 999}, {30000, 1000}, {300, 150}, {20000, 2100},
     };
     for (const auto& row : rows) {
         checkProduct(random, row[0], row[1]);
