@@ -10,6 +10,34 @@ namespace {
 
 __extension__ typedef unsigned __int128 Wide;
 
+// Products of operands longer than this are formed piece by piece. multiplyLimbs' transform
+// needs scratch space of about 4 limbs per product limb, which for the products of a large
+// division would be the largest array of the whole text conversion. Measured with
+// TextDivisionBench, the text's peak heap and time against GMP's at the size of 1,000,000!
+// (577,000 blocks): whole products 6.4 times the value, 2.4 times GMP's time; pieces of 2^15
+// limbs 5.1 and 2.7; 24,576 limbs 4.5 and 2.9; 2^14 limbs 4.3 and 3.8.
+constexpr std::size_t pieceLimbs = 24576;
+constexpr std::size_t pieceScratchLimbs = 2 * pieceLimbs;
+
+// r[0..na+nb-1] := a * b like multiplyLimbs, with no single product beyond pieceLimbs by
+// pieceLimbs limbs; `temp` has pieceScratchLimbs limbs.
+void multiplyInPieces(Limb* r, const Limb* a, std::size_t na, const Limb* b, std::size_t nb,
+                      Limb* temp) {
+    if (na <= pieceLimbs && nb <= pieceLimbs) {
+        multiplyLimbs(r, a, na, b, nb);
+        return;
+    }
+    std::fill_n(r, na + nb, Limb{0});
+    for (std::size_t i = 0; i < na; i += pieceLimbs) {
+        const std::size_t ai = std::min(pieceLimbs, na - i);
+        for (std::size_t j = 0; j < nb; j += pieceLimbs) {
+            const std::size_t bj = std::min(pieceLimbs, nb - j);
+            multiplyLimbs(temp, a + i, ai, b + j, bj);
+            addLimbsInPlace(r + i + j, na + nb - i - j, temp, ai + bj);
+        }
+    }
+}
+
 // w[0..n-1] := floor((B^2n - 1 - d B^n) / d), with w[n] = 1 and w[n + 1] = 0: the exact
 // reciprocal with its leading one, by one Knuth division. The dividend's top half, B^n - 1 - d,
 // is below d because d >= B^n / 2. Scratch: 2n limbs.
@@ -25,8 +53,9 @@ void knuthReciprocal(Limb* w, const Limb* d, std::size_t n, Limb* scratch) {
     w[n + 1] = 0;
 }
 
+// v, e and p below take at most 3n + 12 limbs; the pieces' temporary follows at 3n + 32.
 constexpr std::size_t approximateScratchLimbs(std::size_t n) noexcept {
-    return 3 * n + 32;
+    return 3 * n + 32 + (n > pieceLimbs ? pieceScratchLimbs : 0);
 }
 
 // w[0..n+1] := W within a few units of B^2n / d, by Newton's iteration. Let h = n / 2 + 1 and
@@ -46,8 +75,9 @@ void approximateReciprocal(Limb* w, const Limb* d, std::size_t n, Limb* scratch)
     const std::size_t vn = significantLimbs(v, h + 2);
 
     // e := |B^(n+h) - d V|, which is below about 2 B^n.
-    Limb* const e = v + h + 2; // n + h + 2 limbs
-    multiplyLimbs(e, d, n, v, vn);
+    Limb* const e = v + h + 2;                   // n + h + 2 limbs
+    Limb* const temp = e + 3 * n + 32 - (h + 2); // past p, see approximateScratchLimbs
+    multiplyInPieces(e, d, n, v, vn, temp);
     const std::size_t tn = n + vn;
     const std::size_t top = n + h;
     const bool tooLarge = significantLimbs(e + top, tn - top) != 0;
@@ -71,7 +101,7 @@ void approximateReciprocal(Limb* w, const Limb* d, std::size_t n, Limb* scratch)
     const std::size_t dropped = h - 2;
     if (en > dropped) {
         Limb* const p = e + n + h + 2; // at most n + 6 limbs
-        multiplyLimbs(p, v, vn, e + dropped, en - dropped);
+        multiplyInPieces(p, v, vn, e + dropped, en - dropped, temp);
         const std::size_t pn = vn + en - dropped;
         const std::size_t shift = 2 * h - dropped;
         if (pn > shift) {
@@ -105,10 +135,12 @@ void divideShortQuotient(Limb* u, std::size_t ulen, const Limb* d, std::size_t n
     const std::size_t qn = ulen - n;
     const std::size_t dropped = n - qn - 1;
     const std::size_t tn = ulen - dropped; // 2 qn + 1
-    std::unique_ptr<Limb[]> scratch(new Limb[tn + qn + ulen]);
+    std::unique_ptr<Limb[]> scratch(
+        new Limb[tn + qn + ulen + (n > pieceLimbs ? pieceScratchLimbs : 0)]);
     Limb* const truncated = scratch.get();
     Limb* const q = truncated + tn;
     Limb* const product = q + qn;
+    Limb* const temp = product + ulen;
 
     std::copy_n(u + dropped, tn, truncated);
     const Limb* const dTop = d + dropped;
@@ -120,7 +152,7 @@ void divideShortQuotient(Limb* u, std::size_t ulen, const Limb* d, std::size_t n
         std::copy_n(truncated + qn + 1, qn, q);
     }
 
-    multiplyLimbs(product, q, qn, d, n);
+    multiplyInPieces(product, q, qn, d, n, temp);
     while (compareLimbs(product, u, ulen) > 0) {
         subtractLimbsInPlace(product, ulen, d, n);
         decrementLimbs(q, qn, 1);
@@ -148,26 +180,20 @@ void reciprocalLimbs(Limb* inv, const Limb* d, std::size_t n, Limb* scratch) {
     newtonReciprocal(inv, d, n, scratch);
 }
 
-// Quotient limbs per step of the division. Half the divisor's would halve the products'
-// scratch space, but costs 20-30% in the text of large numbers.
-inline std::size_t chunkLimbs(std::size_t n) noexcept {
-    return n;
-}
-
 std::size_t reciprocalDivisionScratchLimbs(std::size_t n) noexcept {
-    return n + 2 * chunkLimbs(n);
+    return 3 * n + (n > pieceLimbs ? pieceScratchLimbs : 0);
 }
 
 void divideLimbsByReciprocal(Limb* u, std::size_t ulen, const Limb* d, std::size_t n,
                              const Limb* inv, Limb* scratch) {
-    const std::size_t chunk = chunkLimbs(n);
-    Limb* const product = scratch;       // n + chunk limbs
-    Limb* const q = scratch + n + chunk; // chunk limbs
-    // Schoolbook division with chunk-limb digits: each window of n + c limbs has its top n limbs
+    Limb* const product = scratch;   // 2n limbs
+    Limb* const q = scratch + 2 * n; // n limbs
+    Limb* const temp = q + n;
+    // Schoolbook division with n-limb digits: each window of n + c limbs has its top n limbs
     // below d (the previous window's remainder) and yields c quotient limbs.
     std::size_t remaining = ulen - n;
     while (remaining > 0) {
-        const std::size_t c = std::min(remaining, chunk);
+        const std::size_t c = std::min(remaining, n);
         remaining -= c;
         Limb* const w = u + remaining;
         Limb* const wTop = w + n; // floor(w / B^n), c limbs
@@ -176,13 +202,13 @@ void divideLimbsByReciprocal(Limb* u, std::size_t ulen, const Limb* d, std::size
         // below floor(w / d): X d <= B^2n gives q d <= w, and X > B^2n / d - 1 with
         // d >= B^n / 2 bounds the shortfall. X being a few units off moves q by as many more,
         // either way; above B^c - 1 it is clamped (the quotient fits c limbs).
-        multiplyLimbs(product, wTop, c, inv, n);
+        multiplyInPieces(product, wTop, c, inv, n, temp);
         if (addLimbs(q, wTop, c, product + n, c) != 0) {
             std::fill_n(q, c, ~Limb{0});
         }
 
         // w -= q d. Too large a q leaves w negative: add d back until it is not.
-        multiplyLimbs(product, q, c, d, n);
+        multiplyInPieces(product, q, c, d, n, temp);
         Limb borrow = subtractLimbsInPlace(w, n + c, product, n + c);
         while (borrow != 0) {
             borrow -= addLimbsInPlace(w, n + c, d, n);

@@ -12,7 +12,7 @@
 //
 // Scratch: the functions taking a `scratch` pointer use the caller's array (the sizes below), so
 // that a caller making many divisions by one divisor allocates once. Only multiplyLimbs
-// allocates on its own.
+// allocates on its own; products of very long operands are formed in pieces to bound that.
 
 #include "bignum/detail/LimbArithmetic.h"
 
@@ -42,8 +42,8 @@ std::size_t reciprocalDivisionScratchLimbs(std::size_t n) noexcept;
 
 // The contract of divideLimbsNormalised, with inv the reciprocal of d: u has ulen >= n limbs,
 // d has n limbs with its top bit set, u's top n limbs are below d. Afterwards u[0..n-1] is the
-// remainder and u[n..ulen-1] the quotient. The quotient is formed n / 2 limbs at a time from
-// the top, each chunk with two products.
+// remainder and u[n..ulen-1] the quotient. The quotient is formed n limbs at a time from the
+// top, each chunk with two products.
 void divideLimbsByReciprocal(Limb* u, std::size_t ulen, const Limb* d, std::size_t n,
                              const Limb* inv, Limb* scratch);
 
