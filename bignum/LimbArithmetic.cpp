@@ -248,17 +248,6 @@ Limb addMultiplyLimbsByLimb(Limb* r, const Limb* a, std::size_t n, Limb m) noexc
     return carry;
 }
 
-Limb subtractMultiplyLimbsByLimb(Limb* r, const Limb* a, std::size_t n, Limb m) noexcept {
-    Limb carry = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        const Wide p = static_cast<Wide>(a[i]) * m + carry;
-        const Limb current = r[i];
-        r[i] = current - low(p);
-        carry = high(p) + (low(p) > current ? 1 : 0);
-    }
-    return carry;
-}
-
 // The reciprocal floor((2^128 - 1) / d) - 2^64 of Moeller and Granlund's "Improved division by
 // invariant integers".
 LimbDivisor::LimbDivisor(Limb d) noexcept

@@ -58,8 +58,6 @@ std::size_t significantLimbs(const Limb* a, std::size_t n) noexcept;
 Limb multiplyLimbsByLimb(Limb* r, const Limb* a, std::size_t n, Limb m) noexcept;
 // r[0..n-1] += a * m; returns the limb carried out of the top.
 Limb addMultiplyLimbsByLimb(Limb* r, const Limb* a, std::size_t n, Limb m) noexcept;
-// r[0..n-1] -= a * m; returns the limb still to be subtracted above r[n-1].
-Limb subtractMultiplyLimbsByLimb(Limb* r, const Limb* a, std::size_t n, Limb m) noexcept;
 
 // r[0..na+nb-1] := a * b for na, nb > 0. r must not overlap a or b; a and b may be the same
 // array (a square is then formed). Chooses schoolbook, Karatsuba, Toom-3 or a number-theoretic

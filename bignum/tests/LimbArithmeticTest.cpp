@@ -100,9 +100,6 @@ TEST(LimbProducts, ByOneLimbWithTheLargestCarries) {
     EXPECT_EQ(r, (std::vector<Limb>{1, max, max, max, max}));
     EXPECT_EQ(detail::addMultiplyLimbsByLimb(r.data(), a.data(), 5, max), max);
     EXPECT_EQ(r, (std::vector<Limb>{2, max - 1, max, max, max}));
-    // The low limbs borrow once more beyond the product's high limb.
-    EXPECT_EQ(detail::subtractMultiplyLimbsByLimb(r.data(), a.data(), 5, max), max);
-    EXPECT_EQ(r, (std::vector<Limb>{1, max, max, max, max}));
 }
 
 TEST(LimbShifts, TableOfShiftsInPlace) {
