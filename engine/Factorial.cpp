@@ -57,22 +57,27 @@ constexpr std::uint32_t mergedLevelsFrom = 32768;
 // Outermost squares from this many blocks on are formed from their halves.
 constexpr BigUnsigned::Index halvedSquareBlocks = 32768;
 
+// The transform's length for a product of this many blocks: its coefficients hold about 84 bits
+// each, and it rounds their count up to 2^k or 3 2^k.
 std::uint64_t transformLength(std::uint64_t blocks) {
-    const std::uint64_t power = std::bit_ceil(blocks);
-    return power % 4 == 0 && 3 * (power / 4) >= blocks ? 3 * (power / 4) : power;
+    const std::uint64_t coefficients = (32 * blocks + 83) / 84;
+    const std::uint64_t power = std::bit_ceil(coefficients);
+    return power % 4 == 0 && 3 * (power / 4) >= coefficients ? 3 * (power / 4) : power;
 }
 
 // The count of equal pieces of the longer operand whose transform lengths add up least, the
-// most pieces among equals; 1 for multiplying whole, which `leastSpace` rules out where
-// possible. At N = 1,000,000 (546,000 by 32,000 blocks, power-of-two lengths only) six pieces
-// took 77 ms and peaked at 3.2 times the product, the whole product 120 ms and 13.9 times.
+// most pieces among equals; 1 for multiplying whole. `leastSpace` asks for four pieces at least
+// where the operands allow it, so that no piece's working space comes near the whole product's.
+// At N = 1,000,000 (546,000 by 32,000 blocks, an earlier transform) six pieces took 77 ms and
+// peaked at 3.2 times the product, the whole product 120 ms and 13.9 times.
 unsigned pieceCount(BigUnsigned::Index longer, BigUnsigned::Index shorter, bool leastSpace) {
     if (shorter < wholeTransformBlocks || longer < 2 * shorter)
         return 1;
     unsigned best = 1;
     std::uint64_t bestLength = leastSpace ? std::numeric_limits<std::uint64_t>::max()
                                           : transformLength(std::uint64_t{longer} + shorter);
-    for (unsigned pieces = 2; pieces <= 16 && longer / pieces >= shorter; ++pieces) {
+    const unsigned fewest = leastSpace ? std::min(4u, longer / shorter) : 2;
+    for (unsigned pieces = fewest; pieces <= 16 && longer / pieces >= shorter; ++pieces) {
         const std::uint64_t piece = (longer + pieces - 1) / pieces;
         const std::uint64_t length = pieces * transformLength(piece + shorter);
         if (length <= bestLength) { // a tie goes to the smaller working space
