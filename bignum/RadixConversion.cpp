@@ -93,8 +93,9 @@ public:
             const std::size_t largest = powers_.back().significant;
             if (largest >= reciprocalReusedPowerLimbs) {
                 // One scratch array for every reciprocal and every division by one.
-                scratch_.reset(new Limb[std::max(reciprocalScratchLimbs(largest),
-                                                 reciprocalDivisionScratchLimbs(largest))]);
+                scratch_.reset(
+                    new Limb[std::max(reciprocalScratchLimbs(largest, boundedPieceLimbs),
+                                      reciprocalDivisionScratchLimbs(largest, boundedPieceLimbs))]);
             }
         }
         for (std::size_t i = 0; i < limbs; ++i) {
@@ -212,7 +213,7 @@ private:
             level + 1 == powers_.size() ? reciprocalPowerLimbs : reciprocalReusedPowerLimbs;
         if (power.significant >= crossover && quotientLimbs >= crossover) {
             divideLimbsByReciprocal(u, n + 1, power.limbs.get(), power.significant,
-                                    reciprocalOf(level), scratch_.get());
+                                    reciprocalOf(level), scratch_.get(), boundedPieceLimbs);
         } else {
             divideLimbsNormalised(u, n + 1, power.limbs.get(), power.significant, power.top);
         }
@@ -224,7 +225,7 @@ private:
         if (!power.reciprocal) {
             power.reciprocal.reset(new Limb[power.significant]);
             reciprocalLimbs(power.reciprocal.get(), power.limbs.get(), power.significant,
-                            scratch_.get());
+                            scratch_.get(), boundedPieceLimbs);
         }
         return power.reciprocal.get();
     }

@@ -10,28 +10,23 @@ namespace {
 
 __extension__ typedef unsigned __int128 Wide;
 
-// Products of operands longer than this are formed piece by piece. multiplyLimbs' transform
-// needs scratch space of about 4 limbs per product limb, which for the products of a large
-// division would be the largest array of the whole text conversion. Measured with
-// TextDivisionBench, the text's peak heap and time against GMP's at the size of 1,000,000!
-// (577,000 blocks): whole products 6.4 times the value, 2.4 times GMP's time; pieces of 2^15
-// limbs 5.1 and 2.7; 24,576 limbs 4.5 and 2.9; 2^14 limbs 4.3 and 3.8.
-constexpr std::size_t pieceLimbs = 24576;
-constexpr std::size_t pieceScratchLimbs = 2 * pieceLimbs;
+inline std::size_t pieceScratchLimbs(std::size_t n, std::size_t piece) noexcept {
+    return n > piece ? 2 * piece : 0;
+}
 
-// r[0..na+nb-1] := a * b like multiplyLimbs, with no single product beyond pieceLimbs by
-// pieceLimbs limbs; `temp` has pieceScratchLimbs limbs.
+// r[0..na+nb-1] := a * b like multiplyLimbs, with no single product beyond `piece` by `piece`
+// limbs; `temp` has pieceScratchLimbs limbs for the longer operand.
 void multiplyInPieces(Limb* r, const Limb* a, std::size_t na, const Limb* b, std::size_t nb,
-                      Limb* temp) {
-    if (na <= pieceLimbs && nb <= pieceLimbs) {
+                      Limb* temp, std::size_t piece) {
+    if (na <= piece && nb <= piece) {
         multiplyLimbs(r, a, na, b, nb);
         return;
     }
     std::fill_n(r, na + nb, Limb{0});
-    for (std::size_t i = 0; i < na; i += pieceLimbs) {
-        const std::size_t ai = std::min(pieceLimbs, na - i);
-        for (std::size_t j = 0; j < nb; j += pieceLimbs) {
-            const std::size_t bj = std::min(pieceLimbs, nb - j);
+    for (std::size_t i = 0; i < na; i += piece) {
+        const std::size_t ai = std::min(piece, na - i);
+        for (std::size_t j = 0; j < nb; j += piece) {
+            const std::size_t bj = std::min(piece, nb - j);
             multiplyLimbs(temp, a + i, ai, b + j, bj);
             addLimbsInPlace(r + i + j, na + nb - i - j, temp, ai + bj);
         }
@@ -54,8 +49,8 @@ void knuthReciprocal(Limb* w, const Limb* d, std::size_t n, Limb* scratch) {
 }
 
 // v, e and p below take at most 3n + 12 limbs; the pieces' temporary follows at 3n + 32.
-constexpr std::size_t approximateScratchLimbs(std::size_t n) noexcept {
-    return 3 * n + 32 + (n > pieceLimbs ? pieceScratchLimbs : 0);
+std::size_t approximateScratchLimbs(std::size_t n, std::size_t piece) noexcept {
+    return 3 * n + 32 + pieceScratchLimbs(n, piece);
 }
 
 // w[0..n+1] := W within a few units of B^2n / d, by Newton's iteration. Let h = n / 2 + 1 and
@@ -63,7 +58,8 @@ constexpr std::size_t approximateScratchLimbs(std::size_t n) noexcept {
 // relative error of about B^-h. One Newton step W = V B^l + V (B^(n+h) - d V) / B^2h squares that
 // error; as 2h exceeds n by a limb, the squared error stays below one unit and W is off only by
 // the truncations, so the errors do not grow from level to level.
-void approximateReciprocal(Limb* w, const Limb* d, std::size_t n, Limb* scratch) {
+void approximateReciprocal(Limb* w, const Limb* d, std::size_t n, Limb* scratch,
+                           std::size_t piece) {
     if (n <= reciprocalBaseLimbs) {
         knuthReciprocal(w, d, n, scratch);
         return;
@@ -71,13 +67,13 @@ void approximateReciprocal(Limb* w, const Limb* d, std::size_t n, Limb* scratch)
     const std::size_t h = n / 2 + 1;
     const std::size_t l = n - h;
     Limb* const v = scratch; // h + 2 limbs
-    approximateReciprocal(v, d + l, h, v + h + 2);
+    approximateReciprocal(v, d + l, h, v + h + 2, piece);
     const std::size_t vn = significantLimbs(v, h + 2);
 
     // e := |B^(n+h) - d V|, which is below about 2 B^n.
     Limb* const e = v + h + 2;                   // n + h + 2 limbs
     Limb* const temp = e + 3 * n + 32 - (h + 2); // past p, see approximateScratchLimbs
-    multiplyInPieces(e, d, n, v, vn, temp);
+    multiplyInPieces(e, d, n, v, vn, temp, piece);
     const std::size_t tn = n + vn;
     const std::size_t top = n + h;
     const bool tooLarge = significantLimbs(e + top, tn - top) != 0;
@@ -101,7 +97,7 @@ void approximateReciprocal(Limb* w, const Limb* d, std::size_t n, Limb* scratch)
     const std::size_t dropped = h - 2;
     if (en > dropped) {
         Limb* const p = e + n + h + 2; // at most n + 6 limbs
-        multiplyInPieces(p, v, vn, e + dropped, en - dropped, temp);
+        multiplyInPieces(p, v, vn, e + dropped, en - dropped, temp, piece);
         const std::size_t pn = vn + en - dropped;
         const std::size_t shift = 2 * h - dropped;
         if (pn > shift) {
@@ -116,9 +112,9 @@ void approximateReciprocal(Limb* w, const Limb* d, std::size_t n, Limb* scratch)
 
 // The approximation as an n-limb X, clamped to [0, B^n - 1] where it strays beyond (the exact
 // value lies inside).
-void newtonReciprocal(Limb* inv, const Limb* d, std::size_t n, Limb* scratch) {
+void newtonReciprocal(Limb* inv, const Limb* d, std::size_t n, Limb* scratch, std::size_t piece) {
     Limb* const w = scratch; // n + 2 limbs
-    approximateReciprocal(w, d, n, w + n + 2);
+    approximateReciprocal(w, d, n, w + n + 2, piece);
     if (w[n + 1] != 0 || w[n] > 1) {
         std::fill_n(inv, n, ~Limb{0});
     } else if (w[n] == 0) {
@@ -135,12 +131,10 @@ void divideShortQuotient(Limb* u, std::size_t ulen, const Limb* d, std::size_t n
     const std::size_t qn = ulen - n;
     const std::size_t dropped = n - qn - 1;
     const std::size_t tn = ulen - dropped; // 2 qn + 1
-    std::unique_ptr<Limb[]> scratch(
-        new Limb[tn + qn + ulen + (n > pieceLimbs ? pieceScratchLimbs : 0)]);
+    std::unique_ptr<Limb[]> scratch(new Limb[tn + qn + ulen]);
     Limb* const truncated = scratch.get();
     Limb* const q = truncated + tn;
     Limb* const product = q + qn;
-    Limb* const temp = product + ulen;
 
     std::copy_n(u + dropped, tn, truncated);
     const Limb* const dTop = d + dropped;
@@ -152,7 +146,7 @@ void divideShortQuotient(Limb* u, std::size_t ulen, const Limb* d, std::size_t n
         std::copy_n(truncated + qn + 1, qn, q);
     }
 
-    multiplyInPieces(product, q, qn, d, n, temp);
+    multiplyLimbs(product, q, qn, d, n);
     while (compareLimbs(product, u, ulen) > 0) {
         subtractLimbsInPlace(product, ulen, d, n);
         decrementLimbs(q, qn, 1);
@@ -163,11 +157,11 @@ void divideShortQuotient(Limb* u, std::size_t ulen, const Limb* d, std::size_t n
 
 } // namespace
 
-std::size_t reciprocalScratchLimbs(std::size_t n) noexcept {
-    return n + 2 + approximateScratchLimbs(n);
+std::size_t reciprocalScratchLimbs(std::size_t n, std::size_t piece) noexcept {
+    return n + 2 + approximateScratchLimbs(n, piece);
 }
 
-void reciprocalLimbs(Limb* inv, const Limb* d, std::size_t n, Limb* scratch) {
+void reciprocalLimbs(Limb* inv, const Limb* d, std::size_t n, Limb* scratch, std::size_t piece) {
     if (n == 1) {
         inv[0] = static_cast<Limb>(((static_cast<Wide>(~d[0]) << 64) | ~Limb{0}) / d[0]);
         return;
@@ -177,15 +171,15 @@ void reciprocalLimbs(Limb* inv, const Limb* d, std::size_t n, Limb* scratch) {
         std::copy_n(scratch, n, inv);
         return;
     }
-    newtonReciprocal(inv, d, n, scratch);
+    newtonReciprocal(inv, d, n, scratch, piece);
 }
 
-std::size_t reciprocalDivisionScratchLimbs(std::size_t n) noexcept {
-    return 3 * n + (n > pieceLimbs ? pieceScratchLimbs : 0);
+std::size_t reciprocalDivisionScratchLimbs(std::size_t n, std::size_t piece) noexcept {
+    return 3 * n + pieceScratchLimbs(n, piece);
 }
 
 void divideLimbsByReciprocal(Limb* u, std::size_t ulen, const Limb* d, std::size_t n,
-                             const Limb* inv, Limb* scratch) {
+                             const Limb* inv, Limb* scratch, std::size_t piece) {
     Limb* const product = scratch;   // 2n limbs
     Limb* const q = scratch + 2 * n; // n limbs
     Limb* const temp = q + n;
@@ -202,13 +196,13 @@ void divideLimbsByReciprocal(Limb* u, std::size_t ulen, const Limb* d, std::size
         // below floor(w / d): X d <= B^2n gives q d <= w, and X > B^2n / d - 1 with
         // d >= B^n / 2 bounds the shortfall. X being a few units off moves q by as many more,
         // either way; above B^c - 1 it is clamped (the quotient fits c limbs).
-        multiplyInPieces(product, wTop, c, inv, n, temp);
+        multiplyInPieces(product, wTop, c, inv, n, temp, piece);
         if (addLimbs(q, wTop, c, product + n, c) != 0) {
             std::fill_n(q, c, ~Limb{0});
         }
 
         // w -= q d. Too large a q leaves w negative: add d back until it is not.
-        multiplyInPieces(product, q, c, d, n, temp);
+        multiplyInPieces(product, q, c, d, n, temp, piece);
         Limb borrow = subtractLimbsInPlace(w, n + c, product, n + c);
         while (borrow != 0) {
             borrow -= addLimbsInPlace(w, n + c, d, n);

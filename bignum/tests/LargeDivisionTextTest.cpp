@@ -90,7 +90,7 @@ TEST(LargeDivision, AroundTheReciprocalCrossoverAndUnbalanced) {
         {2 * x, x, "2n / n at the crossover"},
         {2 * x + 3, x + 2, "2n / n just above the crossover"},
         {5000, 2500, "2n / n with Newton steps"},
-        {100000, 50000, "2n / n with products in pieces"},
+        {100000, 50000, "2n / n with transform products"},
         {14001, 1600, "several quotient chunks"},
         {5000, 3400, "quotient shorter than half the divisor"},
         {4000, 3999, "divisor one block below the dividend"},

@@ -166,3 +166,28 @@ TEST(ReciprocalDivision, ToleratesAReciprocalThatIsAFewUnitsOff) {
         }
     }
 }
+
+TEST(ReciprocalDivision, ProductsInPiecesGiveTheSameResults) {
+    // The text conversion bounds its products' size; small pieces reach that path cheaply.
+    std::mt19937_64 random(seed + 3);
+    SCOPED_TRACE("seed " + std::to_string(seed + 3));
+    for (const std::size_t piece : {std::size_t{64}, std::size_t{333}}) {
+        constexpr std::size_t n = 1000;
+        const std::vector<Limb> d = normalisedDivisor(random, n);
+        std::vector<Limb> inv(n), scratch(bignum::detail::reciprocalScratchLimbs(n, piece));
+        bignum::detail::reciprocalLimbs(inv.data(), d.data(), n, scratch.data(), piece);
+        std::vector<Limb> u = randomLimbs(random, 2 * n + 77);
+        u.back() = d.back() - 1;
+        Mpz mu, md, q, r, actual;
+        toMpz(u, mu);
+        toMpz(d, md);
+        mpz_tdiv_qr(q.get(), r.get(), mu.get(), md.get());
+        std::vector<Limb> division(bignum::detail::reciprocalDivisionScratchLimbs(n, piece));
+        bignum::detail::divideLimbsByReciprocal(u.data(), u.size(), d.data(), n, inv.data(),
+                                                division.data(), piece);
+        toMpz(std::vector<Limb>(u.begin(), u.begin() + n), actual);
+        EXPECT_EQ(mpz_cmp(actual.get(), r.get()), 0) << "remainder, pieces of " << piece;
+        toMpz(std::vector<Limb>(u.begin() + n, u.end()), actual);
+        EXPECT_EQ(mpz_cmp(actual.get(), q.get()), 0) << "quotient, pieces of " << piece;
+    }
+}
