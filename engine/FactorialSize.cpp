@@ -5,8 +5,8 @@
 namespace {
 
 // n!'s block array and the working space of its product or of its decimal conversion, in
-// arrays of n!'s size: measured up to 7.9 for the product (near N = 200,000) and 8.0 for the
-// conversion (near 500,000), n! included.
+// arrays of n!'s size: measured up to 6.3 for the product (near N = 100,000) and 7.0 for the
+// conversion (near 300,000), n! included; the rest is a margin for other sizes and machines.
 constexpr double workingArrays = 9;
 
 // A text collected in a string stream: the stream's buffer, grown by doubling, and the string
