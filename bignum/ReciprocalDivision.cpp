@@ -76,7 +76,10 @@ void approximateReciprocal(Limb* w, const Limb* d, std::size_t n, Limb* scratch,
     multiplyInPieces(e, d, n, v, vn, temp, piece);
     const std::size_t tn = n + vn;
     const std::size_t top = n + h;
-    const bool tooLarge = significantLimbs(e + top, tn - top) != 0;
+    // V may fall a few units below B^h when d's top limbs are all ones; d V then has fewer
+    // limbs than B^(n+h).
+    std::fill(e + tn, e + std::max(tn, top), Limb{0});
+    const bool tooLarge = tn > top && significantLimbs(e + top, tn - top) != 0;
     if (tooLarge) {
         decrementLimbs(e + top, tn - top, 1);
     } else {

@@ -103,6 +103,9 @@ TEST(Reciprocal, ExactUpToTheKnuthBaseAndCloseBeyondAtTheExtremeDivisors) {
         half[n - 1] = Limb{1} << 63; // B^n / 2: the reciprocal is B^n - 1
         expectReciprocal(half);
         expectReciprocal(std::vector<Limb>(n, ~Limb{0}));
+        std::vector<Limb> onesOnTop(n, ~Limb{0}); // top half all ones, the rest zero
+        std::fill(onesOnTop.begin(), onesOnTop.begin() + static_cast<std::ptrdiff_t>(n / 2), 0);
+        expectReciprocal(onesOnTop);
     }
 }
 
