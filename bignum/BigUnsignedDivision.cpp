@@ -12,7 +12,8 @@ namespace bignum {
 // the reciprocal division (detail::divideLimbsLong) otherwise. Both give the quotient and
 // remainder of a bit-serial restoring division and keep its storage effects: the dividend grows
 // to L + 1 blocks (ensureCapacityPreserving), the quotient gets ensureCapacity(L - len(D) + 1).
-// The only scratch is one limb array holding the dividend and the divisor.
+// The scratch is one limb array holding the dividend and the divisor, and for long divisors with
+// long quotients one more for the divisor's reciprocal and the products (divideLimbsLong).
 
 namespace {
 
