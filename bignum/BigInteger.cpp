@@ -12,10 +12,6 @@ BigInteger::Sign negated(BigInteger::Sign sign) {
 
 } // namespace
 
-BigInteger::BigInteger(std::uint32_t value) : magnitude_(value) {
-    sign_ = magnitude_.isZero() ? zero : positive;
-}
-
 BigInteger::BigInteger(const BigUnsigned& magnitude, Sign sign)
     : sign_(sign), magnitude_(magnitude) {}
 

@@ -3,6 +3,7 @@
 #include "bignum/BigUnsigned.h"
 
 #include <cstdint>
+#include <type_traits>
 
 namespace bignum {
 
@@ -17,7 +18,16 @@ public:
     enum Sign : std::int32_t { negative = -1, zero = 0, positive = 1 };
 
     BigInteger() noexcept = default;
-    BigInteger(std::uint32_t value);
+    // From any integer type, negative values included (one overload, so that BigInteger(5) is
+    // not ambiguous).
+    // enable_if rather than a requires-clause: the Qt meta-object compiler reads this header
+    // too and does not parse C++20 constraints.
+    template <
+        class Integer,
+        std::enable_if_t<std::is_integral_v<Integer> && !std::is_same_v<Integer, bool>, int> = 0>
+    BigInteger(Integer value) : magnitude_(magnitudeOf(value)) {
+        sign_ = value < 0 ? negative : magnitude_.isZero() ? zero : positive;
+    }
     // Stored as given, without a check: the invariant is the caller's.
     BigInteger(const BigUnsigned& magnitude, Sign sign);
     BigInteger(const BigInteger& other) = default;
@@ -45,6 +55,13 @@ public:
     BigInteger operator/(const BigInteger& x) const;
 
 private:
+    template <class Integer> static std::make_unsigned_t<Integer> magnitudeOf(Integer value) {
+        using Unsigned = std::make_unsigned_t<Integer>;
+        // Negated as unsigned (and cast back after the promotion of short types), so that the
+        // most negative value has its magnitude too.
+        const Unsigned bits = static_cast<Unsigned>(value);
+        return value < 0 ? static_cast<Unsigned>(Unsigned{0} - bits) : bits;
+    }
     using Unaliased = void (BigInteger::*)(const BigInteger& a, const BigInteger& b);
     void intoReceiver(const BigInteger& a, const BigInteger& b, Unaliased operation);
     void setMagnitudeDifference(const BigInteger& a, const BigInteger& b, Sign whenALarger,

@@ -1,23 +1,32 @@
 #include "bignum/BigUnsigned.h"
 
-#include "bignum/detail/BlockArithmetic.h"
+#include "bignum/detail/BlockStorage.h"
+#include "bignum/detail/LimbArithmetic.h"
 
 #include <algorithm>
+#include <memory>
 
 namespace bignum {
 
 using detail::allocateBlocks;
 
-BigUnsigned::BigUnsigned(std::uint32_t value) {
-    if (value != 0) {
-        blocks_ = allocateBlocks(1);
-        capacity_ = 1;
-        length_ = 1;
-        blocks_[0] = value;
+void BigUnsigned::initialise(std::uint64_t value) {
+    if (value == 0) {
+        return;
+    }
+    const Index count = value >> 32 != 0 ? 2 : 1;
+    blocks_ = allocateBlocks(count);
+    capacity_ = count;
+    length_ = count;
+    blocks_[0] = static_cast<Block>(value);
+    if (count == 2) {
+        blocks_[1] = static_cast<Block>(value >> 32);
     }
 }
 
-BigUnsigned::BigUnsigned(std::uint16_t value) : BigUnsigned(std::uint32_t{value}) {}
+void BigUnsigned::throwNegative() {
+    throw "BigUnsigned::BigUnsigned: Cannot construct from a negative value";
+}
 
 // The copy is sized by the source's length, not its capacity.
 BigUnsigned::BigUnsigned(const BigUnsigned& other) {
@@ -186,7 +195,7 @@ void BigUnsigned::subtract(const BigUnsigned& a, const BigUnsigned& b) {
     trimLeadingZeros();
 }
 
-void BigUnsigned::multiply(const BigUnsigned& a, const BigUnsigned& b) {
+void BigUnsigned::multiplyGeneral(const BigUnsigned& a, const BigUnsigned& b) {
     if (this == &a || this == &b) {
         BigUnsigned product;
         product.multiply(a, b);
@@ -200,20 +209,61 @@ void BigUnsigned::multiply(const BigUnsigned& a, const BigUnsigned& b) {
     const Index n = a.length_ + b.length_;
     ensureCapacity(n);
     length_ = n;
-    // Word-at-a-time products give exactly the value of a shift-and-add over the bits of a.
-    if (a.length_ == 1) {
-        blocks_[n - 1] =
-            detail::multiplyByBlock(blocks_, b.blocks_, b.length_, a.blocks_[0]);
-    } else if (b.length_ == 1) {
-        blocks_[n - 1] =
-            detail::multiplyByBlock(blocks_, a.blocks_, a.length_, b.blocks_[0]);
+    if (a.length_ == 1 || b.length_ == 1) {
+        // The factorial's common step: a number times one block, no conversion to limbs.
+        const BigUnsigned& longer = a.length_ == 1 ? b : a;
+        const std::uint64_t m = a.length_ == 1 ? a.blocks_[0] : b.blocks_[0];
+        std::uint64_t carry = 0;
+        for (Index i = 0; i < longer.length_; ++i) {
+            carry += longer.blocks_[i] * m;
+            blocks_[i] = static_cast<Block>(carry);
+            carry >>= 32;
+        }
+        blocks_[n - 1] = static_cast<Block>(carry);
     } else {
-        detail::multiplyBlocks(blocks_, a.blocks_, a.length_, b.blocks_, b.length_);
+        try {
+            multiplyAsLimbs(a, b);
+        } catch (...) {
+            // Out of memory for the scratch space: leave a valid number (zero), not n blocks
+            // of leftovers.
+            length_ = 0;
+            throw;
+        }
     }
     // Normalised operands give n or n - 1 blocks.
     if (blocks_[n - 1] == 0) {
         length_ = n - 1;
     }
+}
+
+// The product on 64-bit limbs: both operands and the result are converted at the boundary
+// (linear next to the product). Small products use a buffer on the stack.
+void BigUnsigned::multiplyAsLimbs(const BigUnsigned& a, const BigUnsigned& b) {
+    using detail::Limb;
+    const bool square = &a == &b;
+    const std::size_t na = detail::limbsForBlocks(a.length_);
+    const std::size_t nb = detail::limbsForBlocks(b.length_);
+    const std::size_t needed = na + (square ? 0 : nb) + na + nb;
+    constexpr std::size_t onStack = 256;
+    Limb small[onStack];
+    std::unique_ptr<Limb[]> large;
+    Limb* buffer = small;
+    if (needed > onStack) {
+        large.reset(new Limb[needed]);
+        buffer = large.get();
+    }
+    Limb* const x = buffer;
+    Limb* const y = square ? x : x + na;
+    Limb* const product = y + (square ? na : nb);
+    detail::blocksToLimbs(x, a.blocks_, a.length_);
+    if (square) {
+        detail::squareLimbs(product, x, na);
+    } else {
+        detail::blocksToLimbs(y, b.blocks_, b.length_);
+        detail::multiplyLimbs(product, x, na, y, nb);
+    }
+    // The limbs above the n blocks of the product are zero.
+    detail::limbsToBlocks(blocks_, product, length_);
 }
 
 void BigUnsigned::incrementCarrying(Index from) {

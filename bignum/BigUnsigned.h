@@ -23,8 +23,22 @@ public:
     using Index = std::uint32_t;
 
     BigUnsigned() noexcept = default;
-    BigUnsigned(std::uint32_t value);
-    BigUnsigned(std::uint16_t value);
+    // From any integer type (one overload, so that BigUnsigned(5) is not ambiguous): zero
+    // without an array, otherwise exactly the blocks the value needs. A negative value throws
+    // "BigUnsigned::BigUnsigned: Cannot construct from a negative value".
+    // enable_if rather than a requires-clause: the Qt meta-object compiler reads this header
+    // too and does not parse C++20 constraints.
+    template <
+        class Integer,
+        std::enable_if_t<std::is_integral_v<Integer> && !std::is_same_v<Integer, bool>, int> = 0>
+    BigUnsigned(Integer value) {
+        if constexpr (std::is_signed_v<Integer>) {
+            if (value < 0) {
+                throwNegative();
+            }
+        }
+        initialise(static_cast<std::uint64_t>(value));
+    }
     BigUnsigned(const BigUnsigned& other);
     BigUnsigned(BigUnsigned&& other) noexcept;
     // Reuses the array when it is large enough. There is deliberately no move assignment: the
@@ -66,7 +80,11 @@ public:
     template <class Primitive> Primitive to() const;
 
 private:
+    void initialise(std::uint64_t value);
+    [[noreturn]] static void throwNegative();
     void incrementCarrying(Index from);
+    void multiplyGeneral(const BigUnsigned& a, const BigUnsigned& b);
+    void multiplyAsLimbs(const BigUnsigned& a, const BigUnsigned& b);
     void releaseArray() noexcept;
     void divideByOneBlock(Block divisor, BigUnsigned& quotient);
     void divideByManyBlocks(const BigUnsigned& divisor, BigUnsigned& quotient);
@@ -90,6 +108,20 @@ inline void BigUnsigned::operator++() {
         return;
     }
     incrementCarrying(length != 0 ? 1 : 0);
+}
+
+// Small counts (the unranking's factorials up to 12!) multiply one block by one block: inline
+// when the receiver is neither operand and already has room, which is exactly when the general
+// path would not allocate either.
+inline void BigUnsigned::multiply(const BigUnsigned& a, const BigUnsigned& b) {
+    if ((a.length_ == 1) & (b.length_ == 1) & (capacity_ >= 2) && this != &a && this != &b) {
+        const std::uint64_t product = std::uint64_t{a.blocks_[0]} * b.blocks_[0];
+        blocks_[0] = static_cast<Block>(product);
+        blocks_[1] = static_cast<Block>(product >> 32);
+        length_ = product >> 32 != 0 ? 2 : 1;
+        return;
+    }
+    multiplyGeneral(a, b);
 }
 
 // Lengths decide first; that is only correct because both numbers are normalised.

@@ -1,5 +1,11 @@
 #include "bignum/detail/LimbArithmetic.h"
 
+#include <cstring>
+
+#if defined(__x86_64__)
+#include <x86intrin.h>
+#endif
+
 namespace bignum::detail {
 
 namespace {
@@ -11,6 +17,32 @@ inline Limb high(Wide x) noexcept {
 }
 inline Limb low(Wide x) noexcept {
     return static_cast<Limb>(x);
+}
+
+// One step of an add or subtract chain with carry in and out (0 or 1). On x86-64 these become
+// adc and sbb.
+inline Limb addWithCarry(Limb a, Limb b, unsigned char& carry) noexcept {
+#if defined(__x86_64__)
+    unsigned long long sum;
+    carry = _addcarry_u64(carry, a, b, &sum);
+    return sum;
+#else
+    const Wide sum = static_cast<Wide>(a) + b + carry;
+    carry = static_cast<unsigned char>(high(sum));
+    return low(sum);
+#endif
+}
+
+inline Limb subtractWithBorrow(Limb a, Limb b, unsigned char& borrow) noexcept {
+#if defined(__x86_64__)
+    unsigned long long difference;
+    borrow = _subborrow_u64(borrow, a, b, &difference);
+    return difference;
+#else
+    const Wide difference = static_cast<Wide>(a) - b - borrow;
+    borrow = static_cast<unsigned char>(high(difference) & 1);
+    return low(difference);
+#endif
 }
 
 // w[from..to-1] -= q * v[from..to-1] + carry; returns what is still to be subtracted above (the
@@ -57,6 +89,165 @@ Limb subtractMultiple(Limb* w, const Limb* v, std::size_t n, Limb q) noexcept {
 
 } // namespace
 
+void blocksToLimbs(Limb* out, const std::uint32_t* in, std::size_t blocks) noexcept {
+    const std::size_t full = blocks / 2;
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(out, in, full * sizeof(Limb));
+    } else {
+        for (std::size_t i = 0; i < full; ++i) {
+            out[i] = Limb{in[2 * i]} | (Limb{in[2 * i + 1]} << 32);
+        }
+    }
+    if (blocks % 2 != 0) {
+        out[full] = in[blocks - 1];
+    }
+}
+
+void limbsToBlocks(std::uint32_t* out, const Limb* in, std::size_t blocks) noexcept {
+    const std::size_t full = blocks / 2;
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(out, in, full * sizeof(Limb));
+    } else {
+        for (std::size_t i = 0; i < full; ++i) {
+            out[2 * i] = static_cast<std::uint32_t>(in[i]);
+            out[2 * i + 1] = static_cast<std::uint32_t>(in[i] >> 32);
+        }
+    }
+    if (blocks % 2 != 0) {
+        out[blocks - 1] = static_cast<std::uint32_t>(in[full]);
+    }
+}
+
+Limb addLimbs(Limb* r, const Limb* a, std::size_t na, const Limb* b, std::size_t nb) noexcept {
+    unsigned char carry = 0;
+    std::size_t i = 0;
+    for (; i < nb; ++i) {
+        r[i] = addWithCarry(a[i], b[i], carry);
+    }
+    for (; i < na && carry != 0; ++i) {
+        r[i] = a[i] + 1;
+        carry = r[i] == 0 ? 1 : 0;
+    }
+    if (r != a) {
+        for (; i < na; ++i) {
+            r[i] = a[i];
+        }
+    }
+    return carry;
+}
+
+Limb subtractLimbs(Limb* r, const Limb* a, std::size_t na, const Limb* b, std::size_t nb) noexcept {
+    unsigned char borrow = 0;
+    std::size_t i = 0;
+    for (; i < nb; ++i) {
+        r[i] = subtractWithBorrow(a[i], b[i], borrow);
+    }
+    for (; i < na && borrow != 0; ++i) {
+        const Limb current = a[i]; // read before the store: r may be a
+        r[i] = current - 1;
+        borrow = current == 0 ? 1 : 0;
+    }
+    if (r != a) {
+        for (; i < na; ++i) {
+            r[i] = a[i];
+        }
+    }
+    return borrow;
+}
+
+Limb addLimbsInPlace(Limb* r, std::size_t nr, const Limb* b, std::size_t nb) noexcept {
+    return addLimbs(r, r, nr, b, nb);
+}
+
+Limb subtractLimbsInPlace(Limb* r, std::size_t nr, const Limb* b, std::size_t nb) noexcept {
+    return subtractLimbs(r, r, nr, b, nb);
+}
+
+Limb incrementLimbs(Limb* r, std::size_t n, Limb v) noexcept {
+    for (std::size_t i = 0; i < n; ++i) {
+        const Limb sum = r[i] + v;
+        r[i] = sum;
+        if (sum >= v) {
+            return 0;
+        }
+        v = 1;
+    }
+    return v;
+}
+
+Limb decrementLimbs(Limb* r, std::size_t n, Limb v) noexcept {
+    for (std::size_t i = 0; i < n; ++i) {
+        const Limb current = r[i];
+        r[i] = current - v;
+        if (current >= v) {
+            return 0;
+        }
+        v = 1;
+    }
+    return v;
+}
+
+int compareLimbs(const Limb* a, const Limb* b, std::size_t n) noexcept {
+    for (std::size_t i = n; i-- > 0;) {
+        if (a[i] != b[i]) {
+            return a[i] < b[i] ? -1 : 1;
+        }
+    }
+    return 0;
+}
+
+std::size_t significantLimbs(const Limb* a, std::size_t n) noexcept {
+    while (n > 0 && a[n - 1] == 0) {
+        --n;
+    }
+    return n;
+}
+
+Limb multiplyLimbsByLimb(Limb* r, const Limb* a, std::size_t n, Limb m) noexcept {
+    Limb carry = 0;
+    std::size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const Wide p0 = static_cast<Wide>(a[i]) * m + carry;
+        const Wide p1 = static_cast<Wide>(a[i + 1]) * m + high(p0);
+        const Wide p2 = static_cast<Wide>(a[i + 2]) * m + high(p1);
+        const Wide p3 = static_cast<Wide>(a[i + 3]) * m + high(p2);
+        r[i] = low(p0);
+        r[i + 1] = low(p1);
+        r[i + 2] = low(p2);
+        r[i + 3] = low(p3);
+        carry = high(p3);
+    }
+    for (; i < n; ++i) {
+        const Wide p = static_cast<Wide>(a[i]) * m + carry;
+        r[i] = low(p);
+        carry = high(p);
+    }
+    return carry;
+}
+
+Limb addMultiplyLimbsByLimb(Limb* r, const Limb* a, std::size_t n, Limb m) noexcept {
+    // (2^64-1)^2 + 2 (2^64-1) = 2^128 - 1: a product plus two limbs cannot overflow.
+    Limb carry = 0;
+    std::size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const Wide p0 = static_cast<Wide>(a[i]) * m + r[i] + carry;
+        const Wide p1 = static_cast<Wide>(a[i + 1]) * m + r[i + 1] + high(p0);
+        const Wide p2 = static_cast<Wide>(a[i + 2]) * m + r[i + 2] + high(p1);
+        const Wide p3 = static_cast<Wide>(a[i + 3]) * m + r[i + 3] + high(p2);
+        r[i] = low(p0);
+        r[i + 1] = low(p1);
+        r[i + 2] = low(p2);
+        r[i + 3] = low(p3);
+        carry = high(p3);
+    }
+    for (; i < n; ++i) {
+        const Wide p = static_cast<Wide>(a[i]) * m + r[i] + carry;
+        r[i] = low(p);
+        carry = high(p);
+    }
+    return carry;
+}
+
 // The reciprocal floor((2^128 - 1) / d) - 2^64 of Moeller and Granlund's "Improved division by
 // invariant integers".
 LimbDivisor::LimbDivisor(Limb d) noexcept
@@ -79,26 +270,6 @@ Limb LimbDivisor::divide(Limb high, Limb low, Limb& remainder) const noexcept {
     }
     remainder = r;
     return q1;
-}
-
-void multiplyLimbs(Limb* r, const Limb* a, std::size_t na, const Limb* b, std::size_t nb) noexcept {
-    Limb carry = 0;
-    for (std::size_t j = 0; j < nb; ++j) {
-        const Wide p = static_cast<Wide>(b[j]) * a[0] + carry;
-        r[j] = low(p);
-        carry = high(p);
-    }
-    r[nb] = carry;
-    for (std::size_t i = 1; i < na; ++i) {
-        // (2^64-1)^2 + 2 (2^64-1) = 2^128 - 1: the sum cannot overflow.
-        carry = 0;
-        for (std::size_t j = 0; j < nb; ++j) {
-            const Wide p = static_cast<Wide>(b[j]) * a[i] + r[i + j] + carry;
-            r[i + j] = low(p);
-            carry = high(p);
-        }
-        r[i + nb] = carry;
-    }
 }
 
 Limb shiftLimbsLeft(Limb* r, const Limb* a, std::size_t n, unsigned s) noexcept {
@@ -129,15 +300,6 @@ void shiftLimbsRight(Limb* r, const Limb* a, std::size_t n, unsigned s) noexcept
         r[i] = (a[i] >> s) | (a[i + 1] << (64 - s));
     }
     r[n - 1] = a[n - 1] >> s;
-}
-
-unsigned leadingZeros(Limb x) noexcept {
-    unsigned count = 0;
-    while ((x & (Limb{1} << 63)) == 0) {
-        x <<= 1;
-        ++count;
-    }
-    return count;
 }
 
 Limb divideLimbsByLimb(Limb* q, const Limb* u, std::size_t n, const LimbDivisor& divisor,

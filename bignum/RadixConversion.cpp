@@ -1,12 +1,12 @@
 #include "bignum/detail/RadixConversion.h"
 
 #include "bignum/detail/LimbArithmetic.h"
+#include "bignum/detail/ReciprocalDivision.h"
 
 #include <algorithm>
 #include <cassert>
 #include <memory>
 #include <vector>
-
 
 namespace bignum::detail {
 
@@ -16,6 +16,16 @@ using Index = BigUnsigned::Index;
 
 // Pieces of at most this many limbs are finished by short division by c.
 constexpr std::size_t shortDivisionLimbs = 16;
+
+// Powers with at least this many significant limbs divide through their reciprocal, computed
+// once per conversion at the power's first use; below, Knuth's division is faster. The top power
+// divides only one to three pieces, so its reciprocal pays later than that of the powers below,
+// which divide many. Measured with TextDivisionBench: with the reciprocal computed once, it
+// divides 2n / n at 0.80 of Knuth's time at 100 limbs and 0.64 at 200; the text of 1,040 to
+// 40,000 blocks is 5-10% slower with 400 or 64 in place of 100 for the lower powers, and with
+// 150 in place of 400 for the top one costs 25% at 1,040 blocks.
+constexpr std::size_t reciprocalPowerLimbs = 400;
+constexpr std::size_t reciprocalReusedPowerLimbs = 100;
 
 // Room above the working copy, in limbs per power. Every division of a piece writes one limb
 // above it (the normalising shift), and the quotient, which is converted first, starts one limb
@@ -59,6 +69,8 @@ struct Power {
     std::size_t zeroLimbs = 0;
     unsigned shift = 0;
     LimbDivisor top{Limb{1} << 63};
+    // The reciprocal of the normalised significant limbs, once a division has needed it.
+    std::unique_ptr<Limb[]> reciprocal;
     std::size_t length() const { return zeroLimbs + significant; }
 };
 
@@ -78,6 +90,13 @@ public:
             buildPowers(limbs);
             large.reset(new Limb[limbs + slackPerPower * powers_.size() + slackExtra]);
             work = large.get();
+            const std::size_t largest = powers_.back().significant;
+            if (largest >= reciprocalReusedPowerLimbs) {
+                // One scratch array for every reciprocal and every division by one.
+                scratch_.reset(
+                    new Limb[std::max(reciprocalScratchLimbs(largest, boundedPieceLimbs),
+                                      reciprocalDivisionScratchLimbs(largest, boundedPieceLimbs))]);
+            }
         }
         for (std::size_t i = 0; i < limbs; ++i) {
             const Limb upper = 2 * i + 1 < length ? x[2 * i + 1] : 0;
@@ -189,8 +208,26 @@ private:
             return;
         }
         u[n] = shiftLimbsLeft(u, u, n, power.shift);
-        divideLimbsNormalised(u, n + 1, power.limbs.get(), power.significant, power.top);
+        const std::size_t quotientLimbs = n + 1 - power.significant;
+        const std::size_t crossover =
+            level + 1 == powers_.size() ? reciprocalPowerLimbs : reciprocalReusedPowerLimbs;
+        if (power.significant >= crossover && quotientLimbs >= crossover) {
+            divideLimbsByReciprocal(u, n + 1, power.limbs.get(), power.significant,
+                                    reciprocalOf(level), scratch_.get(), boundedPieceLimbs);
+        } else {
+            divideLimbsNormalised(u, n + 1, power.limbs.get(), power.significant, power.top);
+        }
         shiftLimbsRight(u, u, power.significant, power.shift);
+    }
+
+    const Limb* reciprocalOf(std::size_t level) {
+        Power& power = powers_[level];
+        if (!power.reciprocal) {
+            power.reciprocal.reset(new Limb[power.significant]);
+            reciprocalLimbs(power.reciprocal.get(), power.limbs.get(), power.significant,
+                            scratch_.get(), boundedPieceLimbs);
+        }
+        return power.reciprocal.get();
     }
 
     // Short division by c for a piece of at most shortDivisionLimbs limbs. chunkCount 0 means
@@ -270,6 +307,7 @@ private:
     LimbDivisor chunkDivisor_;
     DigitSink& sink_;
     std::vector<Power> powers_;
+    std::unique_ptr<Limb[]> scratch_;
     Digit buffer_[bufferSize];
     std::size_t used_ = 0;
 };
@@ -288,4 +326,3 @@ void convertToBase(const Block* x, Index length, Base base, DigitSink& sink) {
 }
 
 } // namespace bignum::detail
-

@@ -7,8 +7,10 @@
 // How big n! is, estimated before computing it (log2 n! from lgamma), and the memory that
 // computing it and its decimal text needs.
 struct FactorialSize {
-    double decimalDigits = 1; // the number of decimal digits of n!, rounded up
-    std::uint64_t bytesNeeded = 0; // n!, its text and the working space, a generous upper bound
+    double decimalDigits = 1; // the number of decimal digits of n!, exact or at most 1 off
+    // n!, its text and the working space: an upper bound on the peak of computing n! and
+    // collecting its text in a string.
+    std::uint64_t bytesNeeded = 0;
 };
 
 FactorialSize estimateFactorialSize(std::uint32_t n);

@@ -1,22 +1,86 @@
 #pragma once
 
-// 64-bit limb loops for the radix conversion, least significant limb first. The conversion's
-// cost is its long divisions; with 64-bit quotient digits they need half the products of
-// 32-bit ones. The number classes keep their 32-bit blocks.
+// The arithmetic kernel: loops over arrays of 64-bit limbs, least significant limb first. The
+// number classes keep their 32-bit blocks and convert at the boundary of a large operation
+// (blocksToLimbs, limbsToBlocks: linear, cheap next to any product or quotient).
+//
+// Unless a function says otherwise, lengths are limb counts, arrays do not overlap, and nothing
+// allocates. The functions that may allocate scratch space say so; they throw std::bad_alloc.
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 
 namespace bignum::detail {
 
 using Limb = std::uint64_t;
+inline constexpr unsigned limbBits = 64;
+
+// Number of leading zero bits of a non-zero limb.
+inline unsigned leadingZeros(Limb x) noexcept {
+    return static_cast<unsigned>(std::countl_zero(x));
+}
+
+// --- Conversion at the boundary of the number classes ---------------------------------------
+
+// Limbs needed for n 32-bit blocks.
+inline constexpr std::size_t limbsForBlocks(std::size_t blocks) noexcept {
+    return (blocks + 1) / 2;
+}
+// out[0..limbsForBlocks(n)-1] := the n blocks of `in`; an odd top half-limb is zero.
+void blocksToLimbs(Limb* out, const std::uint32_t* in, std::size_t blocks) noexcept;
+// out[0..blocks-1] := the low `blocks` blocks of `in` (limbsForBlocks(blocks) limbs).
+void limbsToBlocks(std::uint32_t* out, const Limb* in, std::size_t blocks) noexcept;
+
+// --- Sums, differences, comparison ----------------------------------------------------------
+
+// r[0..na-1] := a + b for na >= nb; returns the carry out of the top (0 or 1). r may be a or b
+// (the same pointer, not a shifted overlap).
+Limb addLimbs(Limb* r, const Limb* a, std::size_t na, const Limb* b, std::size_t nb) noexcept;
+// r[0..na-1] := a - b modulo 2^(64 na) for na >= nb; returns the borrow (0 or 1). r may be a or b.
+Limb subtractLimbs(Limb* r, const Limb* a, std::size_t na, const Limb* b, std::size_t nb) noexcept;
+// r[0..nr-1] += b[0..nb-1] for nr >= nb; returns the carry.
+Limb addLimbsInPlace(Limb* r, std::size_t nr, const Limb* b, std::size_t nb) noexcept;
+// r[0..nr-1] -= b[0..nb-1] for nr >= nb; returns the borrow.
+Limb subtractLimbsInPlace(Limb* r, std::size_t nr, const Limb* b, std::size_t nb) noexcept;
+// r[0..n-1] += v; returns the carry. Stops at the first limb that does not wrap.
+Limb incrementLimbs(Limb* r, std::size_t n, Limb v) noexcept;
+// r[0..n-1] -= v; returns the borrow. Stops at the first limb that does not wrap.
+Limb decrementLimbs(Limb* r, std::size_t n, Limb v) noexcept;
+// -1, 0 or +1 as a[0..n-1] is below, equal to or above b[0..n-1].
+int compareLimbs(const Limb* a, const Limb* b, std::size_t n) noexcept;
+// n without the leading zero limbs of a[0..n-1].
+std::size_t significantLimbs(const Limb* a, std::size_t n) noexcept;
+
+// --- Products ---------------------------------------------------------------------------------
+
+// r[0..n-1] := a * m; returns the high limb. r may equal a.
+Limb multiplyLimbsByLimb(Limb* r, const Limb* a, std::size_t n, Limb m) noexcept;
+// r[0..n-1] += a * m; returns the limb carried out of the top.
+Limb addMultiplyLimbsByLimb(Limb* r, const Limb* a, std::size_t n, Limb m) noexcept;
+
+// r[0..na+nb-1] := a * b for na, nb > 0. r must not overlap a or b; a and b may be the same
+// array (a square is then formed). Chooses schoolbook, Karatsuba, Toom-3 or a number-theoretic
+// transform by size, and splits unbalanced operands into pieces of the shorter one's size.
+// Allocates its scratch space once per call (std::bad_alloc on failure).
+void multiplyLimbs(Limb* r, const Limb* a, std::size_t na, const Limb* b, std::size_t nb);
+// r[0..2n-1] := a * a for n > 0; r must not overlap a. Allocates like multiplyLimbs.
+void squareLimbs(Limb* r, const Limb* a, std::size_t n);
+
+// --- Shifts -----------------------------------------------------------------------------------
+
+// r[0..n-1] := a shifted left by s (0 <= s < 64); returns the bits shifted out. r may equal a.
+Limb shiftLimbsLeft(Limb* r, const Limb* a, std::size_t n, unsigned s) noexcept;
+// r[0..n-1] := a shifted right by s (0 <= s < 64). r may equal a.
+void shiftLimbsRight(Limb* r, const Limb* a, std::size_t n, unsigned s) noexcept;
+
+// --- Division ---------------------------------------------------------------------------------
 
 // Division of two-limb numbers by one normalised limb d (top bit set) through a precomputed
 // reciprocal, so that no hardware division runs per limb.
 class LimbDivisor {
 public:
     explicit LimbDivisor(Limb d) noexcept;
-    Limb divisor() const noexcept { return d_; }
     // (high:low) / d with high < d; returns the quotient, stores the remainder.
     Limb divide(Limb high, Limb low, Limb& remainder) const noexcept;
 
@@ -25,27 +89,14 @@ private:
     Limb reciprocal_;
 };
 
-// r[0..na+nb-1] := a * b, schoolbook. r must not overlap a or b; na, nb > 0.
-void multiplyLimbs(Limb* r, const Limb* a, std::size_t na, const Limb* b, std::size_t nb) noexcept;
-
-// r[0..n-1] := a shifted left by s (0 <= s < 64); returns the bits shifted out. r may equal a.
-Limb shiftLimbsLeft(Limb* r, const Limb* a, std::size_t n, unsigned s) noexcept;
-
-// r[0..n-1] := a shifted right by s (0 <= s < 64). r may equal a.
-void shiftLimbsRight(Limb* r, const Limb* a, std::size_t n, unsigned s) noexcept;
-
-// Number of leading zero bits of a non-zero limb.
-unsigned leadingZeros(Limb x) noexcept;
-
-// q[0..n-1] := u / d, returns u mod d, for d = divisor.divisor() >> shift, where `divisor`
-// holds d shifted left by `shift` until normalised. q may equal u.
+// q[0..n-1] := u / d, returns u mod d, where `divisor` was built from d << shift (shift =
+// leadingZeros(d)). q may equal u.
 Limb divideLimbsByLimb(Limb* q, const Limb* u, std::size_t n, const LimbDivisor& divisor,
                        unsigned shift) noexcept;
 
-// Knuth's algorithm D on limbs, in place, like divideNormalised on blocks: u has ulen limbs, v
-// has n >= 2 limbs with its top bit set, u's top n limbs are below v, and vTop is the divisor
-// for v[n-1]. Afterwards u[0..n-1] is the remainder and u[n..ulen-1] the quotient. Returns how
-// often the add-back step (D6) ran.
+// Knuth's algorithm D in place: u has ulen limbs, v has n >= 2 limbs with its top bit set, u's
+// top n limbs are below v, and vTop is the divisor for v[n-1]. Afterwards u[0..n-1] is the
+// remainder and u[n..ulen-1] the quotient. Returns how often the add-back step (D6) ran.
 unsigned divideLimbsNormalised(Limb* u, std::size_t ulen, const Limb* v, std::size_t n,
                                const LimbDivisor& vTop) noexcept;
 

@@ -6,8 +6,10 @@
 // Dividing the whole value by the base once per digit is quadratic with a long chain of
 // dependent divisions (with a bit-serial division, the decimal text of 3249! takes seconds).
 // Instead the value is split recursively by powers c^(2^k) of the largest power c of the base
-// that fits a 64-bit limb, with Knuth's division on limbs, and pieces of a few limbs are
-// finished by short division by c. The digits come out most significant first, so a caller can
+// that fits a 64-bit limb, computed once per conversion; each split is a long division, by
+// Knuth's algorithm for short powers and through the power's reciprocal (computed once, at its
+// first use) for long ones, so that the cost follows that of multiplication. Pieces of a few
+// limbs are finished by short division by c. The digits come out most significant first, so a caller can
 // stream them without holding a digit array or string. Every digit and the digit count are
 // those of the repeated division by the base.
 
@@ -31,8 +33,9 @@ protected:
 };
 
 // Writes the digits of the value x[0..length-1] (normalised) in base 2..65535 into the sink,
-// without leading zeros; nothing at all for zero. Working memory: up to about twice the value's
-// own blocks, for the powers and one working copy.
+// without leading zeros; nothing at all for zero. Working memory: one working copy, the powers
+// and the reciprocals of the long ones, and the divisions' scratch; measured peaks 3.6 to 5.9
+// times the value's own blocks (4.5 at the size of 1,000,000!).
 void convertToBase(const Block* x, BigUnsigned::Index length, Base base, DigitSink& sink);
 
 // The symbol of a digit below 36: 0-9, then upper-case A-Z.

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <cstdint>
 #include <utility>
 
@@ -181,6 +183,16 @@ TEST(BigIntegerCompare, SignOutsideTheThreeValuesIsAnInternalError) {
     expectThrowsText([&] { (void)(bad < bad); }, "BigInteger internal error");
     EXPECT_EQ(bad.compare(integer(1)), 1) << "different signs decide without the check";
     EXPECT_TRUE(bad == bad) << "operator == raises nothing";
+}
+
+TEST(BigIntegerStorage, ConstructionFromEveryIntegerType) {
+    EXPECT_EQ(BigInteger(5), BigInteger(number({5}), BigInteger::positive));
+    EXPECT_EQ(BigInteger(-5), BigInteger(number({5}), BigInteger::negative));
+    EXPECT_EQ(BigInteger(0).sign(), BigInteger::zero);
+    EXPECT_EQ(BigInteger(std::numeric_limits<std::int64_t>::min()),
+              BigInteger(number({0, 0x80000000u}), BigInteger::negative));
+    EXPECT_EQ(BigInteger(std::uint64_t{1} << 32), BigInteger(number({0, 1}), BigInteger::positive));
+    EXPECT_EQ(BigInteger(std::int16_t{-1}), BigInteger(number({1}), BigInteger::negative));
 }
 
 TEST(BigIntegerStorage, ConstructionCopyAndMove) {

@@ -5,7 +5,7 @@
 #include "ExpectThrowsText.h"
 
 #include "bignum/BigUnsigned.h"
-#include "bignum/detail/BlockArithmetic.h"
+#include "bignum/detail/LimbArithmetic.h"
 
 #include <gtest/gtest.h>
 
@@ -97,12 +97,16 @@ TEST(BigUnsignedDivision, GeneralPathNormalisesAndKeepsStorageEffects) {
 }
 
 TEST(BigUnsignedDivision, KnuthAddBackStepIsReachedAndCorrect) {
-    // With v's top bit set, qhat = 0xFFFFFFFF passes the two-block test but is one too large:
-    // the subtraction goes negative and D6 adds v back.
-    std::vector<Block> u = {0, 0, 0x80000000u, 0x7FFFFFFFu, 0};
-    const std::vector<Block> v = {1, 0, 0x80000000u};
-    EXPECT_EQ(detail::divideNormalised(u.data(), 5, v.data(), 3), 1u);
-    EXPECT_EQ(u, (std::vector<Block>{2, maxBlock, 0x7FFFFFFFu, 0xFFFFFFFEu, 0}));
+    // With v's top bit set, qhat = 2^64 - 1 passes the two-limb test but is one too large: the
+    // subtraction goes negative and D6 adds v back.
+    using detail::Limb;
+    constexpr Limb top = Limb{1} << 63;
+    constexpr Limb maxLimb = ~Limb{0};
+    std::vector<Limb> u = {0, 0, top, top - 1, 0};
+    const std::vector<Limb> v = {1, 0, top};
+    EXPECT_EQ(detail::divideLimbsNormalised(u.data(), 5, v.data(), 3, detail::LimbDivisor(top)),
+              1u);
+    EXPECT_EQ(u, (std::vector<Limb>{2, maxLimb, top - 1, maxLimb - 1, 0}));
 
     const BigUnsigned dividend = number({0, 0, 0x80000000u, 0x7FFFFFFFu});
     BigUnsigned r = dividend;

@@ -8,8 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <new>
 #include <utility>
+#include <vector>
 
 using namespace bignum;
 
@@ -39,6 +41,22 @@ TEST(BigUnsignedStorage, ConstructionAllocatesExactlyWhatTheValueNeeds) {
     const BigUnsigned trimmed = number({7, 0, 0});
     EXPECT_EQ(trimmed.capacity(), 1u) << "fromBlocks drops leading zero blocks";
     EXPECT_BLOCKS(trimmed, 7u);
+}
+
+TEST(BigUnsignedStorage, ConstructionFromEveryIntegerTypeWithoutAmbiguity) {
+    // Each value gets exactly the blocks it needs; a plain int literal is accepted.
+    EXPECT_BLOCKS(BigUnsigned(5), 5u);
+    EXPECT_EQ(BigUnsigned(0).blocks(), nullptr);
+    EXPECT_BLOCKS(BigUnsigned(static_cast<unsigned char>(200)), 200u);
+    EXPECT_BLOCKS(BigUnsigned(std::int64_t{0x100000002}), 2u, 1u);
+    const BigUnsigned wide(~std::uint64_t{0});
+    EXPECT_EQ(wide.capacity(), 2u);
+    EXPECT_BLOCKS(wide, maxBlock, maxBlock);
+    EXPECT_EQ(BigUnsigned(std::uint64_t{7}).capacity(), 1u);
+    for (const long long negative : {-1LL, -(1LL << 40), std::numeric_limits<long long>::min()}) {
+        expectThrowsText([&] { BigUnsigned x(negative); },
+                         "BigUnsigned::BigUnsigned: Cannot construct from a negative value");
+    }
 }
 
 TEST(BigUnsignedStorage, CopyIsSizedBySourceLengthNotCapacity) {
@@ -253,6 +271,41 @@ TEST(BigUnsignedMultiply, ProductsAndStorage) {
     q.multiply(number({maxBlock}), number({maxBlock, maxBlock, maxBlock}));
     EXPECT_BLOCKS(p, 1u, maxBlock, maxBlock, maxBlock - 1);
     EXPECT_EQ(p, q);
+    // One block by one block into a receiver with room: the array is kept.
+    BigUnsigned small = withCapacity({1}, 5);
+    const Block* smallArray = small.blocks();
+    small.multiply(number({3}), number({5}));
+    EXPECT_BLOCKS(small, 15u);
+    small.multiply(number({maxBlock}), number({maxBlock}));
+    EXPECT_BLOCKS(small, 1u, maxBlock - 1);
+    EXPECT_EQ(small.capacity(), 5u);
+    EXPECT_EQ(small.blocks(), smallArray);
+}
+
+TEST(BigUnsignedMultiply, LargeProductsKeepTheStorageRules) {
+    // Sizes that take the Karatsuba, Toom-3 and transform paths inside: the receiver still gets
+    // ensureCapacity(a.length + b.length), an aliased call still assigns from a temporary.
+    for (const BigUnsigned::Index n : {100u, 700u, 5000u}) {
+        std::vector<Block> blocks(n, maxBlock);
+        const BigUnsigned a = BigUnsigned::fromBlocks(blocks.data(), n);
+        BigUnsigned r;
+        r.multiply(a, a);
+        EXPECT_EQ(r.capacity(), 2 * n);
+        EXPECT_EQ(r.length(), 2 * n) << "(2^k - 1)^2 has no zero top block";
+        EXPECT_EQ(r.block(0), 1u);
+        EXPECT_EQ(r.block(n), maxBlock - 1);
+
+        BigUnsigned big = withCapacity({1}, 3 * n);
+        const Block* array = big.blocks();
+        big.multiply(a, a);
+        EXPECT_EQ(big.capacity(), 3 * n) << "a large enough array is reused";
+        EXPECT_EQ(big.blocks(), array);
+
+        BigUnsigned x = a;
+        x.multiply(x, x);
+        EXPECT_EQ(x, r);
+        EXPECT_EQ(x.capacity(), 2 * n) << "replaced by the temporary's exact length";
+    }
 }
 
 TEST(BigUnsignedIncrement, StopsAtFirstBlockThatDoesNotWrap) {

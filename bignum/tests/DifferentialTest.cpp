@@ -7,11 +7,14 @@
 #include "bignum/BigUnsigned.h"
 #include "bignum/BigUnsignedInABase.h"
 #include "bignum/StreamOutput.h"
+#include "bignum/detail/MultiplicationThresholds.h"
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <sstream>
 #include <string>
+#include <vector>
 
 using namespace bignum;
 
@@ -29,6 +32,16 @@ std::string streamed(const BigInteger& x, std::ios_base::fmtflags base) {
     os.setf(base, std::ios_base::basefield);
     os << x;
     return os.str();
+}
+
+// A number of exactly n blocks (its top block non-zero).
+BigUnsigned exactly(OperandGenerator& generate, BigUnsigned::Index n) {
+    std::vector<Block> blocks(n);
+    for (Block& b : blocks) {
+        b = static_cast<Block>(generate.next());
+    }
+    blocks[n - 1] |= 1;
+    return BigUnsigned::fromBlocks(blocks.data(), n);
 }
 
 void checkUnsignedArithmetic(const BigUnsigned& a, const BigUnsigned& b) {
@@ -191,5 +204,65 @@ TEST(DifferentialAgainstGmp, TextInEveryBaseThroughDigitsAndStreams) {
     for (int round = 0; round < 6; ++round) {
         SCOPED_TRACE("seed " + std::to_string(seed + 1) + ", long round " + std::to_string(round));
         checkText(generate.unsignedValue(4000), false);
+    }
+}
+
+TEST(DifferentialAgainstGmp, LargeProductsAroundEveryCrossoverAndAliased) {
+    OperandGenerator generate(seed + 2);
+    std::mt19937_64 random(seed + 2);
+    // Block counts around each limb crossover (two blocks a limb, odd counts included).
+    std::vector<BigUnsigned::Index> sizes;
+    for (const std::size_t limbs : {detail::karatsubaThreshold, detail::karatsubaSquareThreshold,
+                                    detail::toom3Threshold, detail::toom3SquareThreshold,
+                                    detail::transformThreshold, detail::transformSquareThreshold}) {
+        const auto blocks = static_cast<BigUnsigned::Index>(2 * limbs);
+        for (const BigUnsigned::Index n :
+             {blocks - 2, blocks - 1, blocks, blocks + 1, blocks + 2}) {
+            sizes.push_back(n);
+        }
+    }
+    for (const BigUnsigned::Index n : sizes) {
+        SCOPED_TRACE("seed " + std::to_string(seed + 2) + ", " + std::to_string(n) + " blocks");
+        const BigUnsigned a = exactly(generate, n);
+        const BigUnsigned b = exactly(generate, n - static_cast<BigUnsigned::Index>(random() % 3));
+        Mpz ma, mb, expected;
+        toMpz(a, ma);
+        toMpz(b, mb);
+        mpz_mul(expected.get(), ma.get(), mb.get());
+        BigUnsigned r;
+        r.multiply(a, b);
+        EXPECT_TRUE(sameValue(r, expected)) << "multiply";
+        BigUnsigned x = b;
+        x.multiply(a, x);
+        EXPECT_TRUE(sameValue(x, expected)) << "r.multiply(a, r)";
+        x = a;
+        x.multiply(x, b);
+        EXPECT_TRUE(sameValue(x, expected)) << "r.multiply(r, b)";
+        mpz_mul(expected.get(), ma.get(), ma.get());
+        r.multiply(a, a);
+        EXPECT_TRUE(sameValue(r, expected)) << "square";
+        x = a;
+        x.multiply(x, x);
+        EXPECT_TRUE(sameValue(x, expected)) << "r.multiply(r, r)";
+    }
+}
+
+TEST(DifferentialAgainstGmp, UnbalancedProducts) {
+    OperandGenerator generate(seed + 3);
+    const BigUnsigned::Index rows[][2] = {{1, 100000}, {100, 100000}, {4001, 100000}, {81, 5000}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE("seed " + std::to_string(seed + 3) + ", " + std::to_string(row[0]) + " x " +
+                     std::to_string(row[1]) + " blocks");
+        const BigUnsigned a = exactly(generate, row[0]);
+        const BigUnsigned b = exactly(generate, row[1]);
+        Mpz ma, mb, expected;
+        toMpz(a, ma);
+        toMpz(b, mb);
+        mpz_mul(expected.get(), ma.get(), mb.get());
+        BigUnsigned r;
+        r.multiply(a, b);
+        EXPECT_TRUE(sameValue(r, expected));
+        r.multiply(b, a);
+        EXPECT_TRUE(sameValue(r, expected)) << "operands swapped";
     }
 }

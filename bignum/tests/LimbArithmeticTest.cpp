@@ -1,6 +1,6 @@
-// The 64-bit limb division behind the radix conversion: the reciprocal divisor and the rare
-// add-back step of the long division. Everything else of it is covered through the text of
-// random numbers in every base (DifferentialTest).
+// The limb kernel's loops: the reciprocal divisor, the rare add-back step of the long division,
+// carries and borrows in place, products by one limb, shifts and the block conversion. Products
+// of arrays are in LimbMultiplicationTest; long division and text through GMP elsewhere.
 
 #include "bignum/detail/LimbArithmetic.h"
 
@@ -59,4 +59,104 @@ TEST(LimbLongDivision, QhatIsClampedWhenTheWindowTopEqualsTheDivisorTop) {
     const std::vector<Limb> v = {5, top};
     EXPECT_EQ(detail::divideLimbsNormalised(u.data(), 4, v.data(), 2, LimbDivisor(top)), 0u);
     EXPECT_EQ(u, (std::vector<Limb>{12, top - 2, ~Limb{0}, 0}));
+}
+
+TEST(LimbSums, CarriesAndBorrowsRunThroughAllOnesAndZerosInPlace) {
+    const Limb max = ~Limb{0};
+    // The receiver is the first operand: the borrow chain must read each limb before storing.
+    std::vector<Limb> x = {0, 0, 0, 5};
+    const std::vector<Limb> one = {1};
+    EXPECT_EQ(detail::subtractLimbsInPlace(x.data(), 4, one.data(), 1), 0u);
+    EXPECT_EQ(x, (std::vector<Limb>{max, max, max, 4}));
+    EXPECT_EQ(detail::addLimbsInPlace(x.data(), 4, one.data(), 1), 0u);
+    EXPECT_EQ(x, (std::vector<Limb>{0, 0, 0, 5}));
+
+    std::vector<Limb> all = {max, max};
+    EXPECT_EQ(detail::addLimbs(all.data(), all.data(), 2, one.data(), 1), 1u) << "carry out";
+    EXPECT_EQ(all, (std::vector<Limb>{0, 0}));
+    EXPECT_EQ(detail::subtractLimbs(all.data(), all.data(), 2, one.data(), 1), 1u) << "borrow out";
+    EXPECT_EQ(all, (std::vector<Limb>{max, max}));
+    // The receiver is the second operand.
+    std::vector<Limb> b = {3, 1};
+    const std::vector<Limb> a = {2, 2};
+    EXPECT_EQ(detail::subtractLimbs(b.data(), a.data(), 2, b.data(), 2), 0u);
+    EXPECT_EQ(b, (std::vector<Limb>{max, 0}));
+
+    std::vector<Limb> c = {max, max, 7};
+    EXPECT_EQ(detail::incrementLimbs(c.data(), 3, 1), 0u);
+    EXPECT_EQ(c, (std::vector<Limb>{0, 0, 8}));
+    EXPECT_EQ(detail::decrementLimbs(c.data(), 3, 1), 0u);
+    EXPECT_EQ(c, (std::vector<Limb>{max, max, 7}));
+    EXPECT_EQ(detail::compareLimbs(a.data(), c.data(), 2), 1 - 2) << "2:2 against max:max";
+    EXPECT_EQ(detail::significantLimbs(std::vector<Limb>{4, 0, 0}.data(), 3), 1u);
+}
+
+TEST(LimbProducts, ByOneLimbWithTheLargestCarries) {
+    const Limb max = ~Limb{0};
+    std::vector<Limb> r(5, 1);
+    const std::vector<Limb> a(5, max);
+    // (2^320 - 1)(2^64 - 1) = 2^384 - 2^320 - 2^64 + 1.
+    EXPECT_EQ(detail::multiplyLimbsByLimb(r.data(), a.data(), 5, max), max - 1);
+    EXPECT_EQ(r, (std::vector<Limb>{1, max, max, max, max}));
+    EXPECT_EQ(detail::addMultiplyLimbsByLimb(r.data(), a.data(), 5, max), max);
+    EXPECT_EQ(r, (std::vector<Limb>{2, max - 1, max, max, max}));
+}
+
+TEST(LimbShifts, TableOfShiftsInPlace) {
+    const Limb top = Limb{1} << 63;
+    struct Row {
+        std::vector<Limb> in;
+        unsigned s;
+        std::vector<Limb> left;
+        Limb out;
+        std::vector<Limb> right;
+    };
+    const Row rows[] = {
+        {{1, top}, 0, {1, top}, 0, {1, top}},
+        {{1, top}, 1, {2, 0}, 1, {0, top >> 1}},
+        {{top, 1}, 63, {0, top | (top >> 1)}, 0, {3, 0}},
+        {{~Limb{0}}, 4, {~Limb{0} << 4}, 15, {~Limb{0} >> 4}},
+    };
+    for (const Row& row : rows) {
+        std::vector<Limb> x = row.in;
+        EXPECT_EQ(detail::shiftLimbsLeft(x.data(), x.data(), x.size(), row.s), row.out);
+        EXPECT_EQ(x, row.left) << "left by " << row.s;
+        x = row.in;
+        detail::shiftLimbsRight(x.data(), x.data(), x.size(), row.s);
+        EXPECT_EQ(x, row.right) << "right by " << row.s;
+    }
+}
+
+TEST(LimbShortDivision, UnnormalisedDivisorsAgainstWideArithmetic) {
+    constexpr std::uint64_t seed = 78;
+    std::mt19937_64 random(seed);
+    for (const Limb d : {Limb{1}, Limb{3}, Limb{10}, Limb{1} << 32, (Limb{1} << 63) + 5,
+                         Limb{10000000000000000000u}, random() >> 7}) {
+        const unsigned shift = detail::leadingZeros(d);
+        const LimbDivisor divisor(d << shift);
+        std::vector<Limb> u = {random(), random(), random(), d - 1};
+        const std::vector<Limb> original = u;
+        const Limb remainder = detail::divideLimbsByLimb(u.data(), u.data(), 4, divisor, shift);
+        // Check q d + r = u limb by limb from the top, by schoolbook long division in 128 bits.
+        Wide rest = 0;
+        for (std::size_t i = 4; i-- > 0;) {
+            const Wide current = (rest << 64) | original[i];
+            ASSERT_EQ(u[i], static_cast<Limb>(current / d)) << "seed " << seed << " d " << d;
+            rest = current % d;
+        }
+        EXPECT_EQ(remainder, static_cast<Limb>(rest)) << "seed " << seed << " d " << d;
+    }
+}
+
+TEST(LimbConversion, OddBlockCountsFillTheTopHalfWithZero) {
+    const std::uint32_t blocks[] = {1, 2, 3};
+    Limb limbs[2] = {~Limb{0}, ~Limb{0}};
+    ASSERT_EQ(detail::limbsForBlocks(3), 2u);
+    detail::blocksToLimbs(limbs, blocks, 3);
+    EXPECT_EQ(limbs[0], (Limb{2} << 32) | 1);
+    EXPECT_EQ(limbs[1], 3u);
+    std::uint32_t back[3] = {};
+    detail::limbsToBlocks(back, limbs, 3);
+    EXPECT_EQ(back[2], 3u);
+    EXPECT_EQ(back[1], 2u);
 }

@@ -4,12 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <initializer_list>
+#include <thread>
 
-using bignum::Block;
-using bignum::BigUnsigned;
 using bignum::BigInteger;
+using bignum::BigUnsigned;
+using bignum::Block;
 
 namespace {
 
@@ -44,6 +47,66 @@ TEST(Factorial, MatchesGmpUpTo400) {
         factorial(result, n); // also reuses the previous, larger or smaller, value's storage
         ASSERT_EQ(result, bigFromMpz(expected.get())) << n << "!";
         ASSERT_EQ(result.sign(), BigInteger::positive);
+    }
+}
+
+// Past the one-word odd parts (20), past a single leaf of packed prime powers (a swing of
+// about 1,000 bits), through deeper product trees and more squaring levels, from 32,768 on two
+// levels at a time, and at 160,000 a last square formed from its halves and a last product
+// multiplied in pieces.
+TEST(Factorial, MatchesGmpAcrossLeafAndTreeBoundaries) {
+    Mpz expected;
+    BigInteger result;
+    for (const std::uint32_t n : {401u,  511u,  512u,  513u,   1000u,  1023u,  1024u,  1025u,
+                                  1100u, 2047u, 2048u, 2049u,  3248u,  3249u,  4095u,  4096u,
+                                  4097u, 8191u, 8192u, 12345u, 20011u, 32767u, 32768u, 160000u}) {
+        mpz_fac_ui(expected.get(), n);
+        factorial(result, n);
+        ASSERT_EQ(result, bigFromMpz(expected.get())) << n << "!";
+    }
+}
+
+TEST(Factorial, ResultArrayIsReusedOrExactlyTheLength) {
+    BigInteger result;
+    factorial(result, 3000);
+    EXPECT_EQ(result.magnitude().capacity(), result.magnitude().length());
+    const BigUnsigned::Index large = result.magnitude().capacity();
+    factorial(result, 100);
+    EXPECT_EQ(result.magnitude().capacity(), large);
+}
+
+TEST(Factorial, CancelledBeforehandReturnsFalseAtOnce) {
+    const std::atomic<bool> cancel{true};
+    for (const std::uint32_t n : {0u, 5u, 1'000'000u}) {
+        BigInteger result;
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_FALSE(factorial(result, n, cancel)) << n << "!";
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1)) << n << "!";
+    }
+}
+
+// 1,000,000! takes far longer than the 20 ms before the flag is set: the computation must notice
+// it between two partial products and give up.
+TEST(Factorial, CancelledWhileComputingReturnsFalse) {
+    std::atomic<bool> cancel{false};
+    std::thread canceller([&cancel] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        cancel = true;
+    });
+    BigInteger result;
+    const bool finished = factorial(result, 1'000'000, cancel);
+    canceller.join();
+    EXPECT_FALSE(finished);
+}
+
+TEST(Factorial, UncancelledGivesTheSameValueAsThePlainCall) {
+    const std::atomic<bool> cancel{false};
+    for (const std::uint32_t n : {0u, 21u, 5000u}) {
+        BigInteger cancellable;
+        BigInteger plain;
+        EXPECT_TRUE(factorial(cancellable, n, cancel));
+        factorial(plain, n);
+        EXPECT_EQ(cancellable, plain) << n << "!";
     }
 }
 

@@ -1,0 +1,482 @@
+#include "bignum/detail/NumberTheoreticTransform.h"
+
+#include <algorithm>
+#include <bit>
+#include <memory>
+
+// Each prime p has 2^32 | p - 1 and 3 | p - 1, so it has roots of unity for every length 2^k
+// and 3 2^k that a product of at most 2^30 limbs needs, and 2^64 < 5 p. Three of them multiply
+// to more than 2^185; the operands are cut into coefficients of c bits, c chosen per call so
+// that every convolution coefficient stays below that (coefficientBits).
+//
+// Values are kept lazily in [0, 2p): a Montgomery product of any x < 2^64 with y < p (or
+// x y < 2^64 p) lands there without a final subtraction, and 4p < 2^64 leaves room for the
+// butterflies' sums. Twiddle factors are stored in Montgomery form (w 2^64 mod p), so that a
+// Montgomery product by them is an ordinary product by w.
+
+namespace bignum::detail {
+
+namespace {
+
+__extension__ typedef unsigned __int128 Wide;
+
+inline Limb high(Wide x) noexcept {
+    return static_cast<Limb>(x >> 64);
+}
+inline Limb low(Wide x) noexcept {
+    return static_cast<Limb>(x);
+}
+
+struct PrimeField {
+    Limb p;
+    Limb twoP;
+    Limb inverse; // p^-1 modulo 2^64
+
+    explicit PrimeField(Limb prime) : p(prime), twoP(2 * prime), inverse(1) {
+        // Newton's iteration doubles the correct low bits each step: 1, 2, 4, ... 64.
+        for (int i = 0; i < 6; ++i) {
+            inverse *= 2 - prime * inverse;
+        }
+    }
+
+    // x y 2^-64 modulo p, in [0, 2p), for x y < 2^64 p.
+    Limb montgomery(Limb x, Limb y) const noexcept {
+        const Wide t = static_cast<Wide>(x) * y;
+        const Limb m = low(t) * inverse;
+        return high(t) - high(static_cast<Wide>(m) * p) + p;
+    }
+    Limb reduceOnce(Limb x) const noexcept { return x >= p ? x - p : x; }
+    // Slow but exact, for the few constants of a call.
+    Limb multiply(Limb x, Limb y) const noexcept {
+        return static_cast<Limb>(static_cast<Wide>(x) * y % p);
+    }
+    Limb power(Limb x, Limb e) const noexcept {
+        Limb result = 1;
+        for (; e != 0; e >>= 1) {
+            if (e & 1) {
+                result = multiply(result, x);
+            }
+            x = multiply(x, x);
+        }
+        return result;
+    }
+    // x 2^64 modulo p: the Montgomery form of x < p.
+    Limb toMontgomery(Limb x) const noexcept {
+        return static_cast<Limb>((static_cast<Wide>(x) << 64) % p);
+    }
+};
+
+struct PrimeChoice {
+    Limb p;
+    Limb generator; // of the multiplicative group
+};
+constexpr PrimeChoice primes[3] = {
+    {4611685692009873409u, 19}, // 0x3fffffb400000001
+    {4611685318347718657u, 5},  // 0x3fffff5d00000001
+    {4611685125074190337u, 5},  // 0x3fffff3000000001
+};
+
+// The levels from here down run block by block, each block staying in the L2 cache.
+constexpr std::size_t cacheBlock = std::size_t{1} << 13;
+
+// table[h + j] = w_(2h)^j in Montgomery form, for every half length h = 1, 2, ... n/2.
+void fillTwiddles(Limb* table, std::size_t n, Limb root, const PrimeField& field) {
+    const PrimeField f = field;
+    const std::size_t half = n / 2;
+    Limb* const top = table + half;
+    // Eight interleaved chains of products by root^8, so that the products do not wait on each
+    // other.
+    constexpr std::size_t chains = 8;
+    const Limb step = f.toMontgomery(root);
+    top[0] = f.toMontgomery(1);
+    for (std::size_t j = 1; j < std::min(half, chains); ++j) {
+        top[j] = f.reduceOnce(f.montgomery(top[j - 1], step));
+    }
+    const Limb stride = f.toMontgomery(f.power(root, chains));
+    for (std::size_t j = chains; j < half; ++j) {
+        top[j] = f.reduceOnce(f.montgomery(top[j - chains], stride));
+    }
+    for (std::size_t h = half / 2; h >= 1; h /= 2) {
+        for (std::size_t j = 0; j < h; ++j) {
+            table[h + j] = table[2 * h + 2 * j];
+        }
+    }
+}
+
+// The inverse table from the forward one: w^-j = -w^(h - j), since w^h = -1 for w of order 2h.
+void invertTwiddles(Limb* inverse, const Limb* table, std::size_t n, const PrimeField& f) {
+    for (std::size_t h = 1; h < n; h *= 2) {
+        inverse[h] = table[h];
+        for (std::size_t j = 1; j < h; ++j) {
+            const Limb x = table[2 * h - j];
+            inverse[h + j] = x == 0 ? 0 : f.p - x;
+        }
+    }
+}
+
+// One decimation-in-frequency level of half length h over x[0..len-1].
+inline void forwardLevel(Limb* x, std::size_t len, std::size_t h, const Limb* twiddles,
+                         const PrimeField& field) {
+    // A local copy: stores through Limb pointers could alias the referenced fields and force
+    // reloads in the loop.
+    const PrimeField f = field;
+    const Limb twoP = f.twoP;
+    for (std::size_t start = 0; start < len; start += 2 * h) {
+        Limb* const u = x + start;
+        Limb* const v = u + h;
+        for (std::size_t j = 0; j < h; ++j) {
+            const Limb a = u[j];
+            const Limb b = v[j];
+            Limb sum = a + b;
+            sum -= sum >= twoP ? twoP : 0;
+            u[j] = sum;
+            v[j] = f.montgomery(a - b + twoP, twiddles[h + j]);
+        }
+    }
+}
+
+// One decimation-in-time level, the inverse of forwardLevel with inverse twiddles.
+inline void inverseLevel(Limb* x, std::size_t len, std::size_t h, const Limb* twiddles,
+                         const PrimeField& field) {
+    // A local copy: stores through Limb pointers could alias the referenced fields and force
+    // reloads in the loop.
+    const PrimeField f = field;
+    const Limb twoP = f.twoP;
+    for (std::size_t start = 0; start < len; start += 2 * h) {
+        Limb* const u = x + start;
+        Limb* const v = u + h;
+        for (std::size_t j = 0; j < h; ++j) {
+            const Limb a = u[j];
+            const Limb t = f.montgomery(v[j], twiddles[h + j]);
+            Limb sum = a + t;
+            sum -= sum >= twoP ? twoP : 0;
+            Limb difference = a - t + twoP;
+            difference -= difference >= twoP ? twoP : 0;
+            u[j] = sum;
+            v[j] = difference;
+        }
+    }
+}
+
+inline Limb reduceTwoP(Limb x, Limb twoP) noexcept {
+    return x >= twoP ? x - twoP : x;
+}
+
+// The last two forward levels (half lengths 2 and 1) fused over groups of four: their twiddles
+// are 1 except one fourth root of unity, so three of the four butterflies need no product.
+void forwardLastTwoLevels(Limb* x, std::size_t len, Limb fourthRoot, const PrimeField& field) {
+    // A local copy: stores through Limb pointers could alias the referenced fields and force
+    // reloads in the loop.
+    const PrimeField f = field;
+    const Limb twoP = f.twoP;
+    for (std::size_t i = 0; i < len; i += 4) {
+        const Limb x0 = x[i], x1 = x[i + 1], x2 = x[i + 2], x3 = x[i + 3];
+        const Limb a0 = reduceTwoP(x0 + x2, twoP);
+        const Limb a2 = reduceTwoP(x0 - x2 + twoP, twoP);
+        const Limb a1 = reduceTwoP(x1 + x3, twoP);
+        const Limb a3 = f.montgomery(x1 - x3 + twoP, fourthRoot);
+        x[i] = reduceTwoP(a0 + a1, twoP);
+        x[i + 1] = reduceTwoP(a0 - a1 + twoP, twoP);
+        x[i + 2] = reduceTwoP(a2 + a3, twoP);
+        x[i + 3] = reduceTwoP(a2 - a3 + twoP, twoP);
+    }
+}
+
+// The first two inverse levels (half lengths 1 and 2), fused likewise.
+void inverseFirstTwoLevels(Limb* x, std::size_t len, Limb fourthRoot, const PrimeField& field) {
+    // A local copy: stores through Limb pointers could alias the referenced fields and force
+    // reloads in the loop.
+    const PrimeField f = field;
+    const Limb twoP = f.twoP;
+    for (std::size_t i = 0; i < len; i += 4) {
+        const Limb x0 = x[i], x1 = x[i + 1], x2 = x[i + 2], x3 = x[i + 3];
+        const Limb b0 = reduceTwoP(x0 + x1, twoP);
+        const Limb b1 = reduceTwoP(x0 - x1 + twoP, twoP);
+        const Limb b2 = reduceTwoP(x2 + x3, twoP);
+        const Limb b3 = f.montgomery(reduceTwoP(x2 - x3 + twoP, twoP), fourthRoot);
+        x[i] = reduceTwoP(b0 + b2, twoP);
+        x[i + 2] = reduceTwoP(b0 - b2 + twoP, twoP);
+        x[i + 1] = reduceTwoP(b1 + b3, twoP);
+        x[i + 3] = reduceTwoP(b1 - b3 + twoP, twoP);
+    }
+}
+
+// Natural order in, bit-reversed order out.
+void forwardTransform(Limb* x, std::size_t n, const Limb* twiddles, const PrimeField& f) {
+    std::size_t h = n / 2;
+    for (; h >= 1 && 2 * h > cacheBlock; h /= 2) {
+        forwardLevel(x, n, h, twiddles, f);
+    }
+    const std::size_t block = std::min(n, cacheBlock);
+    for (std::size_t start = 0; start < n; start += block) {
+        std::size_t g = h;
+        for (; g >= 4 || (g >= 1 && block < 4); g /= 2) {
+            forwardLevel(x + start, block, g, twiddles, f);
+        }
+        if (g == 2) {
+            forwardLastTwoLevels(x + start, block, twiddles[3], f);
+        }
+    }
+}
+
+// Bit-reversed order in, natural order out.
+void inverseTransform(Limb* x, std::size_t n, const Limb* twiddles, const PrimeField& f) {
+    const std::size_t block = std::min(n, cacheBlock);
+    for (std::size_t start = 0; start < n; start += block) {
+        std::size_t g = 1;
+        if (block >= 4) {
+            inverseFirstTwoLevels(x + start, block, twiddles[3], f);
+            g = 4;
+        }
+        for (; g < block; g *= 2) {
+            inverseLevel(x + start, block, g, twiddles, f);
+        }
+    }
+    for (std::size_t h = block; h < n; h *= 2) {
+        inverseLevel(x, n, h, twiddles, f);
+    }
+}
+
+inline Limb addModTwoP(Limb x, Limb y, Limb twoP) noexcept {
+    const Limb sum = x + y;
+    return sum >= twoP ? sum - twoP : sum;
+}
+
+// The three-point transform (a + b + c, a + b u + c u^2, a + b u^2 + c u) for a cube root of
+// unity u, with two products instead of four: u + u^2 = -1 gives b u + c u^2 = -(b + c) / 2 +
+// (b - c) (u - u^2) / 2. `half` is 1/2 and `k` is (u - u^2) / 2, both in Montgomery form.
+struct ThreePoint {
+    Limb half;
+    Limb k;
+
+    ThreePoint(Limb cubeRoot, const PrimeField& f)
+        : half(f.toMontgomery((f.p + 1) / 2)),
+          k(f.toMontgomery(f.multiply((cubeRoot + f.p - f.multiply(cubeRoot, cubeRoot)) % f.p,
+                                      (f.p + 1) / 2))) {}
+
+    void apply(Limb a, Limb b, Limb c, Limb& y0, Limb& y1, Limb& y2, const PrimeField& f) const {
+        const Limb twoP = f.twoP;
+        const Limb sum = addModTwoP(b, c, twoP);
+        y0 = addModTwoP(a, sum, twoP);
+        const Limb base = addModTwoP(a, twoP - f.montgomery(sum, half), twoP);
+        const Limb odd = f.montgomery(b - c + twoP, k);
+        y1 = addModTwoP(base, odd, twoP);
+        y2 = addModTwoP(base, twoP - odd, twoP);
+    }
+};
+
+// The first level of a transform of length 3t: three interleaved thirds become three sequences
+// whose length-t transforms are the frequencies 3q, 3q + 1 and 3q + 2. `root` has order 3t.
+void forwardRadix3(Limb* x, std::size_t t, Limb root, const PrimeField& f) {
+    const ThreePoint point(f.power(root, t), f);
+    const Limb rootM = f.toMontgomery(root);
+    Limb w = f.toMontgomery(1);
+    for (std::size_t j = 0; j < t; ++j) {
+        Limb y0, y1, y2;
+        point.apply(x[j], x[j + t], x[j + 2 * t], y0, y1, y2, f);
+        const Limb w2 = f.reduceOnce(f.montgomery(w, w));
+        x[j] = y0;
+        x[j + t] = f.montgomery(y1, w);
+        x[j + 2 * t] = f.montgomery(y2, w2);
+        w = f.reduceOnce(f.montgomery(w, rootM));
+    }
+}
+
+// The inverse of forwardRadix3 up to the factor 3, `inverseRoot` being root^-1.
+void inverseRadix3(Limb* x, std::size_t t, Limb inverseRoot, const PrimeField& f) {
+    const ThreePoint point(f.power(inverseRoot, t), f);
+    const Limb rootM = f.toMontgomery(inverseRoot);
+    Limb w = f.toMontgomery(1);
+    for (std::size_t j = 0; j < t; ++j) {
+        const Limb w2 = f.reduceOnce(f.montgomery(w, w));
+        point.apply(x[j], f.montgomery(x[j + t], w), f.montgomery(x[j + 2 * t], w2), x[j], x[j + t],
+                    x[j + 2 * t], f);
+        w = f.reduceOnce(f.montgomery(w, rootM));
+    }
+}
+
+// A transform of length n = t or 3t built from length-t power-of-two transforms.
+struct TransformPlan {
+    std::size_t n;
+    std::size_t t;
+    Limb root;        // order n
+    Limb inverseRoot; // root^-1
+    const Limb* twiddles;
+    const Limb* inverseTwiddles;
+
+    void forward(Limb* x, const PrimeField& f) const {
+        if (n != t) {
+            forwardRadix3(x, t, root, f);
+        }
+        for (std::size_t start = 0; start < n; start += t) {
+            forwardTransform(x + start, t, twiddles, f);
+        }
+    }
+    void inverse(Limb* x, const PrimeField& f) const {
+        for (std::size_t start = 0; start < n; start += t) {
+            inverseTransform(x + start, t, inverseTwiddles, f);
+        }
+        if (n != t) {
+            inverseRadix3(x, t, inverseRoot, f);
+        }
+    }
+};
+
+// The widest coefficient c (64 <= c <= 90 bits) for which a convolution coefficient, a sum of at
+// most m products below 2^(2c) (m: the shorter operand's coefficient count), stays below 2^185
+// and so below p1 p2 p3. Wider coefficients mean a shorter transform: 82 to 86 bits instead of
+// 64 save a quarter to a third of it at the sizes that matter.
+unsigned coefficientBits(std::size_t na, std::size_t nb) {
+    const std::size_t shorter = std::min(na, nb);
+    for (unsigned c = 90; c > 64; --c) {
+        const std::size_t m = (64 * shorter + c - 1) / c;
+        if (std::bit_width(m - 1) + 2 * c <= 185) {
+            return c;
+        }
+    }
+    return 64;
+}
+
+// Bits [o, o + c) of a[0..na-1] (c <= 90), as a low limb and the c - 64 bits above it.
+inline void piece(const Limb* a, std::size_t na, std::size_t o, unsigned c, Limb& lowBits,
+                  Limb& highBits) noexcept {
+    const std::size_t k = o / 64;
+    const unsigned s = static_cast<unsigned>(o % 64);
+    const Limb l0 = k < na ? a[k] : 0;
+    const Limb l1 = k + 1 < na ? a[k + 1] : 0;
+    const Limb l2 = k + 2 < na ? a[k + 2] : 0;
+    lowBits = s == 0 ? l0 : (l0 >> s) | (l1 << (64 - s));
+    const Limb above = s == 0 ? l1 : (l1 >> s) | (l2 << (64 - s));
+    highBits = above & ((Limb{1} << (c - 64)) - 1);
+}
+
+// x[0..n-1] := the c-bit coefficients of a[0..na-1] reduced into [0, 2p), zero above.
+void load(Limb* x, std::size_t n, const Limb* a, std::size_t na, unsigned c,
+          const PrimeField& field) {
+    const PrimeField f = field;
+    const Limb fourP = 2 * f.twoP;
+    const Limb radix = f.toMontgomery(f.toMontgomery(1)); // 2^128 mod p: times 2^64 as a product
+    const std::size_t count = (64 * na + c - 1) / c;
+    for (std::size_t i = 0; i < count; ++i) {
+        Limb lowBits, highBits;
+        piece(a, na, i * c, c, lowBits, highBits);
+        lowBits -= lowBits >= fourP ? fourP : 0;
+        lowBits -= lowBits >= f.twoP ? f.twoP : 0;
+        const Limb sum = lowBits + f.montgomery(highBits, radix);
+        x[i] = sum >= f.twoP ? sum - f.twoP : sum;
+    }
+    std::fill(x + count, x + n, Limb{0});
+}
+
+} // namespace
+
+void multiplyByTransform(Limb* r, const Limb* a, std::size_t na, const Limb* b, std::size_t nb) {
+    const bool square = a == b && na == nb;
+    const unsigned c = coefficientBits(na, nb);
+    const std::size_t coefficients = (64 * na + c - 1) / c + (64 * nb + c - 1) / c - 1;
+    // The shortest length 2^k or 3 2^k that holds every coefficient: the power of two alone
+    // would waste up to half of the transform.
+    std::size_t t = 2;
+    while (t < coefficients) {
+        t *= 2;
+    }
+    std::size_t n = t;
+    if (t % 4 == 0 && 3 * (t / 4) >= coefficients) {
+        t /= 4;
+        n = 3 * t;
+    }
+    // Residues of the product for each prime, one operand's transform, the two twiddle tables.
+    const std::unique_ptr<Limb[]> space(new Limb[(square ? 3 : 4) * n + 2 * t]);
+    Limb* const residues = space.get();
+    Limb* const twiddles = residues + 3 * n;
+    Limb* const inverseTwiddles = twiddles + t;
+    Limb* const other = inverseTwiddles + t;
+
+    for (int k = 0; k < 3; ++k) {
+        const PrimeField f(primes[k].p);
+        const Limb root = f.power(primes[k].generator, (f.p - 1) / n);
+        const Limb inverseRoot = f.power(root, n - 1);
+        fillTwiddles(twiddles, t, f.power(root, n / t), f);
+        invertTwiddles(inverseTwiddles, twiddles, t, f);
+        const TransformPlan plan{n, t, root, inverseRoot, twiddles, inverseTwiddles};
+        Limb* const x = residues + k * n;
+        load(x, n, a, na, c, f);
+        plan.forward(x, f);
+        // The scale n^-1, times 2^128 to undo the two Montgomery products below.
+        const Limb scale =
+            f.toMontgomery(f.toMontgomery(f.power(static_cast<Limb>(n % f.p), f.p - 2)));
+        if (square) {
+            for (std::size_t i = 0; i < n; ++i) {
+                x[i] = f.montgomery(f.montgomery(x[i], x[i]), scale);
+            }
+        } else {
+            load(other, n, b, nb, c, f);
+            plan.forward(other, f);
+            for (std::size_t i = 0; i < n; ++i) {
+                x[i] = f.montgomery(f.montgomery(x[i], other[i]), scale);
+            }
+        }
+        plan.inverse(x, f);
+    }
+
+    // Garner's recombination: c = y1 + p1 y2 + p1 p2 y3 with y_k < p_k, then carried into r.
+    const PrimeField f1(primes[0].p), f2(primes[1].p), f3(primes[2].p);
+    const Limb p1 = f1.p, p2 = f2.p, p3 = f3.p;
+    const Limb inverse12 = f2.toMontgomery(f2.power(p1 % p2, p2 - 2));
+    const Limb inverse13 = f3.toMontgomery(f3.power(p1 % p3, p3 - 2));
+    const Limb inverse23 = f3.toMontgomery(f3.power(p2 % p3, p3 - 2));
+    const Wide p12 = static_cast<Wide>(p1) * p2;
+    const Limb p12Low = low(p12), p12High = high(p12);
+    const Limb* const x1 = residues;
+    const Limb* const x2 = residues + n;
+    const Limb* const x3 = residues + 2 * n;
+    // Coefficient i goes in at bit i c; `pending` holds what is not yet written, from limb
+    // `written` up (below 2^250: the coefficients are below 2^185 and c bits apart).
+    Limb pending[4] = {0, 0, 0, 0};
+    std::size_t written = 0;
+    const auto writeLimb = [&] {
+        r[written++] = pending[0];
+        pending[0] = pending[1];
+        pending[1] = pending[2];
+        pending[2] = pending[3];
+        pending[3] = 0;
+    };
+    for (std::size_t i = 0; i < coefficients; ++i) {
+        const Limb y1 = f1.reduceOnce(f1.reduceOnce(x1[i]));
+        // p1 < 2 p2 < 4 p3: one or two subtractions bring y1 below the other primes.
+        const Limb y1For2 = f2.reduceOnce(y1);
+        Limb y2 = f2.montgomery(f2.reduceOnce(x2[i]) - y1For2 + f2.twoP, inverse12);
+        y2 = f2.reduceOnce(f2.reduceOnce(y2));
+        const Limb y1For3 = f3.reduceOnce(f3.reduceOnce(y1));
+        const Limb t3 = f3.montgomery(f3.reduceOnce(x3[i]) - y1For3 + f3.twoP, inverse13);
+        Limb y3 = f3.montgomery(t3 - f3.reduceOnce(y2) + f3.twoP, inverse23);
+        y3 = f3.reduceOnce(f3.reduceOnce(y3));
+        const Wide first = static_cast<Wide>(p1) * y2 + y1;
+        const Wide lowPart = static_cast<Wide>(p12Low) * y3;
+        const Wide highPart = static_cast<Wide>(p12High) * y3;
+        const Wide sum0 = static_cast<Wide>(low(first)) + low(lowPart);
+        const Wide sum1 =
+            static_cast<Wide>(high(first)) + high(lowPart) + low(highPart) + high(sum0);
+        const Limb c0 = low(sum0);
+        const Limb c1 = low(sum1);
+        const Limb c2 = high(highPart) + high(sum1);
+
+        const std::size_t offset = i * c;
+        while (written < offset / 64) {
+            writeLimb();
+        }
+        const unsigned s = static_cast<unsigned>(offset % 64);
+        const Limb shifted[4] = {
+            c0 << s,
+            s == 0 ? c1 : (c1 << s) | (c0 >> (64 - s)),
+            s == 0 ? c2 : (c2 << s) | (c1 >> (64 - s)),
+            s == 0 ? 0 : c2 >> (64 - s),
+        };
+        addLimbsInPlace(pending, 4, shifted, 4);
+    }
+    while (written < na + nb) {
+        writeLimb();
+    }
+}
+
+} // namespace bignum::detail

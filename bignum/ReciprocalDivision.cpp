@@ -1,0 +1,241 @@
+#include "bignum/detail/ReciprocalDivision.h"
+
+#include <algorithm>
+#include <cassert>
+#include <memory>
+
+namespace bignum::detail {
+
+namespace {
+
+__extension__ typedef unsigned __int128 Wide;
+
+inline std::size_t pieceScratchLimbs(std::size_t n, std::size_t piece) noexcept {
+    return n > piece ? 2 * piece : 0;
+}
+
+// r[0..na+nb-1] := a * b like multiplyLimbs, with no single product beyond `piece` by `piece`
+// limbs; `temp` has pieceScratchLimbs limbs for the longer operand.
+void multiplyInPieces(Limb* r, const Limb* a, std::size_t na, const Limb* b, std::size_t nb,
+                      Limb* temp, std::size_t piece) {
+    if (na <= piece && nb <= piece) {
+        multiplyLimbs(r, a, na, b, nb);
+        return;
+    }
+    std::fill_n(r, na + nb, Limb{0});
+    for (std::size_t i = 0; i < na; i += piece) {
+        const std::size_t ai = std::min(piece, na - i);
+        for (std::size_t j = 0; j < nb; j += piece) {
+            const std::size_t bj = std::min(piece, nb - j);
+            multiplyLimbs(temp, a + i, ai, b + j, bj);
+            addLimbsInPlace(r + i + j, na + nb - i - j, temp, ai + bj);
+        }
+    }
+}
+
+// w[0..n-1] := floor((B^2n - 1 - d B^n) / d), with w[n] = 1 and w[n + 1] = 0: the exact
+// reciprocal with its leading one, by one Knuth division. The dividend's top half, B^n - 1 - d,
+// is below d because d >= B^n / 2. Scratch: 2n limbs.
+void knuthReciprocal(Limb* w, const Limb* d, std::size_t n, Limb* scratch) {
+    Limb* const u = scratch;
+    for (std::size_t i = 0; i < n; ++i) {
+        u[i] = ~Limb{0};
+        u[n + i] = ~d[i];
+    }
+    divideLimbsNormalised(u, 2 * n, d, n, LimbDivisor(d[n - 1]));
+    std::copy_n(u + n, n, w);
+    w[n] = 1;
+    w[n + 1] = 0;
+}
+
+// v, e and p below take at most 3n + 12 limbs; the pieces' temporary follows at 3n + 32.
+std::size_t approximateScratchLimbs(std::size_t n, std::size_t piece) noexcept {
+    return 3 * n + 32 + pieceScratchLimbs(n, piece);
+}
+
+// w[0..n+1] := W within a few units of B^2n / d, by Newton's iteration. Let h = n / 2 + 1 and
+// l = n - h, and V the approximation for d's top h limbs: V B^l approximates B^2n / d with a
+// relative error of about B^-h. One Newton step W = V B^l + V (B^(n+h) - d V) / B^2h squares that
+// error; as 2h exceeds n by a limb, the squared error stays below one unit and W is off only by
+// the truncations, so the errors do not grow from level to level.
+void approximateReciprocal(Limb* w, const Limb* d, std::size_t n, Limb* scratch,
+                           std::size_t piece) {
+    if (n <= reciprocalBaseLimbs) {
+        knuthReciprocal(w, d, n, scratch);
+        return;
+    }
+    const std::size_t h = n / 2 + 1;
+    const std::size_t l = n - h;
+    Limb* const v = scratch; // h + 2 limbs
+    approximateReciprocal(v, d + l, h, v + h + 2, piece);
+    const std::size_t vn = significantLimbs(v, h + 2);
+
+    // e := |B^(n+h) - d V|, which is below about 2 B^n.
+    Limb* const e = v + h + 2;                   // n + h + 2 limbs
+    Limb* const temp = e + 3 * n + 32 - (h + 2); // past p, see approximateScratchLimbs
+    multiplyInPieces(e, d, n, v, vn, temp, piece);
+    const std::size_t tn = n + vn;
+    const std::size_t top = n + h;
+    // V may fall a few units below B^h when d's top limbs are all ones; d V then has fewer
+    // limbs than B^(n+h).
+    std::fill(e + tn, e + std::max(tn, top), Limb{0});
+    const bool tooLarge = tn > top && significantLimbs(e + top, tn - top) != 0;
+    if (tooLarge) {
+        decrementLimbs(e + top, tn - top, 1);
+    } else {
+        // Two's complement of the low n + h limbs; d V is not zero, so nothing wraps.
+        for (std::size_t i = 0; i < top; ++i) {
+            e[i] = ~e[i];
+        }
+        incrementLimbs(e, top, 1);
+    }
+    const std::size_t en = significantLimbs(e, tooLarge ? tn : top);
+    // V is within a few units of B^2h / d_top, so |e| < (2 + a few) B^n; the scratch relies on it.
+    assert(en <= n + 1);
+
+    std::fill_n(w, n + 2, Limb{0});
+    std::copy_n(v, vn, w + l);
+    // The correction V e / B^2h without e's low h - 2 limbs: together they add less than
+    // V B^(h-2) / B^2h < 1 / B to it. That halves the product's size.
+    const std::size_t dropped = h - 2;
+    if (en > dropped) {
+        Limb* const p = e + n + h + 2; // at most n + 6 limbs
+        multiplyInPieces(p, v, vn, e + dropped, en - dropped, temp, piece);
+        const std::size_t pn = vn + en - dropped;
+        const std::size_t shift = 2 * h - dropped;
+        if (pn > shift) {
+            if (tooLarge) {
+                subtractLimbsInPlace(w, n + 2, p + shift, pn - shift);
+            } else {
+                addLimbsInPlace(w, n + 2, p + shift, pn - shift);
+            }
+        }
+    }
+}
+
+// The approximation as an n-limb X, clamped to [0, B^n - 1] where it strays beyond (the exact
+// value lies inside).
+void newtonReciprocal(Limb* inv, const Limb* d, std::size_t n, Limb* scratch, std::size_t piece) {
+    Limb* const w = scratch; // n + 2 limbs
+    approximateReciprocal(w, d, n, w + n + 2, piece);
+    if (w[n + 1] != 0 || w[n] > 1) {
+        std::fill_n(inv, n, ~Limb{0});
+    } else if (w[n] == 0) {
+        std::fill_n(inv, n, Limb{0});
+    } else {
+        std::copy_n(w, n, inv);
+    }
+}
+
+// Quotient of fewer limbs than half the divisor: estimated from the divisor's top qn + 1 limbs
+// and the dividend's matching top, then corrected against the whole divisor. As with Knuth's
+// two-limb estimate, a normalised divisor keeps the estimate at most two above the quotient.
+void divideShortQuotient(Limb* u, std::size_t ulen, const Limb* d, std::size_t n) {
+    const std::size_t qn = ulen - n;
+    const std::size_t dropped = n - qn - 1;
+    const std::size_t tn = ulen - dropped; // 2 qn + 1
+    std::unique_ptr<Limb[]> scratch(new Limb[tn + qn + ulen]);
+    Limb* const truncated = scratch.get();
+    Limb* const q = truncated + tn;
+    Limb* const product = q + qn;
+
+    std::copy_n(u + dropped, tn, truncated);
+    const Limb* const dTop = d + dropped;
+    if (compareLimbs(truncated + qn, dTop, qn + 1) >= 0) {
+        // The tops are equal (u's top n limbs are below d): the largest quotient of qn limbs.
+        std::fill_n(q, qn, ~Limb{0});
+    } else {
+        divideLimbsLong(truncated, tn, dTop, qn + 1);
+        std::copy_n(truncated + qn + 1, qn, q);
+    }
+
+    multiplyLimbs(product, q, qn, d, n);
+    while (compareLimbs(product, u, ulen) > 0) {
+        subtractLimbsInPlace(product, ulen, d, n);
+        decrementLimbs(q, qn, 1);
+    }
+    subtractLimbsInPlace(u, ulen, product, ulen);
+    std::copy_n(q, qn, u + n);
+}
+
+} // namespace
+
+std::size_t reciprocalScratchLimbs(std::size_t n, std::size_t piece) noexcept {
+    return n + 2 + approximateScratchLimbs(n, piece);
+}
+
+void reciprocalLimbs(Limb* inv, const Limb* d, std::size_t n, Limb* scratch, std::size_t piece) {
+    if (n == 1) {
+        inv[0] = static_cast<Limb>(((static_cast<Wide>(~d[0]) << 64) | ~Limb{0}) / d[0]);
+        return;
+    }
+    if (n <= reciprocalBaseLimbs) {
+        knuthReciprocal(scratch, d, n, scratch + n + 2);
+        std::copy_n(scratch, n, inv);
+        return;
+    }
+    newtonReciprocal(inv, d, n, scratch, piece);
+}
+
+std::size_t reciprocalDivisionScratchLimbs(std::size_t n, std::size_t piece) noexcept {
+    return 3 * n + pieceScratchLimbs(n, piece);
+}
+
+void divideLimbsByReciprocal(Limb* u, std::size_t ulen, const Limb* d, std::size_t n,
+                             const Limb* inv, Limb* scratch, std::size_t piece) {
+    Limb* const product = scratch;   // 2n limbs
+    Limb* const q = scratch + 2 * n; // n limbs
+    Limb* const temp = q + n;
+    // Schoolbook division with n-limb digits: each window of n + c limbs has its top n limbs
+    // below d (the previous window's remainder) and yields c quotient limbs.
+    std::size_t remaining = ulen - n;
+    while (remaining > 0) {
+        const std::size_t c = std::min(remaining, n);
+        remaining -= c;
+        Limb* const w = u + remaining;
+        Limb* const wTop = w + n; // floor(w / B^n), c limbs
+
+        // With the exact reciprocal, q = floor(wTop (B^n + X) / B^n) would be at most three
+        // below floor(w / d): X d <= B^2n gives q d <= w, and X > B^2n / d - 1 with
+        // d >= B^n / 2 bounds the shortfall. X being a few units off moves q by as many more,
+        // either way; above B^c - 1 it is clamped (the quotient fits c limbs).
+        multiplyInPieces(product, wTop, c, inv, n, temp, piece);
+        if (addLimbs(q, wTop, c, product + n, c) != 0) {
+            std::fill_n(q, c, ~Limb{0});
+        }
+
+        // w -= q d. Too large a q leaves w negative: add d back until it is not.
+        multiplyInPieces(product, q, c, d, n, temp, piece);
+        Limb borrow = subtractLimbsInPlace(w, n + c, product, n + c);
+        while (borrow != 0) {
+            borrow -= addLimbsInPlace(w, n + c, d, n);
+            decrementLimbs(q, c, 1);
+        }
+        // Too small a q leaves a remainder of a few d, in n + 1 limbs.
+        while (w[n] != 0 || compareLimbs(w, d, n) >= 0) {
+            subtractLimbsInPlace(w, n + 1, d, n);
+            incrementLimbs(q, c, 1);
+        }
+        std::copy_n(q, c, wTop);
+    }
+}
+
+void divideLimbsLong(Limb* u, std::size_t ulen, const Limb* d, std::size_t n) {
+    const std::size_t qn = ulen - n;
+    if (n < reciprocalDivisionLimbs || qn < reciprocalDivisionLimbs) {
+        divideLimbsNormalised(u, ulen, d, n, LimbDivisor(d[n - 1]));
+        return;
+    }
+    if (2 * qn < n) {
+        divideShortQuotient(u, ulen, d, n);
+        return;
+    }
+    const std::size_t scratchLimbs =
+        std::max(reciprocalScratchLimbs(n), reciprocalDivisionScratchLimbs(n));
+    std::unique_ptr<Limb[]> scratch(new Limb[n + scratchLimbs]);
+    Limb* const inv = scratch.get();
+    reciprocalLimbs(inv, d, n, inv + n);
+    divideLimbsByReciprocal(u, ulen, d, n, inv, inv + n);
+}
+
+} // namespace bignum::detail

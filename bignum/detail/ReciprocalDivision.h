@@ -1,0 +1,68 @@
+#pragma once
+
+// Long division of large numbers through a reciprocal of the divisor, so that its cost follows
+// that of multiplyLimbs instead of growing with the product of the operand lengths.
+//
+// For a divisor d of n limbs with its top bit set, the reciprocal is the n-limb X with
+// B^n + X = floor((B^2n - 1) / d), B = 2^64: the multi-limb form of LimbDivisor's reciprocal.
+// Short divisors get it exactly from one Knuth division; longer ones by Newton's iteration from
+// the reciprocal of d's top half, which leaves it a few units off (reciprocalErrorUnits). The
+// division corrects its quotient estimates either way, so making it exact would cost a full
+// product for nothing.
+//
+// Scratch: the functions taking a `scratch` pointer use the caller's array (the sizes below), so
+// that a caller making many divisions by one divisor allocates once. Only multiplyLimbs
+// allocates on its own; a `piece` limit bounds that (boundedPieceLimbs).
+
+#include "bignum/detail/LimbArithmetic.h"
+
+#include <cstddef>
+
+namespace bignum::detail {
+
+// Divisors of at least this many limbs, with a quotient of at least as many, are divided through
+// their reciprocal; below, Knuth's algorithm D is faster. Measured with TextDivisionBench's
+// BM_DivisionCrossover (2n / n limbs, the reciprocal included, against divideLimbsNormalised):
+// 1.02 times Knuth's time at 500 limbs, 0.93 at 700, 0.76 at 1,000.
+inline constexpr std::size_t reciprocalDivisionLimbs = 600;
+
+// Reciprocals of at most this many limbs come from one Knuth division.
+inline constexpr std::size_t reciprocalBaseLimbs = 40;
+
+// Callers that bound their working memory form the products of very long operands piece by
+// piece, no piece beyond this many limbs a side: multiplyLimbs' transform needs scratch space of
+// about 4 limbs per product limb, which for the products of a large division would be the
+// largest array of a text conversion. Pieces cost time, growing with the operands, so a lone
+// division uses whole products. Measured with TextDivisionBench, the text's peak heap and time
+// against GMP's at the size of 1,000,000! (577,000 blocks): whole products 6.4 times the value
+// and 2.4 times GMP's time; pieces of 2^15 limbs 5.1 and 2.7; 24,576 limbs 4.5 and 2.9; 2^14
+// limbs 4.3 and 3.8.
+inline constexpr std::size_t boundedPieceLimbs = 24576;
+inline constexpr std::size_t wholeProducts = ~std::size_t{0};
+
+// How far the reciprocal of a divisor beyond reciprocalBaseLimbs may be off the exact value.
+inline constexpr Limb reciprocalErrorUnits = 4;
+
+std::size_t reciprocalScratchLimbs(std::size_t n, std::size_t piece = wholeProducts) noexcept;
+
+// inv[0..n-1] := floor((B^2n - 1) / d) - B^n for d[0..n-1] with its top bit set, n >= 1; for
+// n > reciprocalBaseLimbs within reciprocalErrorUnits of it (and within [0, B^n - 1]).
+void reciprocalLimbs(Limb* inv, const Limb* d, std::size_t n, Limb* scratch,
+                     std::size_t piece = wholeProducts);
+
+std::size_t reciprocalDivisionScratchLimbs(std::size_t n,
+                                           std::size_t piece = wholeProducts) noexcept;
+
+// The contract of divideLimbsNormalised, with inv the reciprocal of d: u has ulen >= n limbs,
+// d has n limbs with its top bit set, u's top n limbs are below d. Afterwards u[0..n-1] is the
+// remainder and u[n..ulen-1] the quotient. The quotient is formed n limbs at a time from the
+// top, each chunk with two products.
+void divideLimbsByReciprocal(Limb* u, std::size_t ulen, const Limb* d, std::size_t n,
+                             const Limb* inv, Limb* scratch, std::size_t piece = wholeProducts);
+
+// The contract of divideLimbsNormalised for any sizes (n >= 2): Knuth's algorithm D for short
+// divisors or short quotients, the reciprocal otherwise. A quotient shorter than the divisor
+// is estimated from the divisor's top limbs only and then corrected. Allocates its scratch once.
+void divideLimbsLong(Limb* u, std::size_t ulen, const Limb* d, std::size_t n);
+
+} // namespace bignum::detail

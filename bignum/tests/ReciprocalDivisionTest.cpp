@@ -1,0 +1,196 @@
+// The reciprocal of a multi-limb divisor and the long division built on it, against GMP, at sizes
+// just below, at and above each crossover (Knuth's base case of the reciprocal, the reciprocal
+// division, the short-quotient estimate).
+
+#include "GmpReference.h"
+
+#include "bignum/detail/ReciprocalDivision.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+using bignum::detail::Limb;
+using gmp_reference::Mpz;
+
+namespace {
+
+constexpr std::uint64_t seed = 20261222;
+
+void toMpz(const std::vector<Limb>& limbs, Mpz& out) {
+    mpz_import(out.get(), limbs.size(), -1, sizeof(Limb), 0, 0, limbs.data());
+}
+
+// Limbs rich in runs of zeros and ones, which provoke the rare corrections.
+std::vector<Limb> randomLimbs(std::mt19937_64& random, std::size_t n) {
+    std::vector<Limb> limbs(n);
+    const unsigned pattern = static_cast<unsigned>(random() % 3);
+    for (Limb& limb : limbs) {
+        const unsigned pick = static_cast<unsigned>(random() % 4);
+        limb = pattern == 0 || pick == 0 ? random() : (pick == 1 ? 0 : ~Limb{0});
+    }
+    return limbs;
+}
+
+std::vector<Limb> normalisedDivisor(std::mt19937_64& random, std::size_t n) {
+    std::vector<Limb> d = randomLimbs(random, n);
+    d[n - 1] |= Limb{1} << 63;
+    return d;
+}
+
+void expectReciprocal(const std::vector<Limb>& d) {
+    const std::size_t n = d.size();
+    std::vector<Limb> inv(n), scratch(bignum::detail::reciprocalScratchLimbs(n));
+    bignum::detail::reciprocalLimbs(inv.data(), d.data(), n, scratch.data());
+    Mpz md, expected, actual;
+    toMpz(d, md);
+    mpz_ui_pow_ui(expected.get(), 2, 128 * n);
+    mpz_sub_ui(expected.get(), expected.get(), 1);
+    mpz_fdiv_q(expected.get(), expected.get(), md.get());
+    mpz_ui_pow_ui(actual.get(), 2, 64 * n);
+    mpz_sub(expected.get(), expected.get(), actual.get());
+    toMpz(inv, actual);
+    mpz_sub(actual.get(), actual.get(), expected.get());
+    mpz_abs(actual.get(), actual.get());
+    const unsigned long allowed =
+        n > bignum::detail::reciprocalBaseLimbs ? bignum::detail::reciprocalErrorUnits : 0;
+    EXPECT_LE(mpz_cmp_ui(actual.get(), allowed), 0) << n << " limbs";
+}
+
+// u / d through divideLimbsLong; u's top n limbs are made to be below d.
+void expectDivision(std::mt19937_64& random, std::size_t ulen, std::size_t n, bool nearDivisor) {
+    const std::vector<Limb> d = normalisedDivisor(random, n);
+    std::vector<Limb> u = randomLimbs(random, ulen);
+    if (nearDivisor) {
+        // The top n limbs just below d: the largest quotients, and the short-quotient estimate
+        // meets equal tops.
+        std::copy(d.begin(), d.end(), u.end() - static_cast<std::ptrdiff_t>(n));
+        u[ulen - n] -= 1; // d's lowest limb is rarely 0; if it is, the top is still below d
+        if (d[0] == 0) {
+            u[ulen - 1] = d[n - 1] - 1;
+        }
+    } else if (!std::lexicographical_compare(
+                   u.rbegin(), u.rbegin() + static_cast<std::ptrdiff_t>(n), d.rbegin(), d.rend())) {
+        u[ulen - 1] = d[n - 1] - 1;
+    }
+    Mpz mu, md, q, r, actual;
+    toMpz(u, mu);
+    toMpz(d, md);
+    mpz_tdiv_qr(q.get(), r.get(), mu.get(), md.get());
+
+    bignum::detail::divideLimbsLong(u.data(), ulen, d.data(), n);
+    const std::string where = std::to_string(ulen) + " / " + std::to_string(n) + " limbs";
+    toMpz(std::vector<Limb>(u.begin(), u.begin() + static_cast<std::ptrdiff_t>(n)), actual);
+    EXPECT_EQ(mpz_cmp(actual.get(), r.get()), 0) << "remainder of " << where;
+    toMpz(std::vector<Limb>(u.begin() + static_cast<std::ptrdiff_t>(n), u.end()), actual);
+    EXPECT_EQ(mpz_cmp(actual.get(), q.get()), 0) << "quotient of " << where;
+}
+
+} // namespace
+
+TEST(Reciprocal, ExactUpToTheKnuthBaseAndCloseBeyondAtTheExtremeDivisors) {
+    std::mt19937_64 random(seed);
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    constexpr std::size_t base = bignum::detail::reciprocalBaseLimbs;
+    for (const std::size_t n : {std::size_t{1}, std::size_t{2}, base, base + 1, 2 * base + 1,
+                                std::size_t{333}, std::size_t{1200}}) {
+        for (int i = 0; i < 3; ++i) {
+            expectReciprocal(normalisedDivisor(random, n));
+        }
+        std::vector<Limb> half(n, 0);
+        half[n - 1] = Limb{1} << 63; // B^n / 2: the reciprocal is B^n - 1
+        expectReciprocal(half);
+        expectReciprocal(std::vector<Limb>(n, ~Limb{0}));
+        std::vector<Limb> onesOnTop(n, ~Limb{0}); // top half all ones, the rest zero
+        std::fill(onesOnTop.begin(), onesOnTop.begin() + static_cast<std::ptrdiff_t>(n / 2), 0);
+        expectReciprocal(onesOnTop);
+    }
+}
+
+TEST(ReciprocalDivision, MatchesGmpAroundTheCrossovers) {
+    std::mt19937_64 random(seed + 1);
+    SCOPED_TRACE("seed " + std::to_string(seed + 1));
+    constexpr std::size_t x = bignum::detail::reciprocalDivisionLimbs;
+    struct Shape {
+        std::size_t quotient, divisor;
+    };
+    const Shape shapes[] = {
+        {x - 1, x},         // Knuth: quotient below the crossover
+        {x, x - 1},         // Knuth: divisor below the crossover
+        {x, x},             // reciprocal, one chunk
+        {x + 1, 2 * x + 5}, // reciprocal, quotient shorter than the divisor
+        {x, 2 * x + 1},     // short-quotient estimate
+        {x + 3, 5 * x},     // short quotient, much shorter than the divisor
+        {3 * x + 7, x + 2}, // several chunks, the last one partial
+        {1000, 1000},       // 2n / n with Newton steps above the base case
+    };
+    for (const Shape& shape : shapes) {
+        for (const bool nearDivisor : {false, true}) {
+            expectDivision(random, shape.quotient + shape.divisor, shape.divisor, nearDivisor);
+        }
+    }
+}
+
+TEST(ReciprocalDivision, ToleratesAReciprocalThatIsAFewUnitsOff) {
+    // The Newton reciprocal may be off either way: too large a one makes the estimate too large
+    // (the add-back loop), too small a one too small (the subtract loop).
+    std::mt19937_64 random(seed + 2);
+    SCOPED_TRACE("seed " + std::to_string(seed + 2));
+    constexpr std::size_t n = 200;
+    const Limb errors[] = {0, 1, bignum::detail::reciprocalErrorUnits};
+    for (const bool tooLarge : {false, true}) {
+        for (const Limb error : errors) {
+            const std::vector<Limb> d = normalisedDivisor(random, n);
+            std::vector<Limb> inv(n), scratch(bignum::detail::reciprocalScratchLimbs(n));
+            bignum::detail::reciprocalLimbs(inv.data(), d.data(), n, scratch.data());
+            // Clamped to [0, B^n - 1] as reciprocalLimbs clamps.
+            if (tooLarge && bignum::detail::incrementLimbs(inv.data(), n, error) != 0) {
+                std::fill(inv.begin(), inv.end(), ~Limb{0});
+            } else if (!tooLarge && bignum::detail::decrementLimbs(inv.data(), n, error) != 0) {
+                std::fill(inv.begin(), inv.end(), Limb{0});
+            }
+            std::vector<Limb> u = randomLimbs(random, 3 * n);
+            // The top n limbs just below d: the largest quotients.
+            std::copy(d.begin(), d.end(), u.begin() + 2 * n);
+            bignum::detail::decrementLimbs(u.data() + 2 * n, n, 1);
+            Mpz mu, md, q, r, actual;
+            toMpz(u, mu);
+            toMpz(d, md);
+            mpz_tdiv_qr(q.get(), r.get(), mu.get(), md.get());
+            std::vector<Limb> division(bignum::detail::reciprocalDivisionScratchLimbs(n));
+            bignum::detail::divideLimbsByReciprocal(u.data(), 3 * n, d.data(), n, inv.data(),
+                                                    division.data());
+            toMpz(std::vector<Limb>(u.begin(), u.begin() + n), actual);
+            EXPECT_EQ(mpz_cmp(actual.get(), r.get()), 0) << "remainder, error " << error;
+            toMpz(std::vector<Limb>(u.begin() + n, u.end()), actual);
+            EXPECT_EQ(mpz_cmp(actual.get(), q.get()), 0) << "quotient, error " << error;
+        }
+    }
+}
+
+TEST(ReciprocalDivision, ProductsInPiecesGiveTheSameResults) {
+    // The text conversion bounds its products' size; small pieces reach that path cheaply.
+    std::mt19937_64 random(seed + 3);
+    SCOPED_TRACE("seed " + std::to_string(seed + 3));
+    for (const std::size_t piece : {std::size_t{64}, std::size_t{333}}) {
+        constexpr std::size_t n = 1000;
+        const std::vector<Limb> d = normalisedDivisor(random, n);
+        std::vector<Limb> inv(n), scratch(bignum::detail::reciprocalScratchLimbs(n, piece));
+        bignum::detail::reciprocalLimbs(inv.data(), d.data(), n, scratch.data(), piece);
+        std::vector<Limb> u = randomLimbs(random, 2 * n + 77);
+        u.back() = d.back() - 1;
+        Mpz mu, md, q, r, actual;
+        toMpz(u, mu);
+        toMpz(d, md);
+        mpz_tdiv_qr(q.get(), r.get(), mu.get(), md.get());
+        std::vector<Limb> division(bignum::detail::reciprocalDivisionScratchLimbs(n, piece));
+        bignum::detail::divideLimbsByReciprocal(u.data(), u.size(), d.data(), n, inv.data(),
+                                                division.data(), piece);
+        toMpz(std::vector<Limb>(u.begin(), u.begin() + n), actual);
+        EXPECT_EQ(mpz_cmp(actual.get(), r.get()), 0) << "remainder, pieces of " << piece;
+        toMpz(std::vector<Limb>(u.begin() + n, u.end()), actual);
+        EXPECT_EQ(mpz_cmp(actual.get(), q.get()), 0) << "quotient, pieces of " << piece;
+    }
+}

@@ -1,0 +1,191 @@
+// The engine's factorial of N and its decimal text through operator <<, against GMP's mpz_fac_ui
+// and mpz_get_str, both sides in the same process and taking turns at going first. Counters: the
+// medians of the times and of the per-iteration ratios with their least and greatest values, the
+// same for the product alone, and our peak heap use relative to the size of N!'s block array.
+// Targets: at most 2.5 times GMP at N = 3249, 5 times at 100,000 and 6 times at 1,000,000; peak
+// heap at most 6 times the block array at 1,000,000.
+
+#include "bignum/bench/AllocationCounter.h"
+
+#include "bignum/BigInteger.h"
+#include "bignum/StreamOutput.h"
+#include "engine/Factorial.h"
+
+#include <benchmark/benchmark.h>
+#include <gmp.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <ostream>
+#include <streambuf>
+#include <string>
+#include <vector>
+
+using bignum::BigInteger;
+using bignum::Block;
+
+namespace {
+
+// Counts the characters and keeps none: the dialog writes the text into a fixed buffer, so the
+// text is not working memory of the conversion.
+class CountingStreambuf final : public std::streambuf {
+public:
+    std::size_t count = 0;
+
+protected:
+    int_type overflow(int_type c) override {
+        if (!traits_type::eq_int_type(c, traits_type::eof())) {
+            ++count;
+        }
+        return traits_type::not_eof(c);
+    }
+    std::streamsize xsputn(const char*, std::streamsize n) override {
+        count += static_cast<std::size_t>(n);
+        return n;
+    }
+};
+
+using Clock = std::chrono::steady_clock;
+
+double millisecondsBetween(Clock::time_point start, Clock::time_point end) {
+    return std::chrono::duration<double, std::milli>(end - start).count();
+}
+
+struct SideTimes {
+    double productMs = 0;
+    double totalMs = 0;
+    std::size_t digits = 0;
+};
+
+struct PeakRatios {
+    double product = 0; // while computing N!
+    double total = 0;   // N! and its text
+};
+
+SideTimes runOurs(std::uint32_t n, bool withText, PeakRatios& peaks) {
+    allocation_counter::resetPeak();
+    const std::size_t liveBefore = allocation_counter::liveBytes();
+    SideTimes times;
+    std::size_t arrayBytes = 0;
+    std::size_t productPeakBytes = 0;
+    const auto start = Clock::now();
+    {
+        BigInteger result;
+        factorial(result, n);
+        const auto productEnd = Clock::now();
+        times.productMs = millisecondsBetween(start, productEnd);
+        productPeakBytes = allocation_counter::peakBytes() - liveBefore;
+        if (withText) {
+            CountingStreambuf counter;
+            std::ostream os(&counter);
+            os << result;
+            times.digits = counter.count;
+        }
+        arrayBytes = sizeof(Block) * result.magnitude().length();
+    }
+    times.totalMs = millisecondsBetween(start, Clock::now());
+    peaks.product = static_cast<double>(productPeakBytes) / static_cast<double>(arrayBytes);
+    peaks.total = static_cast<double>(allocation_counter::peakBytes() - liveBefore) /
+                  static_cast<double>(arrayBytes);
+    return times;
+}
+
+SideTimes runGmp(std::uint32_t n, bool withText) {
+    void (*gmpFree)(void*, std::size_t) = nullptr;
+    mp_get_memory_functions(nullptr, nullptr, &gmpFree);
+    SideTimes times;
+    const auto start = Clock::now();
+    mpz_t f;
+    mpz_init(f);
+    mpz_fac_ui(f, n);
+    times.productMs = millisecondsBetween(start, Clock::now());
+    if (!withText) {
+        mpz_clear(f);
+        times.totalMs = times.productMs;
+        return times;
+    }
+    char* text = mpz_get_str(nullptr, 10, f);
+    times.totalMs = millisecondsBetween(start, Clock::now());
+    times.digits = std::char_traits<char>::length(text);
+    gmpFree(text, times.digits + 1);
+    mpz_clear(f);
+    return times;
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 != 0 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+void reportSpread(benchmark::State& state, const std::string& name,
+                  const std::vector<double>& values) {
+    state.counters[name] = median(values);
+    state.counters[name + "_min"] = *std::min_element(values.begin(), values.end());
+    state.counters[name + "_max"] = *std::max_element(values.begin(), values.end());
+}
+
+void compareWithGmp(benchmark::State& state, bool withText) {
+    const auto n = static_cast<std::uint32_t>(state.range(0));
+    std::vector<double> oursMs, gmpMs, oursProductMs, gmpProductMs, ratios, productRatios;
+    PeakRatios peakRatios;
+    bool digitsDiffer = false;
+    bool oursFirst = true;
+    for (auto _ : state) {
+        PeakRatios peaks;
+        SideTimes ours, gmp;
+        if (oursFirst) {
+            ours = runOurs(n, withText, peaks);
+            gmp = runGmp(n, withText);
+        } else {
+            gmp = runGmp(n, withText);
+            ours = runOurs(n, withText, peaks);
+        }
+        oursFirst = !oursFirst;
+        digitsDiffer = digitsDiffer || ours.digits != gmp.digits;
+        peakRatios.product = std::max(peakRatios.product, peaks.product);
+        peakRatios.total = std::max(peakRatios.total, peaks.total);
+        oursMs.push_back(ours.totalMs);
+        gmpMs.push_back(gmp.totalMs);
+        oursProductMs.push_back(ours.productMs);
+        gmpProductMs.push_back(gmp.productMs);
+        ratios.push_back(ours.totalMs / gmp.totalMs);
+        productRatios.push_back(ours.productMs / gmp.productMs);
+    }
+    if (digitsDiffer) {
+        state.SkipWithError("digit counts differ from GMP's");
+        return;
+    }
+    state.counters["ours_product_ms"] = median(oursProductMs);
+    state.counters["gmp_product_ms"] = median(gmpProductMs);
+    reportSpread(state, "product_ratio", productRatios);
+    state.counters["product_peak_ratio"] = peakRatios.product;
+    if (withText) {
+        state.counters["ours_ms"] = median(oursMs);
+        state.counters["gmp_ms"] = median(gmpMs);
+        reportSpread(state, "time_ratio", ratios);
+        state.counters["peak_ratio"] = peakRatios.total;
+    }
+}
+
+void BM_FactorialDecimalText(benchmark::State& state) {
+    compareWithGmp(state, true);
+}
+
+// The product alone, against mpz_fac_ui.
+void BM_Factorial(benchmark::State& state) {
+    compareWithGmp(state, false);
+}
+
+} // namespace
+
+BENCHMARK(BM_FactorialDecimalText)->Arg(3249)->Iterations(400)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FactorialDecimalText)->Arg(100000)->Iterations(15)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FactorialDecimalText)->Arg(1000000)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+BENCHMARK(BM_Factorial)->Arg(3249)->Iterations(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Factorial)->Arg(100000)->Iterations(30)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Factorial)->Arg(1000000)->Iterations(7)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();

@@ -1,0 +1,97 @@
+#include "engine/FactorialSize.h"
+
+#include "TestNumbers.h"
+#include "bignum/StreamOutput.h"
+#include "bignum/bench/AllocationCounter.h"
+#include "engine/Factorial.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+
+namespace {
+
+constexpr std::uint64_t MiB = 1024 * 1024;
+constexpr std::uint64_t GiB = 1024 * MiB;
+
+TEST(FactorialSize, DigitsMatchGmpsExactCount) {
+    Mpz factorial;
+    for (const std::uint32_t n : {0u, 1u, 2u, 12u, 13u, 20u, 21u, 100u, 3248u, 3249u, 100000u}) {
+        mpz_fac_ui(factorial.get(), n);
+        // mpz_sizeinbase may be one too large in base 10; the text's length is exact.
+        void (*gmpFree)(void*, std::size_t) = nullptr;
+        mp_get_memory_functions(nullptr, nullptr, &gmpFree);
+        char* text = mpz_get_str(nullptr, 10, factorial.get());
+        const std::string digits(text);
+        gmpFree(text, digits.size() + 1);
+        EXPECT_EQ(estimateFactorialSize(n).decimalDigits, static_cast<double>(digits.size()))
+            << n << "!";
+    }
+}
+
+// bytesNeeded covers at least n!'s block array and its text, and a fixed allowance aside, no more
+// than a few times that: only clearly impossible sizes are refused.
+TEST(FactorialSize, BytesAndRefusalsByAvailableMemory) {
+    struct Row {
+        std::uint32_t n;
+        double digits;
+        std::uint64_t blockBytes; // n!'s block array
+        std::uint64_t available;
+        bool refused;
+    };
+    const Row rows[] = {
+        {0, 1, 4, 1 * MiB, false},
+        {3249, 10001, 1039 * 4, 1 * MiB, false},
+        {3249, 10001, 1039 * 4, 16 * 1024, true},
+        {100000, 456574, 47398 * 4, 16 * MiB, false},
+        {1000000, 5565709, 577778 * 4, 1 * GiB, false},
+        {1000000, 5565709, 577778 * 4, 8 * MiB, true},
+        {100000000, 756570557, 78539781ull * 4, 8 * GiB, false},
+        {100000000, 756570557, 78539781ull * 4, 2 * GiB, true},
+        {4294967295u, 39507966967, 4101332045ull * 4, 64 * GiB, true},
+    };
+    for (const Row& row : rows) {
+        const FactorialSize size = estimateFactorialSize(row.n);
+        EXPECT_NEAR(size.decimalDigits, row.digits, 1) << row.n << "!";
+        const auto floor = static_cast<std::uint64_t>(row.blockBytes + row.digits);
+        EXPECT_GE(size.bytesNeeded, floor) << row.n << "!";
+        EXPECT_LE(size.bytesNeeded, 10 * floor + 64 * 1024) << row.n << "!";
+        EXPECT_EQ(factorialSizeRefusal(row.n, row.available).has_value(), row.refused)
+            << row.n << "! with " << row.available << " bytes";
+    }
+}
+
+// The estimate is only worth something while it stays above what computing n! and collecting its
+// text in a string really takes.
+TEST(FactorialSize, BytesCoverThePeakOfTheProductAndItsText) {
+    for (const std::uint32_t n : {3249u, 100000u, 300000u}) {
+        allocation_counter::resetPeak();
+        const std::size_t liveBefore = allocation_counter::liveBytes();
+        std::size_t digits = 0;
+        {
+            bignum::BigInteger total;
+            factorial(total, n);
+            std::ostringstream stream;
+            stream << total;
+            digits = stream.str().size();
+        }
+        const std::size_t peak = allocation_counter::peakBytes() - liveBefore;
+        const FactorialSize size = estimateFactorialSize(n);
+        EXPECT_EQ(size.decimalDigits, static_cast<double>(digits)) << n << "!";
+        EXPECT_LE(peak, size.bytesNeeded) << n << "!";
+    }
+}
+
+TEST(FactorialSize, RefusalGivesTheDigitsAndTheMemory) {
+    const auto refusal = factorialSizeRefusal(1000000, 8 * MiB);
+    ASSERT_TRUE(refusal.has_value());
+    EXPECT_EQ(*refusal,
+              "N! has about 5565709 digits: computing it needs about " +
+                  std::to_string((estimateFactorialSize(1000000).bytesNeeded + MiB - 1) / MiB) +
+                  " MiB of memory, more than the 8 MiB available.");
+}
+
+} // namespace
