@@ -16,6 +16,9 @@ TEST(AvailableMemory, SomethingIsAvailable) {
 
 // Under an address-space limit only what the mapped program leaves of it is available.
 TEST(AvailableMemory, AddressSpaceLimitLessWhatIsMapped) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer's shadow memory cannot live under an address-space limit";
+#endif
     rlimit saved{};
     ASSERT_EQ(getrlimit(RLIMIT_AS, &saved), 0);
     const std::uint64_t limit = 320 * MiB;
