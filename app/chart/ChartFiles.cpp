@@ -84,9 +84,7 @@ ChartApplication::~ChartApplication() = default;
 std::optional<QString> writeSweepChart(const SweepResult& sweep, const QString& path, QSize size) {
     const ChartApplication application;
     const std::uint32_t maxThreads = sweep.threadCounts.empty() ? 1 : sweep.threadCounts.back();
-    SpeedupChart chart(
-        maxThreads,
-        QStringLiteral("Speedup against threads, N = %1, %2 runs").arg(sweep.n).arg(sweep.runs));
+    SpeedupChart chart(maxThreads, speedupChartTitle(sweep.n, sweep.runs));
     for (const SweepRow& row : sweep.rows)
         chart.addPoint(row.threads, row.speedup);
     return saveChart(*chart.chart(), path, size);

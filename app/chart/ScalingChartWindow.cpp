@@ -50,9 +50,7 @@ ScalingChartWindow::ScalingChartWindow(const SweepSettings& settings, JobRunner 
                                        QWidget* parent)
     : QWidget(parent), settings_(settings), runJob_(std::move(runJob)),
       channel_(std::make_shared<Channel>()),
-      chart_(settings.maxThreads, QStringLiteral("Speedup against threads, N = %1, %2 runs")
-                                      .arg(settings.n)
-                                      .arg(settings.runs)),
+      chart_(settings.maxThreads, speedupChartTitle(settings.n, settings.runs)),
       chartView_(new QChartView(chart_.releaseChart())), progress_(new QProgressBar),
       status_(new QLabel), table_(new QTableWidget(0, 5)),
       cancelButton_(new QPushButton(QStringLiteral("Cancel"))),

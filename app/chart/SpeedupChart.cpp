@@ -84,3 +84,10 @@ int SpeedupChart::pointCount() const {
 QChart* SpeedupChart::releaseChart() noexcept {
     return owned_.release();
 }
+
+QString speedupChartTitle(std::uint32_t n, std::uint32_t runs) {
+    return QStringLiteral("Speedup against threads, N = %1, %2 %3")
+        .arg(n)
+        .arg(runs)
+        .arg(runs == 1 ? QStringLiteral("run") : QStringLiteral("runs"));
+}

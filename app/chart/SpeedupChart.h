@@ -9,6 +9,9 @@ class QChart;
 class QLineSeries;
 class QValueAxis;
 
+// "Speedup against threads, N = 12, 3 runs": the title of a sweep's chart.
+QString speedupChartTitle(std::uint32_t n, std::uint32_t runs);
+
 // The scaling chart: measured speedup against the thread count, with the ideal line
 // (speedup = threads) for comparison. Needs a QApplication (QChart is a graphics widget).
 class SpeedupChart {
