@@ -222,7 +222,7 @@ wait_focus "$box" Results
 sleep 1
 screenshot results.png
 copy_message 'N: '
-processors=$(getconf _NPROCESSORS_ONLN) # what the program's processor count reports
+processors=$(nproc) # the processors this process may run on, as the program counts them
 pattern=$'^N: 10,\nNumber of Threads: ([0-9]+),\nNumber of Times: 1,\n'
 pattern+=$'Number of processor detected: ([0-9]+),\nTotal Duration Taken: ([0-9]+)msec,\n'
 pattern+=$'Total Permutations: 3628800$'
