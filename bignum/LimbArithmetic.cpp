@@ -1,4 +1,5 @@
 #include "bignum/detail/LimbArithmetic.h"
+#include "bignum/detail/Wide.h"
 
 #include <cstring>
 
@@ -9,15 +10,6 @@
 namespace bignum::detail {
 
 namespace {
-
-__extension__ typedef unsigned __int128 Wide;
-
-inline Limb high(Wide x) noexcept {
-    return static_cast<Limb>(x >> 64);
-}
-inline Limb low(Wide x) noexcept {
-    return static_cast<Limb>(x);
-}
 
 // One step of an add or subtract chain with carry in and out (0 or 1). On x86-64 these become
 // adc and sbb.
@@ -43,6 +35,13 @@ inline Limb subtractWithBorrow(Limb a, Limb b, unsigned char& borrow) noexcept {
     borrow = static_cast<unsigned char>(high(difference) & 1);
     return low(difference);
 #endif
+}
+
+// r[0..n-1] := a[0..n-1], upwards: a shift by zero, where r may be a.
+inline void copyLimbs(Limb* r, const Limb* a, std::size_t n) noexcept {
+    for (std::size_t i = 0; i < n; ++i) {
+        r[i] = a[i];
+    }
 }
 
 // w[from..to-1] -= q * v[from..to-1] + carry; returns what is still to be subtracted above (the
@@ -274,9 +273,7 @@ Limb LimbDivisor::divide(Limb high, Limb low, Limb& remainder) const noexcept {
 
 Limb shiftLimbsLeft(Limb* r, const Limb* a, std::size_t n, unsigned s) noexcept {
     if (s == 0) {
-        for (std::size_t i = 0; i < n; ++i) {
-            r[i] = a[i];
-        }
+        copyLimbs(r, a, n);
         return 0;
     }
     // From the top down, so that r may equal a.
@@ -290,9 +287,7 @@ Limb shiftLimbsLeft(Limb* r, const Limb* a, std::size_t n, unsigned s) noexcept 
 
 void shiftLimbsRight(Limb* r, const Limb* a, std::size_t n, unsigned s) noexcept {
     if (s == 0) {
-        for (std::size_t i = 0; i < n; ++i) {
-            r[i] = a[i];
-        }
+        copyLimbs(r, a, n);
         return;
     }
     // From the bottom up, so that r may equal a.

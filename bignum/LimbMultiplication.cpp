@@ -1,6 +1,7 @@
 #include "bignum/detail/LimbArithmetic.h"
 #include "bignum/detail/MultiplicationThresholds.h"
 #include "bignum/detail/NumberTheoreticTransform.h"
+#include "bignum/detail/Wide.h"
 
 #include <algorithm>
 #include <memory>
@@ -12,8 +13,6 @@
 namespace bignum::detail {
 
 namespace {
-
-__extension__ typedef unsigned __int128 Wide;
 
 void multiplyBasecase(Limb* r, const Limb* a, std::size_t na, const Limb* b, std::size_t nb) {
     // Rows of the longer operand, so that the inner loop runs long.

@@ -1,4 +1,5 @@
 #include "bignum/detail/NumberTheoreticTransform.h"
+#include "bignum/detail/Wide.h"
 
 #include <algorithm>
 #include <bit>
@@ -17,15 +18,6 @@
 namespace bignum::detail {
 
 namespace {
-
-__extension__ typedef unsigned __int128 Wide;
-
-inline Limb high(Wide x) noexcept {
-    return static_cast<Limb>(x >> 64);
-}
-inline Limb low(Wide x) noexcept {
-    return static_cast<Limb>(x);
-}
 
 struct PrimeField {
     Limb p;

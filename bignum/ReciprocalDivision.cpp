@@ -1,4 +1,5 @@
 #include "bignum/detail/ReciprocalDivision.h"
+#include "bignum/detail/Wide.h"
 
 #include <algorithm>
 #include <cassert>
@@ -7,8 +8,6 @@
 namespace bignum::detail {
 
 namespace {
-
-__extension__ typedef unsigned __int128 Wide;
 
 inline std::size_t pieceScratchLimbs(std::size_t n, std::size_t piece) noexcept {
     return n > piece ? 2 * piece : 0;

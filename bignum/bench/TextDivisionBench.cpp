@@ -8,6 +8,7 @@
 // algorithm D on limbs, for placing detail::reciprocalDivisionLimbs.
 
 #include "AllocationCounter.h"
+#include "CountingStreambuf.h"
 
 #include "bignum/BigUnsigned.h"
 #include "bignum/StreamOutput.h"
@@ -22,31 +23,12 @@
 #include <cstdint>
 #include <ostream>
 #include <random>
-#include <streambuf>
 #include <string>
 #include <vector>
 
 using namespace bignum;
 
 namespace {
-
-// Counts the characters and keeps none.
-class CountingStreambuf final : public std::streambuf {
-public:
-    std::size_t count = 0;
-
-protected:
-    int_type overflow(int_type c) override {
-        if (!traits_type::eq_int_type(c, traits_type::eof())) {
-            ++count;
-        }
-        return traits_type::not_eof(c);
-    }
-    std::streamsize xsputn(const char*, std::streamsize n) override {
-        count += static_cast<std::size_t>(n);
-        return n;
-    }
-};
 
 BigUnsigned randomNumber(std::mt19937_64& random, std::size_t blocks) {
     std::vector<Block> b(blocks);

@@ -1,6 +1,7 @@
 // Randomised comparison with GMP of every operation, the aliased forms included. The seed and
 // the round are printed on failure; the generator is deterministic.
 
+#include "AliasedForms.h"
 #include "GmpReference.h"
 
 #include "bignum/BigInteger.h"
@@ -18,6 +19,10 @@
 
 using namespace bignum;
 
+using gmp_reference::checkDivisorAsQuotient;
+using gmp_reference::checkDivisorAsReceiver;
+using gmp_reference::checkEveryReceiver;
+using gmp_reference::checkSquare;
 using gmp_reference::Mpz;
 using gmp_reference::OperandGenerator;
 using gmp_reference::sameValue;
@@ -52,35 +57,20 @@ void checkUnsignedArithmetic(const BigUnsigned& a, const BigUnsigned& b) {
     const int order = mpz_cmp(ma.get(), mb.get());
     EXPECT_EQ(a.compare(b), (order > 0) - (order < 0));
 
-    mpz_add(expected.get(), ma.get(), mb.get());
+    // r and x carry their storage from one operation to the next.
     BigUnsigned r;
-    r.add(a, b);
-    EXPECT_TRUE(sameValue(r, expected)) << "add";
-    BigUnsigned x = a;
-    x.add(x, b);
-    EXPECT_TRUE(sameValue(x, expected)) << "add into first operand";
-    x = b;
-    x.add(a, x);
-    EXPECT_TRUE(sameValue(x, expected)) << "add into second operand";
+    BigUnsigned x;
+    mpz_add(expected.get(), ma.get(), mb.get());
+    checkEveryReceiver(r, x, a, b, expected, gmp_reference::add, "add");
 
     mpz_mul(expected.get(), ma.get(), mb.get());
-    r.multiply(a, b);
-    EXPECT_TRUE(sameValue(r, expected)) << "multiply";
-    x = a;
-    x.multiply(x, b);
-    EXPECT_TRUE(sameValue(x, expected)) << "multiply into first operand";
+    checkEveryReceiver(r, x, a, b, expected, gmp_reference::multiply, "multiply");
     mpz_mul(expected.get(), ma.get(), ma.get());
-    x = a;
-    x.multiply(x, x);
-    EXPECT_TRUE(sameValue(x, expected)) << "multiply x by itself into x";
+    checkSquare(r, x, a, expected);
 
     if (order >= 0) {
         mpz_sub(expected.get(), ma.get(), mb.get());
-        r.subtract(a, b);
-        EXPECT_TRUE(sameValue(r, expected)) << "subtract";
-        x = b;
-        x.subtract(a, x);
-        EXPECT_TRUE(sameValue(x, expected)) << "subtract into second operand";
+        checkEveryReceiver(r, x, a, b, expected, gmp_reference::subtract, "subtract");
     } else {
         EXPECT_THROW(r.subtract(a, b), const char*);
     }
@@ -92,19 +82,10 @@ void checkUnsignedArithmetic(const BigUnsigned& a, const BigUnsigned& b) {
         r.divideWithRemainder(b, quotient);
         EXPECT_TRUE(sameValue(quotient, expected)) << "quotient";
         EXPECT_TRUE(sameValue(r, remainder)) << "remainder";
-        // The divisor is the quotient object.
-        quotient = b;
-        r = a;
-        r.divideWithRemainder(quotient, quotient);
-        EXPECT_TRUE(sameValue(quotient, expected)) << "quotient, divisor was the quotient";
-        EXPECT_TRUE(sameValue(r, remainder)) << "remainder, divisor was the quotient";
+        checkDivisorAsQuotient(r, quotient, a, b, expected, remainder);
     }
-    // The divisor is the receiver: quotient 1 (or 0 for zero), remainder 0.
-    r = a;
     BigUnsigned quotient;
-    r.divideWithRemainder(r, quotient);
-    EXPECT_TRUE(r.isZero());
-    EXPECT_EQ(quotient.length(), a.isZero() ? 0u : 1u);
+    checkDivisorAsReceiver(r, quotient, a);
 }
 
 void checkSignedArithmetic(const BigInteger& a, const BigInteger& b) {
@@ -117,25 +98,18 @@ void checkSignedArithmetic(const BigInteger& a, const BigInteger& b) {
     EXPECT_EQ(a < b, order < 0);
     EXPECT_EQ(a == b, order == 0);
 
-    mpz_add(expected.get(), ma.get(), mb.get());
     BigInteger r;
-    r.add(a, b);
-    EXPECT_TRUE(sameValue(r, expected)) << "add";
-    BigInteger x = a;
-    x.add(x, b);
-    EXPECT_TRUE(sameValue(x, expected)) << "add into first operand";
+    BigInteger x;
+    mpz_add(expected.get(), ma.get(), mb.get());
+    checkEveryReceiver(r, x, a, b, expected, gmp_reference::add, "add");
 
     mpz_sub(expected.get(), ma.get(), mb.get());
-    EXPECT_TRUE(sameValue(a - b, expected)) << "subtract";
-    x = b;
-    x.subtract(a, x);
-    EXPECT_TRUE(sameValue(x, expected)) << "subtract into second operand";
+    EXPECT_TRUE(sameValue(a - b, expected)) << "operator -";
+    checkEveryReceiver(r, x, a, b, expected, gmp_reference::subtract, "subtract");
 
     mpz_mul(expected.get(), ma.get(), mb.get());
-    EXPECT_TRUE(sameValue(a * b, expected)) << "multiply";
-    x = b;
-    x.multiply(a, x);
-    EXPECT_TRUE(sameValue(x, expected)) << "multiply into second operand";
+    EXPECT_TRUE(sameValue(a * b, expected)) << "operator *";
+    checkEveryReceiver(r, x, a, b, expected, gmp_reference::multiply, "multiply");
 
     if (b.sign() != BigInteger::zero) {
         mpz_fdiv_qr(expected.get(), remainder.get(), ma.get(), mb.get());
@@ -145,11 +119,7 @@ void checkSignedArithmetic(const BigInteger& a, const BigInteger& b) {
         EXPECT_TRUE(sameValue(quotient, expected)) << "floor quotient";
         EXPECT_TRUE(sameValue(r, remainder)) << "floor remainder";
         EXPECT_TRUE(sameValue(a / b, expected)) << "operator /";
-        quotient = b;
-        r = a;
-        r.divideWithRemainder(quotient, quotient);
-        EXPECT_TRUE(sameValue(quotient, expected)) << "floor quotient, divisor was the quotient";
-        EXPECT_TRUE(sameValue(r, remainder)) << "floor remainder, divisor was the quotient";
+        checkDivisorAsQuotient(r, quotient, a, b, expected, remainder);
     }
 }
 
@@ -230,20 +200,10 @@ TEST(DifferentialAgainstGmp, LargeProductsAroundEveryCrossoverAndAliased) {
         toMpz(b, mb);
         mpz_mul(expected.get(), ma.get(), mb.get());
         BigUnsigned r;
-        r.multiply(a, b);
-        EXPECT_TRUE(sameValue(r, expected)) << "multiply";
-        BigUnsigned x = b;
-        x.multiply(a, x);
-        EXPECT_TRUE(sameValue(x, expected)) << "r.multiply(a, r)";
-        x = a;
-        x.multiply(x, b);
-        EXPECT_TRUE(sameValue(x, expected)) << "r.multiply(r, b)";
+        BigUnsigned x;
+        checkEveryReceiver(r, x, a, b, expected, gmp_reference::multiply, "multiply");
         mpz_mul(expected.get(), ma.get(), ma.get());
-        r.multiply(a, a);
-        EXPECT_TRUE(sameValue(r, expected)) << "square";
-        x = a;
-        x.multiply(x, x);
-        EXPECT_TRUE(sameValue(x, expected)) << "r.multiply(r, r)";
+        checkSquare(r, x, a, expected);
     }
 }
 

@@ -2,6 +2,7 @@
 // division's crossover, unbalanced operands, the aliased forms and the storage effects at these
 // sizes; the text in every base 2..36 where the top powers divide through their reciprocal.
 
+#include "AliasedForms.h"
 #include "GmpReference.h"
 
 #include "bignum/BigUnsigned.h"
@@ -53,16 +54,8 @@ void checkDivision(const BigUnsigned& a, const BigUnsigned& b) {
     EXPECT_EQ(remainder.capacity(), a.length() + 1) << "ensureCapacityPreserving(L + 1)";
     EXPECT_EQ(quotient.capacity(), a.length() - b.length() + 1) << "ensureCapacity(L - len(D) + 1)";
 
-    quotient = b;
-    remainder = a;
-    remainder.divideWithRemainder(quotient, quotient);
-    EXPECT_TRUE(sameValue(quotient, q)) << "quotient, divisor was the quotient";
-    EXPECT_TRUE(sameValue(remainder, r)) << "remainder, divisor was the quotient";
-
-    remainder = a;
-    remainder.divideWithRemainder(remainder, quotient);
-    EXPECT_TRUE(remainder.isZero()) << "divisor was the receiver";
-    EXPECT_EQ(quotient.length(), 1u);
+    gmp_reference::checkDivisorAsQuotient(remainder, quotient, a, b, q, r);
+    gmp_reference::checkDivisorAsReceiver(remainder, quotient, a);
 }
 
 void checkText(const BigUnsigned& x, Base base) {

@@ -3,6 +3,7 @@
 // of arrays are in LimbMultiplicationTest; long division and text through GMP elsewhere.
 
 #include "bignum/detail/LimbArithmetic.h"
+#include "bignum/detail/Wide.h"
 
 #include <gtest/gtest.h>
 
@@ -13,10 +14,7 @@ using namespace bignum;
 
 using bignum::detail::Limb;
 using bignum::detail::LimbDivisor;
-
-namespace {
-__extension__ typedef unsigned __int128 Wide;
-}
+using bignum::detail::Wide;
 
 TEST(LimbDivisor, ReciprocalDivisionMatchesHardwareDivisionAtTheEdges) {
     constexpr std::uint64_t seed = 77;

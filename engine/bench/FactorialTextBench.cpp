@@ -6,6 +6,7 @@
 // heap at most 6 times the block array at 1,000,000.
 
 #include "bignum/bench/AllocationCounter.h"
+#include "bignum/bench/CountingStreambuf.h"
 
 #include "bignum/BigInteger.h"
 #include "bignum/StreamOutput.h"
@@ -18,7 +19,6 @@
 #include <chrono>
 #include <cstdint>
 #include <ostream>
-#include <streambuf>
 #include <string>
 #include <vector>
 
@@ -26,25 +26,6 @@ using bignum::BigInteger;
 using bignum::Block;
 
 namespace {
-
-// Counts the characters and keeps none: the dialog writes the text into a fixed buffer, so the
-// text is not working memory of the conversion.
-class CountingStreambuf final : public std::streambuf {
-public:
-    std::size_t count = 0;
-
-protected:
-    int_type overflow(int_type c) override {
-        if (!traits_type::eq_int_type(c, traits_type::eof())) {
-            ++count;
-        }
-        return traits_type::not_eof(c);
-    }
-    std::streamsize xsputn(const char*, std::streamsize n) override {
-        count += static_cast<std::size_t>(n);
-        return n;
-    }
-};
 
 using Clock = std::chrono::steady_clock;
 
@@ -77,6 +58,8 @@ SideTimes runOurs(std::uint32_t n, bool withText, PeakRatios& peaks) {
         times.productMs = millisecondsBetween(start, productEnd);
         productPeakBytes = allocation_counter::peakBytes() - liveBefore;
         if (withText) {
+            // The dialog writes the text into a fixed buffer, so the text is not working memory
+            // of the conversion: it is counted, not kept.
             CountingStreambuf counter;
             std::ostream os(&counter);
             os << result;

@@ -8,6 +8,7 @@
 #include "engine/Launch.h"
 #include "engine/bench/BareLoop.h"
 #include "engine/bench/Spread.h"
+#include "engine/bench/Turns.h"
 #include "platform/Processors.h"
 
 #include <benchmark/benchmark.h>
@@ -95,9 +96,7 @@ void BM_JobScaling(benchmark::State& state) {
     std::size_t pass = 0;
     for (auto _ : state) {
         for (std::size_t k = 0; k < sides; ++k) {
-            // Rotated, and reversed every other pass, so that each side follows each other.
-            const std::size_t turn = (pass + k) % sides;
-            const std::size_t side = pass % 2 == 0 ? turn : sides - 1 - turn;
+            const std::size_t side = sideInTurn(pass, k, sides);
             seconds[side].push_back(run[side]());
             if (seconds[side].back() < 0) {
                 state.SkipWithError("a job failed");

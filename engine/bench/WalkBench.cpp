@@ -9,6 +9,7 @@
 #include "engine/RangeWorker.h"
 #include "engine/bench/BareLoop.h"
 #include "engine/bench/Spread.h"
+#include "engine/bench/Turns.h"
 #include "platform/Event.h"
 
 #include <benchmark/benchmark.h>
@@ -64,9 +65,7 @@ void BM_WalkRatio(benchmark::State& state) {
     std::size_t pass = 0;
     for (auto _ : state) {
         for (std::size_t k = 0; k < sides; ++k) {
-            // Rotated, and reversed every other pass, so that each side follows each other.
-            const std::size_t turn = (pass + k) % sides;
-            const std::size_t side = pass % 2 == 0 ? turn : sides - 1 - turn;
+            const std::size_t side = sideInTurn(pass, k, sides);
             const auto start = Clock::now();
             run[side]();
             seconds[side].push_back(std::chrono::duration<double>(Clock::now() - start).count());

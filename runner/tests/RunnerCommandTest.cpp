@@ -1,4 +1,5 @@
 #include "runner/RunnerCommand.h"
+#include "runner/tests/RunInProcess.h"
 
 #include "platform/Processors.h"
 
@@ -27,19 +28,6 @@ std::string maskNumberAfter(std::string text, std::string_view label) {
     while (end < text.size() && text[end] >= '0' && text[end] <= '9')
         ++end;
     return text.substr(0, begin) + '#' + text.substr(end);
-}
-
-struct Outcome {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-Outcome run(std::vector<std::string_view> arguments) {
-    std::ostringstream out;
-    std::ostringstream err;
-    const int status = runQuorvexRun(arguments, out, err, false);
-    return {status, out.str(), err.str()};
 }
 
 struct ArgumentRow {

@@ -1,4 +1,5 @@
 #include "runner/RunnerCommand.h"
+#include "runner/tests/RunInProcess.h"
 
 #include "app/report/tests/SchemaCheck.h"
 #include "engine/Launch.h"
@@ -19,19 +20,6 @@
 namespace {
 
 using nlohmann::json;
-
-struct Outcome {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-Outcome run(std::vector<std::string_view> arguments) {
-    std::ostringstream out;
-    std::ostringstream err;
-    const int status = runQuorvexRun(arguments, out, err, false);
-    return {status, out.str(), err.str()};
-}
 
 std::vector<std::string> linesOf(const std::string& text) {
     std::vector<std::string> lines;
