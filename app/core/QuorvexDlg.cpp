@@ -130,52 +130,50 @@ void CQuorvexDlg::applyThreadsRule() {
     m_lblThreads.enable(typedThreads);
 }
 
-bool CQuorvexDlg::ValidateAndConfirm() {
+bool CQuorvexDlg::checkInputs(FindInputs& inputs) {
     DialogWindow& window = *this->window();
-    FindInputs inputs{m_nElements, m_nTimes, m_nThreads};
-    const std::optional<InputRefusal> refusal =
-        checkFindInputs(DialogInputs(*this), m_nProcessors, inputs);
-    // The members take what the checks read before any failure.
-    m_nElements = inputs.elements;
-    m_nTimes = inputs.times;
-    m_nThreads = inputs.threads;
-    if (refusal) {
-        window.messageBox(refusal->message, refusal->caption, MessageBoxButtons::ok);
-        return false;
-    }
-
-    const auto n = static_cast<std::uint32_t>(m_nElements);
-    if (const std::optional<std::string> tooBig = factorialSizeRefusal(n, availableMemory())) {
-        window.messageBox(*tooBig, errorCaption, MessageBoxButtons::ok);
-        return false;
-    }
-    std::optional<std::string> count = countTextWithProgress(n);
-    if (!count)
-        return false; // as a Cancel at the confirmation
-    m_strTotal = std::move(*count);
-    return window.messageBox(confirmationText(m_strTotal), confirmationCaption,
-                             MessageBoxButtons::okCancel) == IDOK;
-}
-
-std::optional<SweepSettings> CQuorvexDlg::ScalingChartSettings() {
-    DialogWindow& window = *this->window();
-    if (m_bJobRunning) {
-        window.messageBox(sweepWhileJobRunsMessage, errorCaption, MessageBoxButtons::ok);
-        return std::nullopt;
-    }
-    FindInputs inputs{m_nElements, m_nTimes, m_nThreads};
     if (const std::optional<InputRefusal> refusal =
             checkFindInputs(DialogInputs(*this), m_nProcessors, inputs)) {
         window.messageBox(refusal->message, refusal->caption, MessageBoxButtons::ok);
-        return std::nullopt;
+        return false;
     }
     const auto n = static_cast<std::uint32_t>(inputs.elements);
     if (const std::optional<std::string> tooBig = factorialSizeRefusal(n, availableMemory())) {
         window.messageBox(*tooBig, errorCaption, MessageBoxButtons::ok);
+        return false;
+    }
+    return true;
+}
+
+bool CQuorvexDlg::ValidateAndConfirm() {
+    FindInputs inputs{m_nElements, m_nTimes, m_nThreads};
+    const bool accepted = checkInputs(inputs);
+    // The members take what the checks read before any failure.
+    m_nElements = inputs.elements;
+    m_nTimes = inputs.times;
+    m_nThreads = inputs.threads;
+    if (!accepted)
+        return false;
+
+    std::optional<std::string> count =
+        countTextWithProgress(static_cast<std::uint32_t>(m_nElements));
+    if (!count)
+        return false; // as a Cancel at the confirmation
+    m_strTotal = std::move(*count);
+    return window()->messageBox(confirmationText(m_strTotal), confirmationCaption,
+                                MessageBoxButtons::okCancel) == IDOK;
+}
+
+std::optional<SweepSettings> CQuorvexDlg::ScalingChartSettings() {
+    if (m_bJobRunning) {
+        window()->messageBox(sweepWhileJobRunsMessage, errorCaption, MessageBoxButtons::ok);
         return std::nullopt;
     }
+    FindInputs inputs{m_nElements, m_nTimes, m_nThreads};
+    if (!checkInputs(inputs))
+        return std::nullopt;
     SweepSettings settings;
-    settings.n = n;
+    settings.n = static_cast<std::uint32_t>(inputs.elements);
     settings.runs = static_cast<std::uint32_t>(inputs.times);
     settings.maxThreads = static_cast<std::uint32_t>(inputs.threads);
     return settings;

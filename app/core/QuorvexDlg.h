@@ -2,6 +2,7 @@
 
 #include "app/core/Controls.h"
 #include "app/core/Dialog.h"
+#include "app/core/FindInputs.h"
 #include "app/core/Resources.h"
 #include "engine/BenchmarkJob.h"
 #include "engine/Launch.h"
@@ -88,6 +89,9 @@ public:
 private:
     // Thread-count box and its label enabled exactly when the check box is not checked.
     void applyThreadsRule();
+    // Reads and checks the inputs into inputs, then whether N! can fit in memory; false after a
+    // box has shown the first refusal. Find and "Scaling chart…" share it.
+    bool checkInputs(FindInputs& inputs);
     // The count text of n!, computed off the dialog's thread while the window waits with its
     // progress; nullopt when the wait was cancelled or the count failed (the error box has then
     // been shown).
