@@ -62,3 +62,8 @@ std::string_view loadString(int id) noexcept {
 IconHandle loadIcon(int id) noexcept {
     return id == IDR_MAINFRAME ? IconHandle{IDR_MAINFRAME} : IconHandle::none;
 }
+
+std::string versionText(const VersionNumber& version) {
+    return std::to_string(version.major) + '.' + std::to_string(version.minor) + '.' +
+           std::to_string(version.build) + '.' + std::to_string(version.revision);
+}

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 
 // The program's resources, kept as data: resource numbers, the two dialog templates, the string
@@ -41,6 +42,9 @@ struct VersionNumber {
 };
 inline constexpr VersionNumber fileVersion{1, 0, 0, 1};
 inline constexpr VersionNumber productVersion{1, 0, 0, 1};
+
+// "major.minor.build.revision", as the program reports its version: "1.0.0.1".
+std::string versionText(const VersionNumber& version);
 
 // What the skin reads of a control beyond its kind: the few window-system styles that change
 // how it behaves here.

@@ -8,11 +8,7 @@
 void describeApplication() {
     QApplication::setApplicationName(QString::fromUtf8(
         applicationTitle.data(), static_cast<qsizetype>(applicationTitle.size())));
-    QApplication::setApplicationVersion(QStringLiteral("%1.%2.%3.%4")
-                                            .arg(fileVersion.major)
-                                            .arg(fileVersion.minor)
-                                            .arg(fileVersion.build)
-                                            .arg(fileVersion.revision));
+    QApplication::setApplicationVersion(QString::fromStdString(versionText(fileVersion)));
     // The .desktop entry that the install puts beside the program, for Wayland compositors.
     QApplication::setDesktopFileName(QStringLiteral("quorvex"));
     QApplication::setWindowIcon(TemplateDialog::iconOf(loadIcon(IDR_MAINFRAME)));

@@ -19,8 +19,7 @@ std::optional<int> answerCommandLine(std::span<const std::string_view> arguments
             return 0;
         }
         if (argument == "--version" || argument == "-v") {
-            out << "quorvex " << fileVersion.major << '.' << fileVersion.minor << '.'
-                << fileVersion.build << '.' << fileVersion.revision << '\n';
+            out << "quorvex " << versionText(fileVersion) << '\n';
             return 0;
         }
     }
