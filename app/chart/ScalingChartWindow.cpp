@@ -1,6 +1,7 @@
 #include "app/chart/ScalingChartWindow.h"
 
 #include "app/chart/ChartFiles.h"
+#include "app/chart/QueuedCalls.h"
 #include "app/report/Format.h"
 #include "app/report/SweepReport.h"
 
@@ -19,29 +20,23 @@
 #include <QVBoxLayout>
 
 #include <atomic>
-#include <mutex>
 #include <thread>
 
-// What the window and its sweep thread share. The thread posts to the window only under the
-// lock and only while window is set; the window clears it under the same lock before it goes,
-// and Qt drops calls still queued for a destroyed object.
-struct ScalingChartWindow::Channel {
-    std::mutex mutex;
-    ScalingChartWindow* window = nullptr;
+// What the window and its sweep thread share. The thread reaches the window only by queued
+// calls, which stop with detach() before the window goes; Qt drops calls still queued for a
+// destroyed object.
+struct ScalingChartWindow::Channel : QueuedCalls {
+    explicit Channel(ScalingChartWindow* target) : QueuedCalls(target), window(target) {}
+
+    ScalingChartWindow* const window; // dereferenced only by the calls that Qt runs
     std::atomic<bool> cancel{false};
 
     // Queues call(window) on the window's thread, unless the window has gone.
     template <class Call> void post(Call call) {
-        const std::lock_guard lock(mutex);
-        if (window == nullptr)
-            return;
-        QMetaObject::invokeMethod(
-            window, [target = window, call = std::move(call)]() mutable { call(*target); },
-            Qt::QueuedConnection);
+        QueuedCalls::post([target = window, call = std::move(call)]() mutable { call(*target); });
     }
     void detach() {
-        const std::lock_guard lock(mutex);
-        window = nullptr;
+        close();
         cancel = true;
     }
 };
@@ -49,7 +44,7 @@ struct ScalingChartWindow::Channel {
 ScalingChartWindow::ScalingChartWindow(const SweepSettings& settings, JobRunner runJob,
                                        QWidget* parent)
     : QWidget(parent), settings_(settings), runJob_(std::move(runJob)),
-      channel_(std::make_shared<Channel>()),
+      channel_(std::make_shared<Channel>(this)),
       chart_(settings.maxThreads, speedupChartTitle(settings.n, settings.runs)),
       chartView_(new QChartView(chart_.releaseChart())), progress_(new QProgressBar),
       status_(new QLabel), table_(new QTableWidget(0, 5)),
@@ -57,7 +52,6 @@ ScalingChartWindow::ScalingChartWindow(const SweepSettings& settings, JobRunner 
       saveButton_(new QPushButton(QStringLiteral("Save chart…"))),
       copyButton_(new QPushButton(QStringLiteral("Copy table"))),
       closeButton_(new QPushButton(QStringLiteral("Close"))) {
-    channel_->window = this;
     result_.n = settings.n;
     result_.runs = settings.runs;
     result_.warmups = settings.warmups;

@@ -1,5 +1,6 @@
 #include "app/qt/TemplateDialog.h"
 
+#include "app/chart/QueuedCalls.h"
 #include "app/core/Controls.h"
 #include "app/qt/DigitsLineEdit.h"
 #include "app/qt/TextMessageBox.h"
@@ -21,7 +22,6 @@
 
 #include <algorithm>
 #include <limits>
-#include <mutex>
 
 // The icons are compiled into this static library, where nothing refers to them: the linker
 // would drop them unless they are registered by name. Outside any namespace, as the macro needs.
@@ -29,37 +29,11 @@ static void registerIconResources() {
     Q_INIT_RESOURCE(quorvex);
 }
 
-// Calls posted from other threads become queued calls on the window, which Qt runs on the
-// window's thread and drops with the window. close() cuts the link before the window goes, so
-// that no thread reaches a window that is being destroyed.
-class QtDialogThread final : public DialogThread,
-                             public std::enable_shared_from_this<QtDialogThread> {
+// The dialog's thread for other threads: queued calls on the window (see QueuedCalls).
+class QtDialogThread final : public DialogThread, public QueuedCalls {
 public:
-    explicit QtDialogThread(QObject* target) : target_(target) {}
-
-    void post(DialogCall call) override {
-        const std::lock_guard lock(mutex_);
-        if (target_ == nullptr)
-            return;
-        QMetaObject::invokeMethod(
-            target_,
-            [self = shared_from_this(), call = std::move(call)]() mutable {
-                // Pairs with the lock that post held: what the poster wrote before posting is
-                // visibly ordered before the call, also to a race detector that cannot see
-                // into Qt's own event-queue locking.
-                { const std::lock_guard lock(self->mutex_); }
-                call();
-            },
-            Qt::QueuedConnection);
-    }
-    void close() {
-        const std::lock_guard lock(mutex_);
-        target_ = nullptr;
-    }
-
-private:
-    std::mutex mutex_;
-    QObject* target_;
+    using QueuedCalls::QueuedCalls;
+    void post(DialogCall call) override { QueuedCalls::post(std::move(call)); }
 };
 
 namespace {
