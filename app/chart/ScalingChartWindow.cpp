@@ -2,7 +2,6 @@
 
 #include "app/chart/ChartFiles.h"
 #include "app/chart/QueuedCalls.h"
-#include "app/report/Format.h"
 #include "app/report/SweepReport.h"
 
 #include <QApplication>
@@ -47,7 +46,7 @@ ScalingChartWindow::ScalingChartWindow(const SweepSettings& settings, JobRunner 
       channel_(std::make_shared<Channel>(this)),
       chart_(settings.maxThreads, speedupChartTitle(settings.n, settings.runs)),
       chartView_(new QChartView(chart_.releaseChart())), progress_(new QProgressBar),
-      status_(new QLabel), table_(new QTableWidget(0, 5)),
+      status_(new QLabel), table_(new QTableWidget),
       cancelButton_(new QPushButton(QStringLiteral("Cancel"))),
       saveButton_(new QPushButton(QStringLiteral("Save chart…"))),
       copyButton_(new QPushButton(QStringLiteral("Copy table"))),
@@ -62,9 +61,11 @@ ScalingChartWindow::ScalingChartWindow(const SweepSettings& settings, JobRunner 
     progress_->setRange(0, static_cast<int>(result_.threadCounts.size()));
     progress_->setValue(0);
     status_->setText(QStringLiteral("Ready."));
-    table_->setHorizontalHeaderLabels({QStringLiteral("threads"), QStringLiteral("median run (ms)"),
-                                       QStringLiteral("speedup"), QStringLiteral("efficiency"),
-                                       QStringLiteral("permutations/s")});
+    QStringList header;
+    for (const std::string& label : sweepTableHeader())
+        header.append(QString::fromStdString(label));
+    table_->setColumnCount(static_cast<int>(header.size()));
+    table_->setHorizontalHeaderLabels(header);
     table_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     table_->verticalHeader()->setVisible(false);
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -133,17 +134,13 @@ void ScalingChartWindow::addRow(const SweepRow& row, std::size_t jobsDone, std::
     chart_.addPoint(row.threads, row.speedup);
     const int line = table_->rowCount();
     table_->insertRow(line);
-    const QString cells[] = {QString::number(row.threads),
-                             QString::fromStdString(millisecondsText(row.medianRunUs)),
-                             QString::fromStdString(fixedText(row.speedup, 2)),
-                             QString::fromStdString(percentText(row.efficiency)),
-                             QString::fromStdString(rateText(row.permutationsPerSecond))};
-    for (int column = 0; column < 5; ++column) {
-        auto* item = new QTableWidgetItem(cells[column]);
+    const std::vector<std::string> cells = sweepTableCells(row);
+    for (std::size_t column = 0; column < cells.size(); ++column) {
+        auto* item = new QTableWidgetItem(QString::fromStdString(cells[column]));
         item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
         if (row.statistics.warning) // a busy machine makes this row doubtful
             item->setToolTip(QString::fromStdString(*row.statistics.warning));
-        table_->setItem(line, column, item);
+        table_->setItem(line, static_cast<int>(column), item);
     }
     progress_->setValue(static_cast<int>(jobsDone));
     copyButton_->setEnabled(true);

@@ -8,13 +8,20 @@
 
 using nlohmann::ordered_json;
 
+std::vector<std::string> sweepTableHeader() {
+    return {"threads", "median run (ms)", "speedup", "efficiency", "permutations/s"};
+}
+
+std::vector<std::string> sweepTableCells(const SweepRow& row) {
+    return {std::to_string(row.threads), millisecondsText(row.medianRunUs),
+            fixedText(row.speedup, 2), percentText(row.efficiency),
+            rateText(row.permutationsPerSecond)};
+}
+
 std::string sweepTableText(const SweepResult& sweep) {
-    TextTable table({"threads", "median run (ms)", "speedup", "efficiency", "permutations/s"}, 0);
-    for (const SweepRow& row : sweep.rows) {
-        table.addRow({std::to_string(row.threads), millisecondsText(row.medianRunUs),
-                      fixedText(row.speedup, 2), percentText(row.efficiency),
-                      rateText(row.permutationsPerSecond)});
-    }
+    TextTable table(sweepTableHeader(), 0);
+    for (const SweepRow& row : sweep.rows)
+        table.addRow(sweepTableCells(row));
     std::string text = table.text();
     const std::string done = std::to_string(sweep.rows.size()) + " of " +
                              std::to_string(sweep.threadCounts.size()) + " thread counts";

@@ -6,10 +6,16 @@
 #include <nlohmann/json.hpp>
 
 #include <string>
+#include <vector>
 
 // The reports of a scaling sweep: the table text, its JSON object and its CSV.
 
 inline constexpr int sweepSchemaVersion = 1;
+
+// The sweep table's column headers, and one finished thread count's cells under them; the text
+// table and the chart window's table show the same.
+std::vector<std::string> sweepTableHeader();
+std::vector<std::string> sweepTableCells(const SweepRow& row);
 
 // One aligned line per finished thread count: threads, median run time, speedup, efficiency and
 // permutations per second, then a line saying so when the sweep was cancelled or failed.
