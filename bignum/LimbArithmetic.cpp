@@ -353,13 +353,7 @@ unsigned divideLimbsNormalised(Limb* u, std::size_t ulen, const Limb* v, std::si
             // D6: add back. Probability about 2/2^64 per step; tests construct a case.
             ++addBacks;
             --qhat;
-            Limb sumCarry = 0;
-            for (std::size_t i = 0; i < n; ++i) {
-                const Wide sum = static_cast<Wide>(w[i]) + v[i] + sumCarry;
-                w[i] = low(sum);
-                sumCarry = high(sum);
-            }
-            w[n] += sumCarry;
+            w[n] += addLimbsInPlace(w, n, v, n);
         }
         // The window's top limb is now 0, so the quotient limb can take its place. D7 is the
         // loop on j; D8 (unnormalise the remainder) is the caller's.

@@ -81,8 +81,8 @@ public:
           chunkDivisor_(radix.chunk << chunkShift_), sink_(sink) {}
 
     void run(const Block* x, Index length) {
-        // Two blocks to a limb, the lower one in the low half. Small values stay on the stack.
-        const std::size_t limbs = (std::size_t{length} + 1) / 2;
+        // Small values stay on the stack.
+        const std::size_t limbs = limbsForBlocks(length);
         Limb small[shortDivisionLimbs];
         std::unique_ptr<Limb[]> large;
         Limb* work = small;
@@ -98,10 +98,7 @@ public:
                                       reciprocalDivisionScratchLimbs(largest, boundedPieceLimbs))]);
             }
         }
-        for (std::size_t i = 0; i < limbs; ++i) {
-            const Limb upper = 2 * i + 1 < length ? x[2 * i + 1] : 0;
-            work[i] = x[2 * i] | (upper << 32);
-        }
+        blocksToLimbs(work, x, length);
         unpadded(work, limbs);
         flush();
     }
@@ -127,10 +124,7 @@ private:
             while (square[low] == 0) {
                 ++low;
             }
-            std::size_t top = 2 * n;
-            while (square[top - 1] == 0) {
-                --top;
-            }
+            const std::size_t top = significantLimbs(square, 2 * n);
             std::copy(square + low, square + top, square);
             next.significant = top - low;
             next.zeroLimbs = 2 * last.zeroLimbs + low;
@@ -147,16 +141,9 @@ private:
         power.top = LimbDivisor(limbs[power.significant - 1]);
     }
 
-    static std::size_t trimmed(const Limb* piece, std::size_t length) {
-        while (length > 0 && piece[length - 1] == 0) {
-            --length;
-        }
-        return length;
-    }
-
     // The digits of the piece without leading zeros.
     void unpadded(Limb* piece, std::size_t length) {
-        length = trimmed(piece, length);
+        length = significantLimbs(piece, length);
         if (length <= shortDivisionLimbs) {
             finish(piece, length, 0);
             return;
@@ -176,7 +163,7 @@ private:
 
     // Exactly 2^level chunks of digits; the piece is below P_level.
     void padded(Limb* piece, std::size_t length, std::size_t level) {
-        length = trimmed(piece, length);
+        length = significantLimbs(piece, length);
         if (length <= shortDivisionLimbs) {
             finish(piece, length, std::uint64_t{1} << level);
             return;

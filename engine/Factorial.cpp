@@ -39,14 +39,9 @@ std::uint64_t oddPartOfSmallFactorial(std::uint32_t n) {
     return product;
 }
 
-BigUnsigned fromWord(std::uint64_t word) {
-    return BigUnsigned::fromBlocks({static_cast<Block>(word), static_cast<Block>(word >> 32)});
-}
-
-// Well below the shorter operand's length at which a multiplication stops cutting an unbalanced
-// product into pieces itself (about 3,600 blocks here) and transforms the whole product at once,
-// padded to a length 2^k or 3 2^k, with working space several times the product. Between the
-// two, cutting it here as well costs nothing measurable.
+// About the shorter operand's length at which a multiplication stops cutting an unbalanced
+// product into pieces itself (2,000 blocks) and transforms the whole product at once, padded to
+// a length 2^k or 3 2^k, with working space several times the product.
 constexpr BigUnsigned::Index wholeTransformBlocks = 2048;
 
 // From here on one product by swing(n/2)^2 * swing(n), about 2n bits, is cheaper than the two
@@ -116,7 +111,7 @@ public:
     // 2^lowTwos: it joins the prime powers as one more word.
     BigUnsigned compute(std::uint32_t n, unsigned lowTwos) {
         if (n <= largestWordFactorial)
-            return fromWord(oddPartOfSmallFactorial(n) << lowTwos);
+            return BigUnsigned(oddPartOfSmallFactorial(n) << lowTwos);
         checkCancel();
         const bool outermost = n == n_;
         // From mergedLevelsFrom on, two levels at once: oddFactorial(n) =

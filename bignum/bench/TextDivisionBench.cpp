@@ -14,6 +14,7 @@
 #include "bignum/StreamOutput.h"
 #include "bignum/detail/LimbArithmetic.h"
 #include "bignum/detail/ReciprocalDivision.h"
+#include "engine/bench/Spread.h"
 
 #include <benchmark/benchmark.h>
 #include <gmp.h>
@@ -24,6 +25,7 @@
 #include <ostream>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace bignum;
@@ -72,13 +74,13 @@ void compare(benchmark::State& state, Ours&& ours, Theirs&& theirs) {
         gmpTotal += g;
         ratios.push_back(o / g);
     }
-    std::sort(ratios.begin(), ratios.end());
     const auto iterations = static_cast<double>(state.iterations());
     state.counters["ours_ms"] = oursTotal / iterations;
     state.counters["gmp_ms"] = gmpTotal / iterations;
-    state.counters["ratio_median"] = ratios[ratios.size() / 2];
-    state.counters["ratio_min"] = ratios.front();
-    state.counters["ratio_max"] = ratios.back();
+    const Spread spread = spreadOf(std::move(ratios));
+    state.counters["ratio_median"] = spread.median;
+    state.counters["ratio_min"] = spread.min;
+    state.counters["ratio_max"] = spread.max;
 }
 
 void BM_DecimalText(benchmark::State& state) {

@@ -11,6 +11,7 @@
 #include "bignum/BigInteger.h"
 #include "bignum/StreamOutput.h"
 #include "engine/Factorial.h"
+#include "engine/bench/Spread.h"
 
 #include <benchmark/benchmark.h>
 #include <gmp.h>
@@ -96,19 +97,6 @@ SideTimes runGmp(std::uint32_t n, bool withText) {
     return times;
 }
 
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const std::size_t middle = values.size() / 2;
-    return values.size() % 2 != 0 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
-
-void reportSpread(benchmark::State& state, const std::string& name,
-                  const std::vector<double>& values) {
-    state.counters[name] = median(values);
-    state.counters[name + "_min"] = *std::min_element(values.begin(), values.end());
-    state.counters[name + "_max"] = *std::max_element(values.begin(), values.end());
-}
-
 void compareWithGmp(benchmark::State& state, bool withText) {
     const auto n = static_cast<std::uint32_t>(state.range(0));
     std::vector<double> oursMs, gmpMs, oursProductMs, gmpProductMs, ratios, productRatios;
@@ -140,13 +128,13 @@ void compareWithGmp(benchmark::State& state, bool withText) {
         state.SkipWithError("digit counts differ from GMP's");
         return;
     }
-    state.counters["ours_product_ms"] = median(oursProductMs);
-    state.counters["gmp_product_ms"] = median(gmpProductMs);
+    state.counters["ours_product_ms"] = spreadOf(oursProductMs).median;
+    state.counters["gmp_product_ms"] = spreadOf(gmpProductMs).median;
     reportSpread(state, "product_ratio", productRatios);
     state.counters["product_peak_ratio"] = peakRatios.product;
     if (withText) {
-        state.counters["ours_ms"] = median(oursMs);
-        state.counters["gmp_ms"] = median(gmpMs);
+        state.counters["ours_ms"] = spreadOf(oursMs).median;
+        state.counters["gmp_ms"] = spreadOf(gmpMs).median;
         reportSpread(state, "time_ratio", ratios);
         state.counters["peak_ratio"] = peakRatios.total;
     }
