@@ -48,11 +48,14 @@ SweepResult runScalingSweep(const SweepSettings& settings, const JobRunner& runJ
     result.runs = settings.runs;
     result.warmups = settings.warmups;
     result.threadCounts = sweepThreadCounts(settings.maxThreads);
-    bignum::BigInteger total;
-    factorial(total, settings.n);
-    std::ostringstream count;
-    count << total;
-    result.permutations = count.str();
+    result.permutations = settings.permutations;
+    if (result.permutations.empty()) {
+        bignum::BigInteger total;
+        factorial(total, settings.n);
+        std::ostringstream count;
+        count << total;
+        result.permutations = count.str();
+    }
     const std::uint64_t start = platform::steadyMicroseconds();
     for (const std::uint32_t threads : result.threadCounts) {
         if (cancelled(settings)) {

@@ -36,6 +36,8 @@ struct SweepSettings {
     // Optional: when set, the sweep starts no further job, and the running job stops before its
     // next run (its partial result is dropped). The owner keeps it alive until the sweep returns.
     const std::atomic<bool>* cancel = nullptr;
+    // n! in decimal, when the caller has it already; left empty, the sweep computes it.
+    std::string permutations = {};
 };
 
 struct SweepProgress {

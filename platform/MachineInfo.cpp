@@ -1,6 +1,7 @@
 #include "platform/MachineInfo.h"
 
-#include <sched.h>
+#include "platform/Processors.h"
+
 #include <sys/utsname.h>
 #include <unistd.h>
 
@@ -8,7 +9,6 @@
 #include <ctime>
 #include <fstream>
 #include <iterator>
-#include <memory>
 
 // Set by the build from the project and its configuration.
 #ifndef QUORVEX_VERSION
@@ -46,18 +46,6 @@ std::string_view fieldValue(std::string_view text, std::string_view key) {
             return trimmed(line.substr(colon + 1));
     }
     return {};
-}
-
-// The processors in this process's affinity mask. The set is sized for the configured count,
-// since a fixed cpu_set_t holds only 1024 and sched_getaffinity refuses a set that is too small.
-std::uint32_t affinityProcessors(std::uint32_t configured) {
-    const std::size_t count = std::max<std::size_t>(configured, CPU_SETSIZE);
-    const std::size_t size = CPU_ALLOC_SIZE(count);
-    const auto release = [](cpu_set_t* set) { CPU_FREE(set); };
-    const std::unique_ptr<cpu_set_t, decltype(release)> set(CPU_ALLOC(count), release);
-    if (!set || sched_getaffinity(0, size, set.get()) != 0)
-        return configured;
-    return static_cast<std::uint32_t>(CPU_COUNT_S(size, set.get()));
 }
 
 std::string kernelText() {
@@ -108,7 +96,7 @@ MachineInfo collectMachineInfo(std::chrono::system_clock::time_point startTime) 
         info.cpuModel = "unknown";
     const long configured = sysconf(_SC_NPROCESSORS_CONF);
     info.logicalProcessors = configured > 0 ? static_cast<std::uint32_t>(configured) : 1;
-    info.usableProcessors = affinityProcessors(info.logicalProcessors);
+    info.usableProcessors = processorCount();
     info.memoryBytes = memTotalFromMeminfo(fileText("/proc/meminfo"));
     info.kernel = kernelText();
     info.compiler = compilerText();

@@ -119,7 +119,8 @@ int runJob(const RunnerOptions& options, const CheckedInputs& inputs, std::int32
 
 int runSweep(const RunnerOptions& options, const CheckedInputs& inputs, std::ostream& out,
              std::ostream& err, bool showProgress) {
-    const SweepSettings settings{inputs.n, inputs.times, inputs.warmups, inputs.threads, nullptr};
+    const SweepSettings settings{inputs.n,       inputs.times, inputs.warmups,
+                                 inputs.threads, nullptr,      inputs.permutations};
     const auto startTime = std::chrono::system_clock::now();
     SweepResult sweep;
     if (showProgress) {

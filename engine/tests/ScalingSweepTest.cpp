@@ -104,6 +104,10 @@ TEST(ScalingSweepTest, OneJobPerThreadCountWithSpeedupAgainstOneThread) {
             EXPECT_DOUBLE_EQ(static_cast<double>(result.rows[0].permutationsPerSecond), 1000);
         }
     }
+    // A count that the caller computed already is taken as it is, not computed again.
+    IdealRunner runner;
+    EXPECT_EQ(runScalingSweep({4, 1, 0, 1, nullptr, "given 4!"}, std::ref(runner)).permutations,
+              "given 4!");
 }
 
 TEST(ScalingSweepTest, CancelBetweenJobsAndDuringOne) {
