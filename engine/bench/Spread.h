@@ -2,10 +2,9 @@
 
 // Median and extremes of repeated figures: the machine is shared, so one figure says little.
 
-#include "engine/RunStatistics.h"
-
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -13,9 +12,14 @@ struct Spread {
     double median = 0, min = 0, max = 0;
 };
 
-inline Spread spreadOf(const std::vector<double>& values) {
-    const TimeSummary summary = summarize(values);
-    return {summary.median, summary.min, summary.max};
+inline Spread spreadOf(std::vector<double> values) {
+    if (values.empty())
+        return {};
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    const double median =
+        values.size() % 2 != 0 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+    return {median, values.front(), values.back()};
 }
 
 // Reports name (the median), name_min and name_max.
