@@ -14,7 +14,7 @@
 #include "bignum/StreamOutput.h"
 #include "bignum/detail/LimbArithmetic.h"
 #include "bignum/detail/ReciprocalDivision.h"
-#include "engine/bench/Spread.h"
+#include "bignum/bench/Spread.h"
 
 #include <benchmark/benchmark.h>
 #include <gmp.h>

@@ -11,7 +11,7 @@
 #include "bignum/BigInteger.h"
 #include "bignum/StreamOutput.h"
 #include "engine/Factorial.h"
-#include "engine/bench/Spread.h"
+#include "bignum/bench/Spread.h"
 
 #include <benchmark/benchmark.h>
 #include <gmp.h>

@@ -7,7 +7,7 @@
 
 #include "engine/Launch.h"
 #include "engine/bench/BareLoop.h"
-#include "engine/bench/Spread.h"
+#include "bignum/bench/Spread.h"
 #include "engine/bench/Turns.h"
 #include "platform/Processors.h"
 

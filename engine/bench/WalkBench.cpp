@@ -8,7 +8,7 @@
 
 #include "engine/RangeWorker.h"
 #include "engine/bench/BareLoop.h"
-#include "engine/bench/Spread.h"
+#include "bignum/bench/Spread.h"
 #include "engine/bench/Turns.h"
 #include "platform/Event.h"
 
