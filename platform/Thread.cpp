@@ -2,9 +2,14 @@
 
 #include <pthread.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
+#include <fstream>
 #include <limits.h>
+#include <limits>
 #include <memory>
+#include <string>
 #include <system_error>
 #include <thread>
 
@@ -85,6 +90,41 @@ bool threadStackFits(std::size_t stackSize) {
         return false;
     munmap(stack, stackSize);
     return true;
+}
+
+namespace {
+
+// This process's thread count, from the "Threads:" line of its status file; 0 when unknown.
+std::uint64_t threadsOfThisProcess() {
+    std::ifstream status("/proc/self/status");
+    std::string word;
+    while (status >> word) {
+        if (word == "Threads:") {
+            std::uint64_t threads = 0;
+            return status >> threads ? threads : 0;
+        }
+    }
+    return 0;
+}
+
+// The system's maximum number of threads; unlimited when unknown.
+std::uint64_t systemThreadMaximum() {
+    std::ifstream file("/proc/sys/kernel/threads-max");
+    std::uint64_t maximum = 0;
+    return file >> maximum ? maximum : std::numeric_limits<std::uint64_t>::max();
+}
+
+} // namespace
+
+bool threadLimitMayBind() {
+    if (threadsOfThisProcess() + 1 >= systemThreadMaximum())
+        return true;
+    if (geteuid() == 0)
+        return false; // the per-user limit does not bind root
+    // The per-user limit counts the threads of every process of the user, which are not known
+    // here: any finite limit may be the one.
+    rlimit perUser{};
+    return getrlimit(RLIMIT_NPROC, &perUser) != 0 || perUser.rlim_cur != RLIM_INFINITY;
 }
 
 } // namespace platform

@@ -21,4 +21,10 @@ bool startThread(ThreadProc proc, void* parameter, std::size_t stackSize);
 // this tells them apart after the fact.
 bool threadStackFits(std::size_t stackSize);
 
+// Whether a limit on threads could be what refused a thread start: false when this process runs
+// below the system's thread maximum and no per-user limit binds it (none is set, or it runs as
+// root, which the per-user limit does not bind). Unlike threadStackFits, the answer does not
+// change while other threads end and give back their memory.
+bool threadLimitMayBind();
+
 } // namespace platform

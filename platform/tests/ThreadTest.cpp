@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <pthread.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstddef>
@@ -58,6 +60,14 @@ TEST(Thread, StackSizeVariantReportsARefusedStartAndRunsNothing) {
 TEST(Thread, StackFitsTellsAMappableStackFromOneThatCannotBe) {
     EXPECT_TRUE(platform::threadStackFits(256 * 1024));
     EXPECT_FALSE(platform::threadStackFits(std::numeric_limits<std::size_t>::max() / 2));
+}
+
+TEST(Thread, NoThreadLimitBindsAProcessFarBelowTheSystemMaximum) {
+    rlimit perUser{};
+    ASSERT_EQ(getrlimit(RLIMIT_NPROC, &perUser), 0);
+    if (geteuid() != 0 && perUser.rlim_cur != RLIM_INFINITY)
+        GTEST_SKIP() << "a per-user thread limit is set: it may bind";
+    EXPECT_FALSE(platform::threadLimitMayBind());
 }
 
 } // namespace
