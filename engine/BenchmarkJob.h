@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <vector>
 
+class JobMonitor;
+
 // Steady-clock stamps in microseconds (platform::steadyMicroseconds), taken beside the measured
 // work and never inside the per-permutation loop.
 struct WorkerTiming {
@@ -34,6 +36,9 @@ struct BenchmarkJob {
     // progress) and reports the job as cancelled. The owner of the flag keeps it alive until the
     // job has come back.
     const std::atomic<bool>* cancel = nullptr;
+    // Optional: when set, the job reports its progress there and honours its stop request
+    // (JobMonitor.h). The owner keeps it alive until the job has come back.
+    JobMonitor* monitor = nullptr;
     // nullptr when the job was measured; otherwise a static text saying what failed, and
     // durationMs is not a measurement.
     const char* failure = nullptr;

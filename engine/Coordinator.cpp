@@ -2,6 +2,7 @@
 
 #include "bignum/BigInteger.h"
 #include "engine/Factorial.h"
+#include "engine/JobMonitor.h"
 
 #include <algorithm>
 #include <atomic>
@@ -15,6 +16,28 @@ namespace {
 
 bool cancelRequested(const BenchmarkJob& job) {
     return job.cancel != nullptr && job.cancel->load(std::memory_order_relaxed);
+}
+
+// The value as a double, for progress shares only: infinity past the double's range.
+double approximately(const BigInteger& value) {
+    const bignum::BigUnsigned& magnitude = value.magnitude();
+    double result = 0.0;
+    for (bignum::BigUnsigned::Index i = magnitude.length(); i-- > 0;)
+        result = result * 4294967296.0 + magnitude.blocks()[i];
+    return result;
+}
+
+bool stopRequested(const BenchmarkJob& job) {
+    return job.monitor != nullptr && job.monitor->stopRequested();
+}
+
+// What ends the job before its next run, if anything: the launcher's stop, then its cancel.
+const char* interruption(const BenchmarkJob& job) {
+    if (stopRequested(job))
+        return stoppedFailure;
+    if (cancelRequested(job))
+        return cancelledFailure;
+    return nullptr;
 }
 
 // Gives the record a fresh event and starts its worker. Returns nullptr, or what failed; on a
@@ -89,6 +112,8 @@ const char* measureJob(BenchmarkJob& job, const CoordinatorServices& services,
         return cancelledFailure;
     std::vector<RangeTask> tasks = services.partition(job.n, total, job.threads);
     std::vector<platform::EventHandle> events(job.threads, platform::invalidEventHandle);
+    if (job.monitor != nullptr)
+        job.monitor->beginJob(job.warmups, job.times, approximately(total));
 
     // Warm-ups with the clock paused. Without any, the job reads the clock just twice.
     std::uint32_t elapsedBeforeWarmups = 0;
@@ -96,20 +121,28 @@ const char* measureJob(BenchmarkJob& job, const CoordinatorServices& services,
     if (job.warmups > 0) {
         elapsedBeforeWarmups = platform::millisecondsBetween(start, services.millisecondClock());
         for (std::uint32_t warmup = 0; warmup < job.warmups; ++warmup) {
-            if (cancelRequested(job))
-                return cancelledFailure;
+            if (const char* stop = interruption(job))
+                return stop;
+            if (job.monitor != nullptr)
+                job.monitor->beginRun();
             if (const char* failure = runOnce(tasks, events, services))
                 return failure;
+            if (job.monitor != nullptr)
+                job.monitor->runFinished(true);
         }
         resumed = services.millisecondClock();
     }
 
     for (std::uint32_t run = 0; run < job.times; ++run) {
-        if (cancelRequested(job))
-            return cancelledFailure;
+        if (const char* stop = interruption(job))
+            return stop;
+        if (job.monitor != nullptr)
+            job.monitor->beginRun();
         if (const char* failure = runOnce(tasks, events, services))
             return failure; // not all the work was done: there is no time to report
         job.runTimings.push_back(timingOf(tasks));
+        if (job.monitor != nullptr)
+            job.monitor->runFinished(false);
         if (progress != nullptr)
             progress->runFinished(run + 1, job.times);
     }

@@ -12,6 +12,7 @@ inline constexpr const char* threadStartFailure = "Could not start a worker thre
 inline constexpr const char* workerWaitFailure = "Could not wait for the worker threads.";
 inline constexpr const char* outOfMemoryFailure = "Not enough memory for the job.";
 inline constexpr const char* cancelledFailure = "The benchmark was cancelled.";
+inline constexpr const char* stoppedFailure = "The benchmark was stopped.";
 
 // Optional progress of a running job, called on the coordinator thread after each measured run
 // with the measured runs done so far and the job's times. It must not touch the job.
