@@ -46,6 +46,10 @@ public:
     void divideWithRemainder(const BigInteger& divisor, BigInteger& quotient);
 
     void operator++();
+    // BigUnsigned::LowBlockWindow on the magnitude; the receiver must be positive and below end.
+    BigUnsigned::LowBlockWindow lowBlockWindowBelow(const BigInteger& end) noexcept {
+        return magnitude_.lowBlockWindowBelow(end.magnitude_);
+    }
     int compare(const BigInteger& x) const;
     bool operator<(const BigInteger& x) const;
     bool operator==(const BigInteger& x) const noexcept;
