@@ -1,6 +1,7 @@
 #include "engine/Coordinator.h"
 
 #include "TestNumbers.h"
+#include "engine/JobMonitor.h"
 #include "engine/Launch.h"
 #include "engine/RangeWorker.h"
 
@@ -13,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -95,6 +97,28 @@ TEST(LaunchBenchmark, HandsTheSameJobBackExactlyOnceWithItsRunTimings) {
             previousEnd = run.endUs;
         }
     }
+}
+
+// A stop request reaches the workers in the middle of their walks: a job far too long to finish
+// comes back soon after it, stopped and without a timing, having shown its progress before.
+TEST(LaunchBenchmark, StopRequestEndsTheWalksMidRun) {
+    JobMonitor monitor;
+    auto job = std::make_unique<BenchmarkJob>(BenchmarkJob{.n = 16, .times = 1, .threads = 2});
+    job->monitor = &monitor;
+    CountingCompletion completion;
+    ASSERT_TRUE(launchBenchmark(std::move(job), completion));
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (monitor.snapshot().runFraction == 0.0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(1ms);
+    const double fraction = monitor.snapshot().runFraction;
+    EXPECT_GT(fraction, 0.0) << "the workers reported no progress";
+    EXPECT_LT(fraction, 0.01);
+    monitor.requestStop();
+    const std::unique_ptr<BenchmarkJob> back = completion.takeOnly(50ms);
+    ASSERT_TRUE(back);
+    EXPECT_STREQ(back->failure, "The benchmark was stopped.");
+    EXPECT_TRUE(back->runTimings.empty());
+    EXPECT_EQ(monitor.snapshot().runsDone, 0u);
 }
 
 TEST(RunBenchmark, WaitsForTheJob) {

@@ -175,7 +175,8 @@ std::vector<WalkForm> walkForms() {
 }
 
 template <class Visitor>
-WalkEnd walkIn(WalkForm form, const RangeTask& task, RangeWorkerState& state, Visitor&& visit) {
+WalkEnd walkIn([[maybe_unused]] WalkForm form, const RangeTask& task, RangeWorkerState& state,
+               Visitor&& visit) {
 #if QUORVEX_SSE2_WALK
     if (form == WalkForm::sse2)
         return walkRangeAs<WalkForm::sse2>(task, state, visit);
