@@ -17,6 +17,7 @@
 
 #include "bignum/BigUnsigned.h"
 #include "engine/NextPermutation.h"
+#include "engine/WalkForm.h"
 
 #include <algorithm>
 #include <array>
@@ -24,23 +25,9 @@
 #include <cstdint>
 #include <utility>
 
-#if defined(__SSE2__) && !defined(QUORVEX_SCALAR_WALK)
+#if QUORVEX_SSE2_WALK
 #include <emmintrin.h>
-#define QUORVEX_SSE2_WALK 1
-#else
-#define QUORVEX_SSE2_WALK 0
 #endif
-
-// How the last four values of a block step are written: one 16-byte store, or a scalar store
-// of each value that changes (for targets without SSE2, and chosen by QUORVEX_SCALAR_WALK).
-enum class WalkForm { sse2, scalar };
-
-inline constexpr WalkForm defaultWalkForm = QUORVEX_SSE2_WALK ? WalkForm::sse2 : WalkForm::scalar;
-
-// "sse2" or "scalar", as the report names the walk.
-constexpr const char* walkFormName(WalkForm form) {
-    return form == WalkForm::sse2 ? "sse2" : "scalar";
-}
 
 namespace blockwalk {
 

@@ -3,6 +3,7 @@
 #include "app/report/SweepReport.h"
 
 #include "app/report/tests/SchemaCheck.h"
+#include "engine/WalkForm.h"
 #include "engine/tests/FakeRuns.h"
 
 #include <gtest/gtest.h>
@@ -96,6 +97,7 @@ TEST(ReportTest, DetailsTextOfAFixedJob) {
               "  Memory: 32.0 GiB\n"
               "  Kernel: Linux 6.1.0-18-amd64 x86_64\n"
               "  Compiler: g++ 12.2.0 (Release build)\n"
+              "  Walk: " + std::string(walkFormName(defaultWalkForm)) + "\n"
               "  Program version: 1.0.0.1\n"
               "  Start time (UTC): 2026-12-22T06:25:31Z\n"
               "\n"
