@@ -107,7 +107,7 @@ TEST(LaunchBenchmark, StopRequestEndsTheWalksMidRun) {
     job->monitor = &monitor;
     CountingCompletion completion;
     ASSERT_TRUE(launchBenchmark(std::move(job), completion));
-    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
     while (monitor.snapshot().runFraction == 0.0 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(1ms);
     const double fraction = monitor.snapshot().runFraction;
