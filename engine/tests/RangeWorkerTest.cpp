@@ -216,6 +216,8 @@ void expectWalkMatchesReference(WalkForm form, std::uint32_t n, const BigInteger
     });
     if (mismatch)
         return;
+    // The block's stores rely on it: aligned, and never straddling two 32-byte chunks.
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(state.permutation.data() + n) % 32, 0u);
     EXPECT_EQ(BigInteger(visits), first < last ? last - first : BigInteger(1u));
     EXPECT_EQ(state.counter, first < last ? last : expectedCounter) << "where the counter stopped";
 }
