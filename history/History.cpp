@@ -313,16 +313,13 @@ std::variant<std::int64_t, HistoryError> History::save(std::string_view resultJs
     }
 }
 
-std::variant<std::vector<HistoryEntry>, HistoryError> History::entries() {
-    std::vector<HistoryEntry> list;
-    if (!connection_)
-        return list;
-    try {
-        Statement rows(*connection_,
-                       "SELECT id, saved_at, label, n, threads, runs, warmups, median_us, "
-                       "permutations_per_second, program_version, walk, cpu_model, "
-                       "usable_processors, memory_bytes, kernel FROM results ORDER BY id DESC");
-        while (rows.step()) {
+namespace {
+
+constexpr std::string_view entryColumns =
+    "SELECT id, saved_at, label, n, threads, runs, warmups, median_us, permutations_per_second, "
+    "program_version, walk, cpu_model, usable_processors, memory_bytes, kernel FROM results ";
+
+HistoryEntry readEntry(const Statement& rows) {
             HistoryEntry entry;
             entry.id = rows.integer(0);
             entry.savedAt = rows.text(1);
@@ -341,9 +338,34 @@ std::variant<std::vector<HistoryEntry>, HistoryError> History::entries() {
             figures.machine.usableProcessors = static_cast<std::uint32_t>(rows.integer(12));
             figures.machine.memoryBytes = static_cast<std::uint64_t>(rows.integer(13));
             figures.machine.kernel = rows.text(14);
-            list.push_back(std::move(entry));
-        }
+            return entry;
+}
+
+} // namespace
+
+std::variant<std::vector<HistoryEntry>, HistoryError> History::entries() {
+    std::vector<HistoryEntry> list;
+    if (!connection_)
         return list;
+    try {
+        Statement rows(*connection_, (std::string(entryColumns) + "ORDER BY id DESC").c_str());
+        while (rows.step())
+            list.push_back(readEntry(rows));
+        return list;
+    } catch (const SqliteError& error) {
+        return readError(error);
+    }
+}
+
+std::variant<std::optional<HistoryEntry>, HistoryError> History::entry(std::int64_t id) {
+    if (!connection_)
+        return std::optional<HistoryEntry>();
+    try {
+        Statement row(*connection_, (std::string(entryColumns) + "WHERE id = ?1").c_str());
+        row.bind(1, id);
+        if (!row.step())
+            return std::optional<HistoryEntry>();
+        return std::optional<HistoryEntry>(readEntry(row));
     } catch (const SqliteError& error) {
         return readError(error);
     }

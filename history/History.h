@@ -54,6 +54,9 @@ public:
     // Newest first.
     std::variant<std::vector<HistoryEntry>, HistoryError> entries();
 
+    // The listing's row of id, nullopt when there is no such result.
+    std::variant<std::optional<HistoryEntry>, HistoryError> entry(std::int64_t id);
+
     // The saved JSON of id, nullopt when there is no such result.
     std::variant<std::optional<std::string>, HistoryError> resultJson(std::int64_t id);
 

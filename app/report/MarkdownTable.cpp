@@ -2,12 +2,12 @@
 
 namespace {
 
-std::string row(const std::vector<std::string>& cells) {
+std::string row(const std::vector<std::string>& cells, bool escape) {
     std::string line = "|";
     // Appended piece by piece: g++ 12 misreads " " + temporary as an overlapping copy.
     for (const std::string& cell : cells) {
         line += ' ';
-        line += markdownText(cell);
+        line += escape ? markdownText(cell) : cell;
         line += " |";
     }
     line += '\n';
@@ -31,7 +31,7 @@ std::string markdownText(std::string_view text) {
     return escaped;
 }
 
-MarkdownTable::MarkdownTable(std::vector<std::string> header) : text_(row(header)) {
+MarkdownTable::MarkdownTable(std::vector<std::string> header) : text_(row(header, false)) {
     text_ += "|";
     for (std::size_t c = 0; c < header.size(); ++c)
         text_ += c == 0 ? ":---|" : "---:|";
@@ -39,7 +39,7 @@ MarkdownTable::MarkdownTable(std::vector<std::string> header) : text_(row(header
 }
 
 void MarkdownTable::addRow(const std::vector<std::string>& cells) {
-    text_ += row(cells);
+    text_ += row(cells, true);
 }
 
 std::string MarkdownTable::text() const {

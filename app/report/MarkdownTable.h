@@ -8,6 +8,7 @@
 // (they hold numbers), as the text tables are.
 class MarkdownTable {
 public:
+    // The header is this program's own text and goes in as it is.
     explicit MarkdownTable(std::vector<std::string> header);
 
     // Cells are plain text: markup characters and the column bar are escaped, line breaks and
