@@ -53,8 +53,7 @@ std::string changeLine(const Comparison& c) {
 }
 
 std::string intervalText(const Interval& interval, const char* separator) {
-    std::string text =
-        millisecondsText(interval.low) + separator + millisecondsText(interval.high);
+    std::string text = millisecondsText(interval.low) + separator + millisecondsText(interval.high);
     if (interval.coverage < 0.95)
         text += " (" + confidenceText(interval) + ")";
     return text;
@@ -103,9 +102,8 @@ Comparison compareResults(ComparisonSide baseline, ComparisonSide contender) {
     Comparison c;
     c.baselineFigures = sideFigures(baseline.figures.runTimesUs);
     c.contenderFigures = sideFigures(contender.figures.runTimesUs);
-    c.medianChange = std::max(c.contenderFigures.medianUs, 1.0) /
-                         std::max(c.baselineFigures.medianUs, 1.0) -
-                     1;
+    c.medianChange =
+        std::max(c.contenderFigures.medianUs, 1.0) / std::max(c.baselineFigures.medianUs, 1.0) - 1;
     const Interval ratio =
         ratioInterval95(baseline.figures.runTimesUs, contender.figures.runTimesUs);
     c.changeInterval = {ratio.low - 1, ratio.high - 1, ratio.coverage};
@@ -163,8 +161,8 @@ ordered_json comparisonJson(const Comparison& c) {
 }
 
 std::string comparisonMarkdown(const Comparison& c) {
-    MarkdownTable table({"Result", "Runs", "Median [ms]", "Interval of the median [ms]",
-                         "Relative"});
+    MarkdownTable table(
+        {"Result", "Runs", "Median [ms]", "Interval of the median [ms]", "Relative"});
     table.addRow({"A: " + c.baseline.name, std::to_string(c.baseline.figures.runs),
                   millisecondsText(c.baselineFigures.medianUs),
                   intervalText(c.baselineFigures.medianInterval, " to "), "1.00"});

@@ -11,7 +11,9 @@
 
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 namespace history {
 
@@ -144,9 +146,14 @@ struct LayoutState {
     std::int64_t objects; // tables, indexes and the like, sqlite_sequence included
 };
 
+// One statement, so that the three come from one snapshot: read one by one, they could straddle
+// another process's commit of a new file's layout and make it look like another program's.
 LayoutState layoutState(Connection& connection) {
-    return {connection.integer("PRAGMA application_id"), connection.integer("PRAGMA user_version"),
-            connection.integer("SELECT count(*) FROM sqlite_master")};
+    Statement state(connection, "SELECT (SELECT application_id FROM pragma_application_id), "
+                                "(SELECT user_version FROM pragma_user_version), "
+                                "(SELECT count(*) FROM sqlite_master)");
+    state.step();
+    return {state.integer(0), state.integer(1), state.integer(2)};
 }
 
 void upgradeFromVersion1(Connection& connection) {
@@ -158,8 +165,8 @@ void upgradeFromVersion1(Connection& connection) {
         const std::string json = old.text(3);
         const auto figures = resultFiguresOfText(json);
         if (const auto* problem = std::get_if<std::string>(&figures))
-            throw SqliteError{SQLITE_CORRUPT, "result " + std::to_string(old.integer(0)) +
-                                                  " is " + *problem};
+            throw SqliteError{SQLITE_CORRUPT,
+                              "result " + std::to_string(old.integer(0)) + " is " + *problem};
         insert(connection, old.integer(0), old.text(1), old.optionalText(2),
                std::get<ResultFigures>(figures), json);
     }
@@ -184,8 +191,7 @@ void prepareLayout(Connection& connection) {
     } else if (state.version == 1) {
         upgradeFromVersion1(connection);
     }
-    connection.execute(
-        ("PRAGMA user_version = " + std::to_string(historyLayoutVersion)).c_str());
+    connection.execute(("PRAGMA user_version = " + std::to_string(historyLayoutVersion)).c_str());
     transaction.commit();
 }
 
@@ -207,11 +213,11 @@ std::variant<History, HistoryError> History::open(const std::string& path, bool 
     case FileKind::notRegular:
         return fileError(path, " is not a regular file" + std::string(leftAsItIs));
     case FileKind::notSqlite:
-        return fileError(path, " is not a history (not an SQLite database)" +
-                                   std::string(leftAsItIs));
+        return fileError(path,
+                         " is not a history (not an SQLite database)" + std::string(leftAsItIs));
     case FileKind::unreadable:
-        return HistoryError{"could not open the history ", path, ": " +
-                                                                    std::string(std::strerror(error))};
+        return HistoryError{"could not open the history ", path,
+                            ": " + std::string(std::strerror(error))};
     case FileKind::missing:
         if (!create)
             return History(path, std::nullopt);
@@ -233,48 +239,62 @@ std::variant<History, HistoryError> History::open(const std::string& path, bool 
         break;
     }
 
-    try {
-        Connection connection(path);
-        LayoutState state{};
+    // A file that another process is making a history, or switching to WAL, can be locked past
+    // what the busy timeout covers (SQLite does not wait on every lock of a WAL file's set-up);
+    // those moments are short, so the whole inspection is tried again.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (;;) {
         try {
-            state = layoutState(connection);
+            return openFile(path, create);
         } catch (const SqliteError& sqliteError) {
-            if (sqliteError.code == SQLITE_NOTADB)
-                return fileError(path, " is not a history (not an SQLite database)" +
-                                           std::string(leftAsItIs));
-            if (sqliteError.code == SQLITE_CORRUPT)
+            if (sqliteError.code == SQLITE_BUSY && std::chrono::steady_clock::now() < deadline) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                continue;
+            }
+            if (isDamage(sqliteError.code))
                 return fileError(path, " is damaged (" + sqliteError.message + ")" +
                                            std::string(leftAsItIs));
-            throw;
+            return HistoryError{"could not open the history ", path, ": " + sqliteError.message};
         }
-        const bool blank = state.applicationId == 0 && state.objects == 0;
-        if (!blank && state.applicationId != historyApplicationId)
-            return fileError(path, " is another program's database" + std::string(leftAsItIs));
-        if (state.version > historyLayoutVersion)
-            return fileError(path, " was written by a newer version (history layout " +
-                                       std::to_string(state.version) + ", this one knows up to " +
-                                       std::to_string(historyLayoutVersion) + ")" +
-                                       std::string(leftAsItIs));
-        if (!blank && state.version < 1)
-            return fileError(path, " is damaged (it has no layout version)" +
-                                       std::string(leftAsItIs));
-        if (blank && !create)
-            return History(path, std::nullopt); // an empty file is an empty history
-        // WAL is persistent in the file: every later connection finds it on. An older layout
-        // is upgraded first, so that a failed upgrade leaves its file as it was.
-        if (blank)
-            connection.execute("PRAGMA journal_mode = WAL");
-        if (state.version < historyLayoutVersion || blank)
-            prepareLayout(connection);
-        if (!blank && state.version < historyLayoutVersion)
-            connection.execute("PRAGMA journal_mode = WAL");
-        return History(path, std::move(connection));
-    } catch (const SqliteError& sqliteError) {
-        if (isDamage(sqliteError.code))
-            return fileError(path, " is damaged (" + sqliteError.message + ")" +
-                                       std::string(leftAsItIs));
-        return HistoryError{"could not open the history ", path, ": " + sqliteError.message};
     }
+}
+
+// The file exists and begins as SQLite's do (or is empty); SQLite's failures are thrown.
+std::variant<History, HistoryError> History::openFile(const std::string& path, bool create) {
+    Connection connection(path);
+    LayoutState state{};
+    try {
+        state = layoutState(connection);
+    } catch (const SqliteError& sqliteError) {
+        if (sqliteError.code == SQLITE_NOTADB)
+            return fileError(path, " is not a history (not an SQLite database)" +
+                                       std::string(leftAsItIs));
+        if (sqliteError.code == SQLITE_CORRUPT)
+            return fileError(path,
+                             " is damaged (" + sqliteError.message + ")" + std::string(leftAsItIs));
+        throw;
+    }
+    const bool blank = state.applicationId == 0 && state.objects == 0;
+    if (!blank && state.applicationId != historyApplicationId)
+        return fileError(path, " is another program's database" + std::string(leftAsItIs));
+    if (state.version > historyLayoutVersion)
+        return fileError(path, " was written by a newer version (history layout " +
+                                   std::to_string(state.version) + ", this one knows up to " +
+                                   std::to_string(historyLayoutVersion) + ")" +
+                                   std::string(leftAsItIs));
+    if (!blank && state.version < 1)
+        return fileError(path, " is damaged (it has no layout version)" + std::string(leftAsItIs));
+    if (blank && !create)
+        return History(path, std::nullopt); // an empty file is an empty history
+    // WAL is persistent in the file: every later connection finds it on. An older layout
+    // is upgraded first, so that a failed upgrade leaves its file as it was.
+    if (blank)
+        connection.execute("PRAGMA journal_mode = WAL");
+    if (state.version < historyLayoutVersion || blank)
+        prepareLayout(connection);
+    if (!blank && state.version < historyLayoutVersion)
+        connection.execute("PRAGMA journal_mode = WAL");
+    return History(path, std::move(connection));
 }
 
 HistoryError History::readError(const SqliteError& error) const {
@@ -320,25 +340,25 @@ constexpr std::string_view entryColumns =
     "program_version, walk, cpu_model, usable_processors, memory_bytes, kernel FROM results ";
 
 HistoryEntry readEntry(const Statement& rows) {
-            HistoryEntry entry;
-            entry.id = rows.integer(0);
-            entry.savedAt = rows.text(1);
-            entry.label = rows.optionalText(2);
-            ResultFigures& figures = entry.figures;
-            figures.n = static_cast<std::uint32_t>(rows.integer(3));
-            figures.threads = static_cast<std::uint32_t>(rows.integer(4));
-            figures.runs = static_cast<std::uint32_t>(rows.integer(5));
-            figures.warmups = static_cast<std::uint32_t>(rows.integer(6));
-            figures.medianUs = rows.real(7);
-            if (!rows.isNull(8))
-                figures.permutationsPerSecond = rows.real(8);
-            figures.programVersion = rows.text(9);
-            figures.walk = rows.optionalText(10);
-            figures.machine.cpuModel = rows.text(11);
-            figures.machine.usableProcessors = static_cast<std::uint32_t>(rows.integer(12));
-            figures.machine.memoryBytes = static_cast<std::uint64_t>(rows.integer(13));
-            figures.machine.kernel = rows.text(14);
-            return entry;
+    HistoryEntry entry;
+    entry.id = rows.integer(0);
+    entry.savedAt = rows.text(1);
+    entry.label = rows.optionalText(2);
+    ResultFigures& figures = entry.figures;
+    figures.n = static_cast<std::uint32_t>(rows.integer(3));
+    figures.threads = static_cast<std::uint32_t>(rows.integer(4));
+    figures.runs = static_cast<std::uint32_t>(rows.integer(5));
+    figures.warmups = static_cast<std::uint32_t>(rows.integer(6));
+    figures.medianUs = rows.real(7);
+    if (!rows.isNull(8))
+        figures.permutationsPerSecond = rows.real(8);
+    figures.programVersion = rows.text(9);
+    figures.walk = rows.optionalText(10);
+    figures.machine.cpuModel = rows.text(11);
+    figures.machine.usableProcessors = static_cast<std::uint32_t>(rows.integer(12));
+    figures.machine.memoryBytes = static_cast<std::uint64_t>(rows.integer(13));
+    figures.machine.kernel = rows.text(14);
+    return entry;
 }
 
 } // namespace

@@ -68,6 +68,7 @@ public:
 
 private:
     History(std::string path, std::optional<sqlite::Connection> connection);
+    static std::variant<History, HistoryError> openFile(const std::string& path, bool create);
     HistoryError readError(const sqlite::SqliteError& error) const;
     HistoryError writeError(const sqlite::SqliteError& error) const;
 

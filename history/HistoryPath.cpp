@@ -28,8 +28,8 @@ std::variant<std::string, HistoryError> historyPath() {
     const std::string home = environment("HOME");
     if (!home.empty())
         return home + "/.local/share/quorvex/history.sqlite";
-    return HistoryError{"no place for the history: set QUORVEX_HISTORY, XDG_DATA_HOME or HOME",
-                        "", ""};
+    return HistoryError{"no place for the history: set QUORVEX_HISTORY, XDG_DATA_HOME or HOME", "",
+                        ""};
 }
 
 std::variant<std::monostate, HistoryError> createHistoryFolder(const std::string& path) {

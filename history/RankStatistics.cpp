@@ -40,8 +40,7 @@ UMoments uMoments(std::size_t m, std::size_t n, const std::vector<double>& poole
         i = j;
     }
     const double mn = static_cast<double>(m) * static_cast<double>(n);
-    const double variance =
-        total > 1 ? mn / 12 * ((total + 1) - ties / (total * (total - 1))) : 0;
+    const double variance = total > 1 ? mn / 12 * ((total + 1) - ties / (total * (total - 1))) : 0;
     return {mn / 2, std::sqrt(std::max(variance, 0.0))};
 }
 
@@ -135,7 +134,8 @@ RankTest mannWhitneyU(std::span<const double> a, std::span<const double> b) {
         return test;
     const double offset = test.u - moments.mean;
     const double corrected = offset - std::copysign(std::min(0.5, std::fabs(offset)), offset);
-    test.pValue = std::min(1.0, std::erfc(std::fabs(corrected / moments.deviation) / std::sqrt(2.0)));
+    test.pValue =
+        std::min(1.0, std::erfc(std::fabs(corrected / moments.deviation) / std::sqrt(2.0)));
     return test;
 }
 

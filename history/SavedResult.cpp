@@ -24,8 +24,7 @@ public:
         return &value_.at(at);
     }
 
-    template <typename Unsigned>
-    Unsigned whole(const char* pointer) {
+    template <typename Unsigned> Unsigned whole(const char* pointer) {
         const json* member = find(pointer);
         if (member == nullptr)
             return 0;

@@ -211,9 +211,9 @@ int showSaved(const RunnerOptions& options, std::ostream& out, std::ostream& err
         return fail(err, "saved result " + std::to_string(saved.id) + " is " + *problem);
     const history::ReplayedResult& r = std::get<history::ReplayedResult>(replayed);
     // The JSON as it was printed, byte for byte; the texts from the job it describes.
-    out << (options.json ? saved.json + "\n"
-                         : runnerReport(r.job, options, r.processors, r.permutations, r.machine)
-                               .out);
+    out << (options.json
+                ? saved.json + "\n"
+                : runnerReport(r.job, options, r.processors, r.permutations, r.machine).out);
     const int status = finishOutput(out, err);
     return writeMarkdown(options, resultMarkdown(saved.json), err, status);
 }
@@ -419,7 +419,7 @@ int finishJobForHistory(const BenchmarkJob& job, std::int32_t processors,
     return writeMarkdown(options, resultMarkdown(text), err, status);
 }
 
-int finishSweepForHistory(const SweepResult& sweep, const RunnerOptions& options,
-                          std::ostream& err, int status) {
+int finishSweepForHistory(const SweepResult& sweep, const RunnerOptions& options, std::ostream& err,
+                          int status) {
     return writeMarkdown(options, sweepMarkdown(sweep), err, status);
 }

@@ -46,5 +46,5 @@ int finishJobForHistory(const BenchmarkJob& job, std::int32_t processors,
                         std::ostream& err, int status);
 
 // After a sweep: writes the Markdown file when --export-markdown asks.
-int finishSweepForHistory(const SweepResult& sweep, const RunnerOptions& options,
-                          std::ostream& err, int status);
+int finishSweepForHistory(const SweepResult& sweep, const RunnerOptions& options, std::ostream& err,
+                          int status);

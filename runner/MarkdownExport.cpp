@@ -65,8 +65,8 @@ std::string sweepMarkdown(const SweepResult& sweep) {
         table.addRow(sweepTableCells(row));
     std::string text = markdownText(
         "Scaling sweep of N = " + std::to_string(sweep.n) + " (" + sweep.permutations +
-        " permutations a run), " + std::to_string(sweep.runs) + (sweep.runs == 1 ? " run" : " runs") +
-        " after " + std::to_string(sweep.warmups) +
+        " permutations a run), " + std::to_string(sweep.runs) +
+        (sweep.runs == 1 ? " run" : " runs") + " after " + std::to_string(sweep.warmups) +
         (sweep.warmups == 1 ? " warm-up" : " warm-ups") + " at each thread count:");
     text += "\n\n";
     text += table.text();

@@ -57,8 +57,7 @@ private:
     fs::path path_;
 };
 
-template <typename Work>
-double millisecondsOf(Work&& work) {
+template <typename Work> double millisecondsOf(Work&& work) {
     const auto start = std::chrono::steady_clock::now();
     work();
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)

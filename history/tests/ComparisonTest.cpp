@@ -65,14 +65,14 @@ TEST(Comparison, TextShowsTheTableTheChangeOrATildeAndTheWarnings) {
               "x86_64 against CPU; 4 usable processors; 16.0 GiB; Linux 6.1 x86_64\n");
 
     // One run a side: no interval reaches 95%, and each says what it reaches.
-    EXPECT_EQ(history::comparisonText(
-                  history::compareResults(side("1", {1000}), side("3", {1500}))),
-              "Run times, B against A:\n"
-              "     result  runs  median (ms)  interval of the median (ms)\n"
-              "  A       1     1        1.000          1.000 to 1.000 (0%)\n"
-              "  B       3     1        1.500          1.500 to 1.500 (0%)\n"
-              "  median change: ~ (not significant: p = 1.000, n = 1 + 1; measured +50.0%, 0% "
-              "interval +50.0% to +50.0%)\n");
+    EXPECT_EQ(
+        history::comparisonText(history::compareResults(side("1", {1000}), side("3", {1500}))),
+        "Run times, B against A:\n"
+        "     result  runs  median (ms)  interval of the median (ms)\n"
+        "  A       1     1        1.000          1.000 to 1.000 (0%)\n"
+        "  B       3     1        1.500          1.500 to 1.500 (0%)\n"
+        "  median change: ~ (not significant: p = 1.000, n = 1 + 1; measured +50.0%, 0% "
+        "interval +50.0% to +50.0%)\n");
 }
 
 } // namespace

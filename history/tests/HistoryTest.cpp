@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -61,10 +62,8 @@ std::string fileBytes(const std::string& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-
 // The value, or the test fails with the error's text (gtest reports the exception).
-template <typename Value>
-Value value(std::variant<Value, HistoryError> result) {
+template <typename Value> Value value(std::variant<Value, HistoryError> result) {
     if (const auto* error = std::get_if<HistoryError>(&result))
         throw std::runtime_error(error->text());
     return std::get<Value>(std::move(result));
@@ -148,8 +147,7 @@ struct RefusedFileRow {
 };
 
 const RefusedFileRow refusedFileRows[] = {
-    {"a text file",
-     [](const std::string& path) { std::ofstream(path) << "n,threads\n12,4\n"; },
+    {"a text file", [](const std::string& path) { std::ofstream(path) << "n,threads\n12,4\n"; },
      " is not a history (not an SQLite database); it was left as it is"},
     {"another program's database",
      [](const std::string& path) { sql(path, "CREATE TABLE songs(title TEXT)"); },
@@ -186,8 +184,8 @@ TEST(History, RefusesFilesThatAreNotAHistoryAndLeavesThemAsTheyWere) {
         for (const bool create : {false, true}) {
             auto opened = History::open(path, create);
             ASSERT_TRUE(std::holds_alternative<HistoryError>(opened));
-            EXPECT_EQ(std::get<HistoryError>(opened).text("P"), "the history P" +
-                                                                     std::string(row.message));
+            EXPECT_EQ(std::get<HistoryError>(opened).text("P"),
+                      "the history P" + std::string(row.message));
         }
         // The dialog's way in says the same, with the path in quotes.
         ::setenv("QUORVEX_HISTORY", path.c_str(), 1);
@@ -206,9 +204,9 @@ TEST(History, SaysWhereItCannotWrite) {
     const std::string path = folder / "file/quorvex/history.sqlite";
     auto opened = History::open(path, true);
     ASSERT_TRUE(std::holds_alternative<HistoryError>(opened));
-    EXPECT_EQ(std::get<HistoryError>(opened).text(),
-              "could not create the folder \"" + folder / "file/quorvex" +
-                  "\" for the history: Not a directory");
+    EXPECT_EQ(std::get<HistoryError>(opened).text(), "could not create the folder \"" +
+                                                         folder / "file/quorvex" +
+                                                         "\" for the history: Not a directory");
     EXPECT_EQ(fileBytes(folder / "file"), "not a folder");
 
     if (::geteuid() == 0)
@@ -220,9 +218,8 @@ TEST(History, SaysWhereItCannotWrite) {
     auto history = value(History::open(readOnly, true));
     const auto saved = history.save(realResultJson(), std::nullopt);
     ASSERT_TRUE(std::holds_alternative<HistoryError>(saved));
-    EXPECT_EQ(std::get<HistoryError>(saved).text(),
-              "could not save to the history \"" + readOnly +
-                  "\": attempt to write a readonly database");
+    EXPECT_EQ(std::get<HistoryError>(saved).text(), "could not save to the history \"" + readOnly +
+                                                        "\": attempt to write a readonly database");
     EXPECT_TRUE(fileBytes(readOnly) == before) << "the file was changed";
 }
 
@@ -236,9 +233,11 @@ TEST(History, UpgradesAVersion1File) {
                   "; PRAGMA user_version = 1;"
                   "CREATE TABLE results(id INTEGER PRIMARY KEY AUTOINCREMENT, saved_at TEXT NOT "
                   "NULL, label TEXT, result_json TEXT NOT NULL);"
-                  "INSERT INTO results VALUES(2, '2026-01-02T03:04:05Z', 'old', '" + first +
+                  "INSERT INTO results VALUES(2, '2026-01-02T03:04:05Z', 'old', '" +
+                  first +
                   "');"
-                  "INSERT INTO results VALUES(4, '2026-02-03T04:05:06Z', NULL, '" + second +
+                  "INSERT INTO results VALUES(4, '2026-02-03T04:05:06Z', NULL, '" +
+                  second +
                   "');"
                   "UPDATE sqlite_sequence SET seq = 5 WHERE name = 'results';");
 
@@ -258,10 +257,11 @@ TEST(History, UpgradesAVersion1File) {
 
     // A version 1 file holding something that is not a result is not upgraded, nor changed.
     const std::string broken = folder / "broken.sqlite";
-    sql(broken, "PRAGMA application_id = " + std::to_string(history::historyApplicationId) +
-                    "; PRAGMA user_version = 1;"
-                    "CREATE TABLE results(id INTEGER PRIMARY KEY AUTOINCREMENT, saved_at TEXT, "
-                    "label TEXT, result_json TEXT); INSERT INTO results VALUES(1, 'x', NULL, '{}')");
+    sql(broken,
+        "PRAGMA application_id = " + std::to_string(history::historyApplicationId) +
+            "; PRAGMA user_version = 1;"
+            "CREATE TABLE results(id INTEGER PRIMARY KEY AUTOINCREMENT, saved_at TEXT, "
+            "label TEXT, result_json TEXT); INSERT INTO results VALUES(1, 'x', NULL, '{}')");
     const std::string before = fileBytes(broken);
     auto opened = History::open(broken, true);
     ASSERT_TRUE(std::holds_alternative<HistoryError>(opened));
@@ -297,11 +297,16 @@ TEST(History, KeepsEverySaveOfSeveralProcessesAtOnce) {
             // Each opens the file itself, the first ones racing to make it a history.
             for (int s = 0; s < savesEach; ++s) {
                 auto opened = History::open(path, true);
-                if (!std::holds_alternative<History>(opened))
+                if (const auto* error = std::get_if<HistoryError>(&opened)) {
+                    std::fprintf(stderr, "process %d: %s\n", p, error->text().c_str());
                     return false;
-                if (!std::holds_alternative<std::int64_t>(
-                        std::get<History>(opened).save(json, "process " + std::to_string(p))))
+                }
+                const auto saved =
+                    std::get<History>(opened).save(json, "process " + std::to_string(p));
+                if (const auto* error = std::get_if<HistoryError>(&saved)) {
+                    std::fprintf(stderr, "process %d: %s\n", p, error->text().c_str());
                     return false;
+                }
             }
             return true;
         }));
@@ -396,9 +401,8 @@ TEST(HistoryPath, FromTheEnvironment) {
         for (const auto& [name, setting] : variables)
             setting ? ::setenv(name, setting, 1) : ::unsetenv(name);
         const auto path = history::historyPath();
-        EXPECT_EQ(std::holds_alternative<std::string>(path)
-                      ? std::get<std::string>(path)
-                      : std::get<HistoryError>(path).text(),
+        EXPECT_EQ(std::holds_alternative<std::string>(path) ? std::get<std::string>(path)
+                                                            : std::get<HistoryError>(path).text(),
                   row.expected);
     }
     ::unsetenv("QUORVEX_HISTORY");

@@ -54,8 +54,8 @@ TEST(RunnerHistory, SavesShowsListsComparesAndForgets) {
     EXPECT_EQ(empty.out, "No saved results in \"" + history.path() + "\".\n");
     EXPECT_FALSE(fs::exists(history.path()));
 
-    const Outcome first = run({"-n", "7", "-t", "2", "-r", "3", "--json", "--save", "--label",
-                               "before"});
+    const Outcome first =
+        run({"-n", "7", "-t", "2", "-r", "3", "--json", "--save", "--label", "before"});
     ASSERT_EQ(first.status, runnerSucceeded) << first.err;
     EXPECT_EQ(first.err, "quorvex-run: saved as result 1" + where);
     const Outcome second = run({"-n", "7", "-t", "1", "-r", "3", "--details", "--save"});
@@ -76,8 +76,8 @@ TEST(RunnerHistory, SavesShowsListsComparesAndForgets) {
     EXPECT_EQ(listed[1]["n"], 7);
     EXPECT_EQ(listed[1]["medianUs"], json::parse(first.out)["stats"]["runTimeUs"]["median"]);
     const Outcome text = run({"--history"});
-    EXPECT_TRUE(text.out.starts_with("Saved results in \"" + history.path() +
-                                     "\", newest first:\n  id  "))
+    EXPECT_TRUE(
+        text.out.starts_with("Saved results in \"" + history.path() + "\", newest first:\n  id  "))
         << text.out;
     EXPECT_NE(text.out.find("\n  2 "), std::string::npos);
     EXPECT_LT(text.out.find("\n  2 "), text.out.find("\n  1 "));
@@ -96,8 +96,8 @@ TEST(RunnerHistory, SavesShowsListsComparesAndForgets) {
     for (const auto& [key, value] : comparison.items())
         keys.push_back(key);
     EXPECT_EQ(keys, (std::vector<std::string>{"baseline", "changeInterval95", "contender",
-                                              "exactTest", "medianChange", "pValue",
-                                              "significant", "uStatistic", "warnings"}));
+                                              "exactTest", "medianChange", "pValue", "significant",
+                                              "uStatistic", "warnings"}));
     EXPECT_EQ(comparison["baseline"]["id"], 1);
     EXPECT_EQ(comparison["baseline"]["runs"], 3);
 
@@ -107,9 +107,11 @@ TEST(RunnerHistory, SavesShowsListsComparesAndForgets) {
     const Outcome gone = run({"--show", "before"});
     EXPECT_EQ(gone.status, runnerJobFailed);
     EXPECT_EQ(gone.err, "quorvex-run: no saved result has the id or label \"before\" in the "
-                        "history \"" + history.path() + "\"\n");
+                        "history \"" +
+                            history.path() + "\"\n");
     EXPECT_EQ(run({"--forget", "1"}).err, "quorvex-run: no saved result has the id 1 in the "
-                                          "history \"" + history.path() + "\"\n");
+                                          "history \"" +
+                                              history.path() + "\"\n");
 }
 
 struct RefusedRow {
