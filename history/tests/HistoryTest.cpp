@@ -325,6 +325,23 @@ TEST(History, KeepsEverySaveOfSeveralProcessesAtOnce) {
     EXPECT_EQ(integrity(path), "ok");
 }
 
+TEST(History, ASaveThatFailsHalfWayLeavesNothingBehind) {
+    TemporaryFolder folder;
+    const std::string path = folder / "history.sqlite";
+    const std::string json = realResultJson();
+    History history = openHistory(path);
+    value(history.save(json, "kept"));
+    // The second of a save's two rows is refused, as a full disk would refuse it.
+    sql(path, "CREATE TRIGGER refuse BEFORE INSERT ON result_json BEGIN SELECT RAISE(ABORT, "
+              "'disk full'); END");
+    const auto saved = history.save(json, "lost");
+    ASSERT_TRUE(std::holds_alternative<HistoryError>(saved));
+    EXPECT_EQ(std::get<HistoryError>(saved).text("P"), "could not save to the history P: disk full");
+    const std::vector<HistoryEntry> entries = value(history.entries());
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].label, "kept");
+}
+
 TEST(History, AKilledSaveLeavesAValidHistory) {
     TemporaryFolder folder;
     const std::string path = folder / "history.sqlite";
