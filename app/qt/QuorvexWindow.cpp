@@ -1,6 +1,7 @@
 #include "app/qt/QuorvexWindow.h"
 
 #include "app/chart/ScalingChartWindow.h"
+#include "app/history/HistoryWindow.h"
 #include "app/core/QuorvexDlg.h"
 #include "engine/Launch.h"
 
@@ -21,6 +22,7 @@ QuorvexWindow::QuorvexWindow(CQuorvexDlg& dialog, QWidget* owner)
     // Further context-menu entries go here, one addMenuEntry line each.
     addMenuEntry(QStringLiteral("Scaling chart\u2026"),
                  std::bind_front(&QuorvexWindow::openScalingChart, this, std::ref(dialog)));
+    addMenuEntry(QStringLiteral("History\u2026"), [this] { openHistoryWindow(this); });
 }
 
 void QuorvexWindow::openScalingChart(CQuorvexDlg& dialog) {
