@@ -71,6 +71,15 @@ std::variant<history::History, QString> openHistory(const std::string& path) {
     return std::move(std::get<history::History>(opened));
 }
 
+// removeAllSeries deletes the series; a removed axis is handed back to be deleted.
+void clearChart(QChart& chart) {
+    chart.removeAllSeries();
+    for (QAbstractAxis* axis : chart.axes()) {
+        chart.removeAxis(axis);
+        delete axis;
+    }
+}
+
 QDateTime savedMoment(const std::string& savedAt) {
     return QDateTime::fromString(QString::fromStdString(savedAt), Qt::ISODate);
 }
@@ -181,9 +190,7 @@ void HistoryWindow::fillFilters() {
 }
 
 void HistoryWindow::fillRateChart() {
-    rateChart_->removeAllSeries();
-    for (QAbstractAxis* axis : rateChart_->axes())
-        rateChart_->removeAxis(axis);
+    clearChart(*rateChart_);
     std::map<QString, QList<QPointF>> lines;
     for (int row = model_->rowCount() - 1; row >= 0; --row) { // oldest first
         const history::HistoryEntry& entry = model_->entry(row);
@@ -313,9 +320,7 @@ void HistoryWindow::compareSelected() {
     text_->setPlainText(QString::fromStdString(history::comparisonText(comparison)));
 
     // Each side's runs as a strip of points: A at 0, B at 1.
-    runTimesChart_->removeAllSeries();
-    for (QAbstractAxis* axis : runTimesChart_->axes())
-        runTimesChart_->removeAxis(axis);
+    clearChart(*runTimesChart_);
     auto* sideAxis = new QValueAxis;
     sideAxis->setRange(-0.5, 1.5);
     sideAxis->setTickCount(2);
