@@ -2,8 +2,8 @@
 
 #include "app/core/TextToNumber.h"
 #include "platform/Processors.h"
-#include "runner/HistoryCommands.h"
 #include "runner/EscapedText.h"
+#include "runner/HistoryCommands.h"
 
 #include <CLI/CLI.hpp>
 

@@ -1,8 +1,8 @@
 #include "app/qt/QuorvexWindow.h"
 
 #include "app/chart/ScalingChartWindow.h"
-#include "app/history/HistoryWindow.h"
 #include "app/core/QuorvexDlg.h"
+#include "app/history/HistoryWindow.h"
 #include "engine/Launch.h"
 
 #include <QCheckBox>
