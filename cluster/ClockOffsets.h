@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
 // Each rank times its runs on its own host's steady clock. The barrier skew compares moments of
 // different hosts, so rank 0 measures how far each rank's clock is from its own: a few
@@ -15,10 +14,6 @@ struct ClockSample {
     std::int64_t offsetUs = 0;     // rank 0's clock minus it
     std::uint64_t roundTripUs = 0; // the round trip it came from: the offset is good to half of it
 };
-
-// Collective: on rank 0 one sample per rank, rank 0's own first (offset 0); empty elsewhere.
-// Blocking point-to-point calls: to be called only when no work runs.
-std::vector<ClockSample> sampleClocks();
 
 // A rank's local moment on rank 0's clock, the offset interpolated (or extrapolated) between
 // the samples before and after the job.

@@ -4,7 +4,7 @@
 #include "app/core/FindMessages.h"
 #include "app/report/ResultReport.h"
 #include "bignum/DecimalText.h"
-#include "cluster/ClockOffsets.h"
+#include "cluster/ClockSampling.h"
 #include "cluster/ClusterArguments.h"
 #include "cluster/ClusterReport.h"
 #include "cluster/ClusterWorld.h"
