@@ -369,5 +369,8 @@ int runQuorvexRunMpi(std::span<const std::string_view> arguments, std::ostream& 
         abortJob(world, jobFailureText(outOfMemoryFailure), runnerJobFailed);
     } catch (const std::exception& error) {
         abortJob(world, error.what(), runnerJobFailed);
+    } catch (const char* text) {
+        // The big-number layer throws its message texts themselves.
+        abortJob(world, text, runnerJobFailed);
     }
 }
