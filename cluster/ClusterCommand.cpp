@@ -315,6 +315,7 @@ int runOnEveryRank(const ClusterWorld& world, std::span<const std::string_view> 
     CoordinatorServices services;
     services.partition = partitionThisRank;
     services.startWorker = startWorkerInStep;
+    services.workerProc = hooks.workerProc;
     RunProgressLine progress(err);
     const bool progressShown = root && showProgress;
     if (progressShown)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/CoordinatorServices.h"
+#include "engine/RangeWorker.h"
 #include "platform/Thread.h"
 
 #include <cstdint>
@@ -21,9 +22,10 @@
 // writes the report (ClusterReport). A rank whose job fails ends the whole job with MPI_Abort
 // and its message.
 
-// What tests replace to make one rank fail.
+// What tests replace to make one rank fail, or to see what the workers walk.
 struct ClusterHooks {
     bool (*startWorker)(platform::ThreadProc proc, void* parameter) = startWorkerThread;
+    platform::ThreadProc workerProc = RangeThreadProc;
     // Called on every rank before it enters barrier `index` (0 before the first run).
     void (*beforeBarrier)(int rank, std::uint32_t index) = nullptr;
 };

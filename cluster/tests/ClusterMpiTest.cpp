@@ -9,7 +9,9 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -93,6 +95,49 @@ TEST(ClusterJob, ThreeRanksOfTwoThreadsAreTheOneProcessJobOfSix) {
     EXPECT_NE(text.out.find("Ranges exact: yes"), std::string::npos) << text.out;
 }
 
+// The same mixed hash as the test program's workers.
+std::uint64_t mixed(std::uint64_t x) {
+    x ^= x >> 30;
+    x *= 0xbf58476d1ce4e5b9ULL;
+    x ^= x >> 27;
+    x *= 0x94d049bb133111ebULL;
+    return x ^ (x >> 31);
+}
+
+TEST(ClusterJob, TheRanksTogetherWalkEveryPermutationOnce) {
+    std::vector<std::uint32_t> permutation{0, 1, 2, 3, 4, 5, 6, 7};
+    std::uint64_t expectedHash = 0;
+    do {
+        std::uint64_t key = 0;
+        for (const std::uint32_t element : permutation)
+            key = key * 131 + element + 1;
+        expectedHash += mixed(key);
+    } while (std::next_permutation(permutation.begin(), permutation.end()));
+
+    const Outcome outcome =
+        run(mpiexec + " " + QUORVEX_TEST_RANKS + " visits 0 0 -n 8 -t 2 --json");
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    std::istringstream lines(outcome.err);
+    std::uint64_t count = 0;
+    std::uint64_t hash = 0;
+    int ranks = 0;
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream fields(line);
+        std::string word;
+        int rank = 0;
+        std::uint64_t rankCount = 0;
+        std::uint64_t rankHash = 0;
+        if (fields >> word >> rank >> rankCount >> rankHash && word == "visited") {
+            ++ranks;
+            count += rankCount;
+            hash += rankHash;
+        }
+    }
+    EXPECT_EQ(ranks, 3) << outcome.err;
+    EXPECT_EQ(count, 40320u);
+    EXPECT_EQ(hash, expectedHash);
+}
+
 TEST(ClusterJob, ARefusalOnOneRankRefusesEveryRankWithItsMessage) {
     // Two ranks with a thread count, the third with none: only rank 2 refuses.
     const std::string program = std::string(QUORVEX_RUN_MPI) + " -n 8 ";
@@ -123,7 +168,7 @@ TEST(ClusterJob, AFailingRankEndsTheJobWithItsMessage) {
     for (const Row& row : rows) {
         SCOPED_TRACE(testing::Message() << row.kind << " on rank " << row.rank);
         const Outcome outcome =
-            run(mpiexec + " " + QUORVEX_FAULTY_RANK + " " + row.kind + " " +
+            run(mpiexec + " " + QUORVEX_TEST_RANKS + " " + row.kind + " " +
                     std::to_string(row.rank) + " 1 -n 8 -t 2 -r 3 --barrier-timeout 1",
                 30);
         EXPECT_NE(outcome.status, 0);
