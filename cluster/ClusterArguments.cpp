@@ -29,7 +29,8 @@ splitClusterArguments(std::span<const std::string_view> arguments) {
             continue;
         }
         std::uint32_t seconds = 0;
-        const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), seconds);
+        const auto [end, error] =
+            std::from_chars(value.data(), value.data() + value.size(), seconds);
         if (error != std::errc() || end != value.data() + value.size() || seconds == 0 ||
             seconds > maxBarrierTimeoutS)
             return std::string(timeoutOption) + ": \"" + escapedArgument(value) +

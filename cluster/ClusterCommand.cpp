@@ -148,8 +148,7 @@ std::optional<Verdict> agreeOnNumbers(const CheckedJob& job) {
         return std::nullopt;
     if (low[1] != high[1])
         return refused("the ranks' thread counts differ (" + std::to_string(low[1]) + " to " +
-                       std::to_string(high[1]) +
-                       "), as their processor counts do: give --threads");
+                       std::to_string(high[1]) + "), as their processor counts do: give --threads");
     return refused("the ranks were given different jobs: start every rank with the same "
                    "arguments");
 }
@@ -303,9 +302,13 @@ int runOnEveryRank(const ClusterWorld& world, std::span<const std::string_view> 
     const auto startTime = std::chrono::system_clock::now();
     const std::vector<ClockSample> clocksBefore = sampleClocks();
     RunBarriers barriers(world, std::chrono::seconds(checked.barrierTimeoutS), describeBarrier);
-    RankJob rankJob{&world,        &hooks,       &barriers, checked.threads,
-                    checked.warmups, checked.times, 0,         {},
-                    {}};
+    RankJob rankJob;
+    rankJob.world = &world;
+    rankJob.hooks = &hooks;
+    rankJob.barriers = &barriers;
+    rankJob.threadsPerRank = checked.threads;
+    rankJob.warmups = checked.warmups;
+    rankJob.runs = checked.times;
     activeJob = &rankJob;
     BenchmarkJob job;
     job.n = checked.n;

@@ -15,7 +15,9 @@ using nlohmann::ordered_json;
 
 namespace {
 
-std::uint64_t span(const RunTiming& run) { return run.endUs - run.startUs; }
+std::uint64_t span(const RunTiming& run) {
+    return run.endUs - run.startUs;
+}
 
 // Slowest over fastest of the times with work; under the clock's 1 us, a time counts as 1 us.
 double slowestOverFastest(const std::vector<std::uint64_t>& times, const std::vector<bool>& work) {
@@ -63,13 +65,14 @@ ClusterFigures clusterFigures(const ClusterJobRecords& records, const BigInteger
         job.durationMs = std::max(job.durationMs, rank.durationMs);
         bounds.insert(bounds.end(), rank.bounds.begin(), rank.bounds.end());
         // Ranks on one host share its processors: each host counts once.
-        if (std::find(figures.hosts.begin(), figures.hosts.end(), rank.host) == figures.hosts.end()) {
+        if (std::find(figures.hosts.begin(), figures.hosts.end(), rank.host) ==
+            figures.hosts.end()) {
             figures.hosts.push_back(rank.host);
             figures.processors += static_cast<std::int32_t>(rank.processors);
         }
     }
-    figures.rangesExact = bounds.size() == 2 * std::size_t{job.threads} &&
-                          rangesCoverExactly(bounds, totalText);
+    figures.rangesExact =
+        bounds.size() == 2 * std::size_t{job.threads} && rangesCoverExactly(bounds, totalText);
 
     // Which workers had work, from the ranges the ranks ran.
     std::vector<std::vector<bool>> work(ranks);
@@ -141,9 +144,9 @@ ClusterFigures clusterFigures(const ClusterJobRecords& records, const BigInteger
     }
 
     for (std::uint32_t r = 1; r < ranks && r < records.clocksBefore.size(); ++r)
-        figures.clockUncertaintyUs = std::max(
-            {figures.clockUncertaintyUs, records.clocksBefore[r].roundTripUs / 2.0,
-             records.clocksAfter.at(r).roundTripUs / 2.0});
+        figures.clockUncertaintyUs =
+            std::max({figures.clockUncertaintyUs, records.clocksBefore[r].roundTripUs / 2.0,
+                      records.clocksAfter.at(r).roundTripUs / 2.0});
 
     std::vector<double> rates;
     for (const ClusterRunFigures& run : figures.runs)
@@ -160,14 +163,13 @@ std::string clusterText(const ClusterJobRecords& records, const ClusterFigures& 
     std::ostringstream text;
     text << "\nCluster: " << ranks << (ranks == 1 ? " rank" : " ranks") << " on "
          << figures.hosts.size() << (figures.hosts.size() == 1 ? " node" : " nodes") << ", "
-         << records.threadsPerRank << " threads per rank (" << figures.job.threads
-         << " workers)\n";
+         << records.threadsPerRank << " threads per rank (" << figures.job.threads << " workers)\n";
     text << "Hosts: ";
     for (std::size_t h = 0; h < figures.hosts.size(); ++h)
         text << (h == 0 ? "" : ", ") << figures.hosts[h];
     text << "\nMPI: " << records.mpiLibrary << " (MPI " << records.mpiStandard << ")\n";
-    text << "Ranges exact: " << (figures.rangesExact ? "yes" : "no") << " ("
-         << figures.job.threads << " ranges of [0, N!) in rank order)\n";
+    text << "Ranges exact: " << (figures.rangesExact ? "yes" : "no") << " (" << figures.job.threads
+         << " ranges of [0, N!) in rank order)\n";
 
     text << "\nRuns (wall time: the slowest rank's own time; skew: the spread of the ranks' "
             "starts):\n";
@@ -193,8 +195,9 @@ std::string clusterText(const ClusterJobRecords& records, const ClusterFigures& 
                       rateText(rank.permutationsPerSecond), fixedText(rank.imbalance, 3)});
     }
     text << table.text();
-    text << "\nCluster permutations per second: best " << rateText(figures.bestPermutationsPerSecond)
-         << ", median " << rateText(figures.medianPermutationsPerSecond) << '\n';
+    text << "\nCluster permutations per second: best "
+         << rateText(figures.bestPermutationsPerSecond) << ", median "
+         << rateText(figures.medianPermutationsPerSecond) << '\n';
     return text.str();
 }
 

@@ -24,27 +24,27 @@ struct ClusterJobRecords {
     std::uint32_t threadsPerRank = 1;
     std::uint32_t times = 1;
     std::uint32_t warmups = 0;
-    std::vector<RankRecord> ranks;          // in rank order
-    std::vector<ClockSample> clocksBefore;  // one per rank, before the first run
-    std::vector<ClockSample> clocksAfter;   // and after the last
-    std::string mpiLibrary;                 // "Open MPI v4.1.4, ..."
-    std::string mpiStandard;                // "3.1"
+    std::vector<RankRecord> ranks;         // in rank order
+    std::vector<ClockSample> clocksBefore; // one per rank, before the first run
+    std::vector<ClockSample> clocksAfter;  // and after the last
+    std::string mpiLibrary;                // "Open MPI v4.1.4, ..."
+    std::string mpiStandard;               // "3.1"
     std::uint32_t barrierTimeoutS = 0;
 };
 
 struct ClusterRunFigures {
-    std::uint64_t wallUs = 0;   // the slowest rank's own time
+    std::uint64_t wallUs = 0; // the slowest rank's own time
     std::uint32_t slowestRank = 0;
     std::uint32_t fastestRank = 0;
-    double rankImbalance = 1;   // slowest over fastest rank, among those with work
-    double skewUs = 0;          // latest minus earliest departure from the run's barrier
+    double rankImbalance = 1;              // slowest over fastest rank, among those with work
+    double skewUs = 0;                     // latest minus earliest departure from the run's barrier
     long double permutationsPerSecond = 0; // n! over the wall time
 };
 
 struct RankFigures {
-    std::string permutations;        // its share of one run, exact
+    std::string permutations;              // its share of one run, exact
     long double permutationsPerSecond = 0; // its share times runs over the sum of its times
-    double imbalance = 1;            // median over the runs of its slowest over fastest worker
+    double imbalance = 1; // median over the runs of its slowest over fastest worker
 };
 
 struct ClusterFigures {
@@ -70,8 +70,7 @@ ClusterFigures clusterFigures(const ClusterJobRecords& records, const bignum::Bi
 std::string clusterText(const ClusterJobRecords& records, const ClusterFigures& figures);
 
 // The "cluster" member of the JSON envelope.
-nlohmann::ordered_json clusterJson(const ClusterJobRecords& records,
-                                   const ClusterFigures& figures);
+nlohmann::ordered_json clusterJson(const ClusterJobRecords& records, const ClusterFigures& figures);
 
 // {"schema": 1, "result": result, "cluster": cluster}.
 nlohmann::ordered_json clusterEnvelope(nlohmann::ordered_json result,

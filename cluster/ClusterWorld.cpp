@@ -25,7 +25,9 @@ ClusterWorld::ClusterWorld() {
     }
 }
 
-ClusterWorld::~ClusterWorld() { MPI_Finalize(); }
+ClusterWorld::~ClusterWorld() {
+    MPI_Finalize();
+}
 
 std::string mpiLibraryVersion() {
     char text[MPI_MAX_LIBRARY_VERSION_STRING] = {};
@@ -61,8 +63,8 @@ bool waitWithoutSpinning(MPI_Request& request, std::chrono::steady_clock::durati
             return false;
         // A thousandth of the wait so far: the rank's share of a processor stays near 0.1%, and
         // its lag behind the others' arrival at most that part of its wait.
-        std::this_thread::sleep_for(std::clamp<steady_clock::duration>(
-            waited / 1000, microseconds(20), milliseconds(1)));
+        std::this_thread::sleep_for(
+            std::clamp<steady_clock::duration>(waited / 1000, microseconds(20), milliseconds(1)));
     }
 }
 

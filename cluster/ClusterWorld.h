@@ -45,10 +45,10 @@ std::string mpiStandardVersion();
 // a waiting rank takes next to no processor time and still leaves soon after the others arrive.
 // between, when given, is called after each test that found the request pending. Returns false
 // when timeout passed first; the request is then still pending.
-bool waitWithoutSpinning(MPI_Request& request,
-                         std::chrono::steady_clock::duration timeout =
-                             std::chrono::steady_clock::duration::max(),
-                         const std::function<void()>& between = {});
+bool waitWithoutSpinning(
+    MPI_Request& request,
+    std::chrono::steady_clock::duration timeout = std::chrono::steady_clock::duration::max(),
+    const std::function<void()>& between = {});
 
 // Ends the whole job from this rank: writes "quorvex-run-mpi: rank R (host): message" on standard
 // error and calls MPI_Abort, which takes every rank down with the given status.

@@ -4,9 +4,8 @@
 
 using bignum::BigInteger;
 
-std::vector<RangeTask> rankPartition(std::uint32_t n, const BigInteger& total,
-                                     std::uint32_t ranks, std::uint32_t threadsPerRank,
-                                     std::uint32_t rank) {
+std::vector<RangeTask> rankPartition(std::uint32_t n, const BigInteger& total, std::uint32_t ranks,
+                                     std::uint32_t threadsPerRank, std::uint32_t rank) {
     const std::uint32_t workers = ranks * threadsPerRank;
     const BigInteger chunk = total / BigInteger(workers);
     const std::uint32_t firstWorker = rank * threadsPerRank;

@@ -19,8 +19,7 @@ RunBarriers::RunBarriers(const ClusterWorld& world, std::chrono::milliseconds ti
 void RunBarriers::sendNotices(std::uint32_t index) {
     auto send = [this, index](int to) {
         Notice& notice = sending_.emplace_back(Notice{index + 1, MPI_REQUEST_NULL});
-        MPI_Isend(&notice.reached, 1, MPI_UINT32_T, to, noticeTag, MPI_COMM_WORLD,
-                  &notice.request);
+        MPI_Isend(&notice.reached, 1, MPI_UINT32_T, to, noticeTag, MPI_COMM_WORLD, &notice.request);
     };
     if (world_.rank() != 0) {
         send(0);
@@ -62,9 +61,8 @@ std::uint64_t RunBarriers::pass(std::uint32_t index) {
 
 void RunBarriers::timedOut(std::uint32_t index) {
     takeNotices();
-    const std::string where =
-        " did not reach the barrier before " + describe_(index) + " within " +
-        std::to_string(timeout_.count() / 1000) + " s (--barrier-timeout)";
+    const std::string where = " did not reach the barrier before " + describe_(index) + " within " +
+                              std::to_string(timeout_.count() / 1000) + " s (--barrier-timeout)";
     if (world_.rank() == 0) {
         std::string missing;
         for (int r = 1; r < world_.size(); ++r) {
@@ -79,8 +77,9 @@ void RunBarriers::timedOut(std::uint32_t index) {
         abortJob(world_, "rank 0 (" + world_.hosts()[0] + ")" + where, 1);
     // Rank 0 is there and names who is missing; should it not, this rank ends the job.
     std::this_thread::sleep_for(namingGrace);
-    abortJob(world_, "the barrier before " + describe_(index) + " was not complete within " +
-                         std::to_string(timeout_.count() / 1000) + " s (--barrier-timeout)",
+    abortJob(world_,
+             "the barrier before " + describe_(index) + " was not complete within " +
+                 std::to_string(timeout_.count() / 1000) + " s (--barrier-timeout)",
              1);
 }
 

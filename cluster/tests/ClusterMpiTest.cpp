@@ -35,9 +35,8 @@ struct Outcome {
 
 // Runs command in the shell, under `timeout`, which ends its whole process group.
 Outcome run(const std::string& command, int limitSeconds = 60) {
-    const std::filesystem::path errFile =
-        std::filesystem::temp_directory_path() /
-        ("cluster_test_" + std::to_string(::getpid()) + ".err");
+    const std::filesystem::path errFile = std::filesystem::temp_directory_path() /
+                                          ("cluster_test_" + std::to_string(::getpid()) + ".err");
     const std::string full = "timeout -k 5 " + std::to_string(limitSeconds) + " " + command +
                              " 2>'" + errFile.string() + "'";
     Outcome outcome;
@@ -144,7 +143,8 @@ TEST(ClusterJob, ARefusalOnOneRankRefusesEveryRankWithItsMessage) {
     const Outcome outcome =
         run(std::string(QUORVEX_MPIEXEC) +
             " --bind-to none --mca pml ob1 --mca btl self,vader --mca oob_tcp_if_include lo"
-            " --oversubscribe -n 2 " + program + "-t 2 : -n 1 " + program + "-t 0");
+            " --oversubscribe -n 2 " +
+            program + "-t 2 : -n 1 " + program + "-t 0");
     EXPECT_EQ(outcome.status, 2);
     EXPECT_EQ(outcome.out, "");
     EXPECT_NE(outcome.err.find("quorvex-run-mpi: rank 2 ("), std::string::npos) << outcome.err;

@@ -26,13 +26,18 @@ TEST(RankPartition, TheRanksTogetherRunTheOneProcessSplit) {
         std::uint32_t n, ranks, threadsPerRank;
     };
     const Row rows[] = {
-        {8, 3, 2},  {4, 1, 1}, {4, 2, 3},  {10, 4, 3}, // remainders in the last range
-        {3, 3, 3},                                     // more workers than permutations
-        {0, 2, 1},  {1, 3, 2}, {30, 13, 3},            // ranges of several blocks
+        {8, 3, 2},   // the tests' job
+        {4, 1, 1},   // one rank
+        {4, 2, 3},   // remainders in the last range
+        {10, 4, 3},  // and again
+        {3, 3, 3},   // more workers than permutations
+        {0, 2, 1},   // N! = 1
+        {1, 3, 2},   // and again
+        {30, 13, 3}, // ranges of several blocks
     };
     for (const Row& row : rows) {
-        SCOPED_TRACE(testing::Message() << "N " << row.n << ", " << row.ranks << " x "
-                                        << row.threadsPerRank);
+        SCOPED_TRACE(testing::Message()
+                     << "N " << row.n << ", " << row.ranks << " x " << row.threadsPerRank);
         BigInteger total;
         factorial(total, row.n);
         const std::vector<RangeTask> whole =
@@ -59,12 +64,12 @@ TEST(RangesCoverExactly, OnlyAdjoiningRangesFromZeroToTheTotal) {
         {{"0", "8", "8", "16", "16", "24"}, true},
         {{"0", "0", "0", "0", "0", "24"}, true}, // empty ranges before the whole one
         {{"0", "24"}, true},
-        {{"0", "8", "9", "24"}, false},          // a gap
-        {{"0", "9", "8", "24"}, false},          // an overlap
-        {{"1", "8", "8", "24"}, false},          // not from 0
-        {{"0", "8", "8", "23"}, false},          // short of the total
-        {{"0", "30", "30", "24"}, false},        // a range running backwards
-        {{"0", "100", "100", "24"}, false},      // backwards, in longer digits
+        {{"0", "8", "9", "24"}, false},     // a gap
+        {{"0", "9", "8", "24"}, false},     // an overlap
+        {{"1", "8", "8", "24"}, false},     // not from 0
+        {{"0", "8", "8", "23"}, false},     // short of the total
+        {{"0", "30", "30", "24"}, false},   // a range running backwards
+        {{"0", "100", "100", "24"}, false}, // backwards, in longer digits
         {{}, false},
     };
     for (const Row& row : rows) {
@@ -109,8 +114,8 @@ TEST(WrongLauncherRefusal, ALauncherCountThatDisagreesWithTheWorld) {
 }
 
 TEST(SplitClusterArguments, TheTimeoutComesOutAndTheRestStaysInOrder) {
-    const std::vector<std::string_view> given{"-n", "8", "--barrier-timeout", "5", "--json",
-                                              "--barrier-timeout=7"};
+    const std::vector<std::string_view> given{"-n", "8",      "--barrier-timeout",
+                                              "5",  "--json", "--barrier-timeout=7"};
     const auto split = splitClusterArguments(given);
     ASSERT_TRUE(std::holds_alternative<ClusterArguments>(split));
     EXPECT_EQ(std::get<ClusterArguments>(split).barrierTimeoutS, 7u);
@@ -218,9 +223,8 @@ TEST(ClusterEnvelope, FitsItsSchemaAfterTheRecordsTravelled) {
     const RunStatistics statistics = computeRunStatistics(figures.job);
     const platform::MachineInfo machine = platform::collectMachineInfo();
     const ResultReport report{figures.job, figures.processors, statistics, machine};
-    const nlohmann::json envelope =
-        nlohmann::json::parse(clusterEnvelope(resultJson(report), clusterJson(records, figures))
-                                  .dump());
+    const nlohmann::json envelope = nlohmann::json::parse(
+        clusterEnvelope(resultJson(report), clusterJson(records, figures)).dump());
     SchemaCheck schemas(QUORVEX_CLUSTER_SCHEMAS);
     EXPECT_EQ(schemas.problems(envelope, "cluster.schema.json"), std::vector<std::string>{});
     EXPECT_EQ(envelope["result"]["threads"], 4);

@@ -10,7 +10,6 @@
 #include "platform/Clock.h"
 #include "platform/Event.h"
 
-
 #include <atomic>
 #include <chrono>
 #include <csignal>
