@@ -8,10 +8,9 @@
 #include "cluster/ClusterArguments.h"
 #include "cluster/ClusterReport.h"
 #include "cluster/ClusterWorld.h"
-#include "cluster/GlobalSplit.h"
 #include "cluster/LauncherCheck.h"
+#include "cluster/RankJob.h"
 #include "cluster/RankRecord.h"
-#include "cluster/RunBarriers.h"
 #include "engine/Coordinator.h"
 #include "engine/Factorial.h"
 #include "engine/FactorialSize.h"
@@ -153,60 +152,6 @@ std::optional<Verdict> agreeOnNumbers(const CheckedJob& job) {
                    "arguments");
 }
 
-// What the engine's services need of the cluster while the job runs. The services are plain
-// function pointers and this process is one rank, so the state is the process's own.
-struct RankJob {
-    const ClusterWorld* world = nullptr;
-    const ClusterHooks* hooks = nullptr;
-    RunBarriers* barriers = nullptr;
-    std::uint32_t threadsPerRank = 1;
-    std::uint32_t warmups = 0;
-    std::uint32_t runs = 0;
-    std::uint64_t workersStarted = 0;
-    std::vector<std::uint64_t> barrierLeftUs; // one per barrier passed
-    std::vector<std::string> bounds;          // the ranges it runs, decimal
-};
-RankJob* activeJob = nullptr;
-
-std::string describeBarrier(std::uint32_t index) {
-    if (index < activeJob->warmups)
-        return "warm-up " + std::to_string(index + 1);
-    if (index - activeJob->warmups < activeJob->runs)
-        return "run " + std::to_string(index - activeJob->warmups + 1);
-    return "the end of the job";
-}
-
-// This rank's stretch of the global split.
-std::vector<RangeTask> partitionThisRank(std::uint32_t n, const bignum::BigInteger& total,
-                                         std::uint32_t threads) {
-    const RankJob& job = *activeJob;
-    std::vector<RangeTask> tasks =
-        rankPartition(n, total, static_cast<std::uint32_t>(job.world->size()), threads,
-                      static_cast<std::uint32_t>(job.world->rank()));
-    for (const RangeTask& task : tasks) {
-        activeJob->bounds.push_back(bignum::toDecimalString(task.first));
-        activeJob->bounds.push_back(bignum::toDecimalString(task.last));
-    }
-    return tasks;
-}
-
-void passBarrier(std::uint32_t index) {
-    RankJob& job = *activeJob;
-    if (job.hooks->beforeBarrier != nullptr)
-        job.hooks->beforeBarrier(job.world->rank(), index);
-    job.barrierLeftUs.push_back(job.barriers->pass(index));
-}
-
-// The coordinator starts a run's workers one after the other in range order: the first start
-// of each run waits for every rank at the barrier.
-bool startWorkerInStep(platform::ThreadProc proc, void* parameter) {
-    RankJob& job = *activeJob;
-    if (job.workersStarted % job.threadsPerRank == 0)
-        passBarrier(static_cast<std::uint32_t>(job.workersStarted / job.threadsPerRank));
-    ++job.workersStarted;
-    return job.hooks->startWorker(proc, parameter);
-}
-
 std::optional<std::string> writeTextFile(const std::string& path, const std::string& text) {
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (file == nullptr)
@@ -301,36 +246,23 @@ int runOnEveryRank(const ClusterWorld& world, std::span<const std::string_view> 
 
     const auto startTime = std::chrono::system_clock::now();
     const std::vector<ClockSample> clocksBefore = sampleClocks();
-    RunBarriers barriers(world, std::chrono::seconds(checked.barrierTimeoutS), describeBarrier);
-    RankJob rankJob;
-    rankJob.world = &world;
-    rankJob.hooks = &hooks;
-    rankJob.barriers = &barriers;
-    rankJob.threadsPerRank = checked.threads;
-    rankJob.warmups = checked.warmups;
-    rankJob.runs = checked.times;
-    activeJob = &rankJob;
+    RankJob rankJob(world, hooks, std::chrono::seconds(checked.barrierTimeoutS), checked.threads,
+                    checked.warmups, checked.times);
     BenchmarkJob job;
     job.n = checked.n;
     job.threads = checked.threads;
     job.times = checked.times;
     job.warmups = checked.warmups;
-    CoordinatorServices services;
-    services.partition = partitionThisRank;
-    services.startWorker = startWorkerInStep;
-    services.workerProc = hooks.workerProc;
     RunProgressLine progress(err);
     const bool progressShown = root && showProgress;
     if (progressShown)
         progress.start(job.times, job.warmups);
-    runBenchmarkJob(job, services, progressShown ? &progress : nullptr);
+    runBenchmarkJob(job, rankJob.services(), progressShown ? &progress : nullptr);
     if (progressShown)
         progress.finish();
     if (job.failure != nullptr)
         abortJob(world, jobFailureText(job.failure), runnerJobFailed);
-    passBarrier(checked.warmups + checked.times);
-    barriers.finish();
-    activeJob = nullptr;
+    rankJob.finish();
     const std::vector<ClockSample> clocksAfter = sampleClocks();
 
     RankRecord record;
@@ -338,11 +270,11 @@ int runOnEveryRank(const ClusterWorld& world, std::span<const std::string_view> 
     record.processors = platform::processorCount();
     record.cpuModel = platform::collectMachineInfo(startTime).cpuModel;
     record.durationMs = job.durationMs;
-    record.bounds = std::move(rankJob.bounds);
+    record.bounds = rankJob.bounds();
     record.runs = std::move(job.runTimings);
     // The barriers before the measured runs, past the warm-ups' and without the final one.
-    record.barrierLeftUs.assign(rankJob.barrierLeftUs.begin() + checked.warmups,
-                                rankJob.barrierLeftUs.end() - 1);
+    record.barrierLeftUs.assign(rankJob.barrierLeftUs().begin() + checked.warmups,
+                                rankJob.barrierLeftUs().end() - 1);
     const auto gathered = gatherOnRoot(encodeRankRecord(record));
     if (!root)
         return runnerSucceeded;

@@ -1,8 +1,6 @@
 #pragma once
 
-#include "engine/CoordinatorServices.h"
-#include "engine/RangeWorker.h"
-#include "platform/Thread.h"
+#include "cluster/RankJob.h"
 
 #include <cstdint>
 #include <iosfwd>
@@ -16,19 +14,11 @@
 // checked against the launcher (LauncherCheck); the arguments go through quorvex-run's own
 // parsing and the dialog's checks, N!'s size is weighed against this host's memory, and every
 // rank's verdict is agreed before any work, so that one rank's refusal refuses everywhere with
-// its message. Each rank then runs the engine's job (runBenchmarkJob) on its own stretch of the
-// global split (GlobalSplit), every run behind a barrier (RunBarriers); after the job the ranks'
-// clocks are matched (ClockOffsets), their records gathered on rank 0 (RankRecord), and rank 0
-// writes the report (ClusterReport). A rank whose job fails ends the whole job with MPI_Abort
-// and its message.
-
-// What tests replace to make one rank fail, or to see what the workers walk.
-struct ClusterHooks {
-    bool (*startWorker)(platform::ThreadProc proc, void* parameter) = startWorkerThread;
-    platform::ThreadProc workerProc = RangeThreadProc;
-    // Called on every rank before it enters barrier `index` (0 before the first run).
-    void (*beforeBarrier)(int rank, std::uint32_t index) = nullptr;
-};
+// its message. Each rank then runs the engine's job (runBenchmarkJob) with the services of
+// RankJob: its own stretch of the global split (GlobalSplit), every run behind a barrier
+// (RunBarriers). After the job the ranks' clocks are matched (ClockSampling), their records
+// gathered on rank 0 (RankRecord), and rank 0 writes the report (ClusterReport). A rank whose
+// job fails ends the whole job with MPI_Abort and its message.
 
 // Runs the whole command on this rank: MPI from start to end, the results (rank 0 only) on out,
 // errors on err, the progress (rank 0, when showProgress) on err. Returns the exit status.
