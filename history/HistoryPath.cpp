@@ -21,7 +21,7 @@ std::string environment(const char* name) {
 std::variant<std::string, HistoryError> historyPath() {
     if (std::string explicitPath = environment("QUORVEX_HISTORY"); !explicitPath.empty())
         return explicitPath;
-    // The base directory specification: a relative XDG_DATA_HOME is invalid and is ignored.
+    // A relative XDG_DATA_HOME is not a valid base directory and is ignored.
     const std::string dataHome = environment("XDG_DATA_HOME");
     if (!dataHome.empty() && dataHome.front() == '/')
         return dataHome + "/quorvex/history.sqlite";
