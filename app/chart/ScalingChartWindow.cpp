@@ -1,7 +1,7 @@
 #include "app/chart/ScalingChartWindow.h"
 
 #include "app/chart/ChartFiles.h"
-#include "app/chart/QueuedCalls.h"
+#include "app/qt/QueuedCalls.h"
 #include "app/report/SweepReport.h"
 
 #include <QApplication>

@@ -6,6 +6,7 @@
 #include "app/core/FindMessages.h"
 #include "engine/Factorial.h"
 #include "engine/FactorialSize.h"
+#include "engine/ScalingSweep.h"
 #include "platform/Memory.h"
 #include "platform/Processors.h"
 

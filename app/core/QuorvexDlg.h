@@ -6,7 +6,6 @@
 #include "app/core/Resources.h"
 #include "engine/BenchmarkJob.h"
 #include "engine/Launch.h"
-#include "engine/ScalingSweep.h"
 
 #include <atomic>
 #include <cstdint>
@@ -24,8 +23,13 @@
 // command to OnSysCommand. The window manager draws the minimised window and its drag image
 // here, so there is no OnPaint or OnQueryDragIcon.
 //
+// Light on purpose: the Qt windows include it, and moc with them, so what the rules use of the
+// sweep is only declared here.
+//
 // Two states: idle, and running from a launched job until its report has been closed; while
 // running, the six input controls are disabled, so at most one job exists at a time.
+struct SweepSettings; // engine/ScalingSweep.h
+
 class CQuorvexDlg final : public CDialog {
 public:
     enum { IDD = IDD_QUORVEX_DIALOG };

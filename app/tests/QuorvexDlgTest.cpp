@@ -3,6 +3,7 @@
 #include "app/core/FindMessages.h"
 #include "app/core/QuorvexDlg.h"
 #include "engine/Coordinator.h"
+#include "engine/ScalingSweep.h"
 #include "engine/FactorialSize.h"
 #include "platform/Processors.h"
 
