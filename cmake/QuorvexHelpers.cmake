@@ -7,7 +7,8 @@
 # include root and those of its dependencies hold.
 set(QUORVEX_INCLUDE_ROOT ${PROJECT_BINARY_DIR}/include)
 
-# The compiler's warnings, with -Werror when QUORVEX_WERROR is set, and the language level: on
+# The compiler's warnings, with -Werror when QUORVEX_WERROR is set, assert() kept on in optimised
+# builds when QUORVEX_ASSERTS is (after the build type's -DNDEBUG), and the language level: on
 # each of our own targets, never on the targets of the libraries we use.
 function(quorvex_target_defaults target)
   get_target_property(type ${target} TYPE)
@@ -17,7 +18,7 @@ function(quorvex_target_defaults target)
   endif()
   target_compile_features(${target} PUBLIC cxx_std_20)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic
-                         $<$<BOOL:${QUORVEX_WERROR}>:-Werror>)
+                         $<$<BOOL:${QUORVEX_WERROR}>:-Werror> $<$<BOOL:${QUORVEX_ASSERTS}>:-UNDEBUG>)
 endfunction()
 
 # Links each header (a path relative to the current source folder) into the target's include
