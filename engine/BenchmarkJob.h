@@ -43,6 +43,3 @@ struct BenchmarkJob {
     // durationMs is not a measurement.
     const char* failure = nullptr;
 };
-
-// The dialog's completion message: the finished job reaches the dialog's thread under this name.
-inline constexpr std::uint32_t WM_BENCHMARK_DONE = 0x8001; // the application range's second id

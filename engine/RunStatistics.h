@@ -90,9 +90,3 @@ std::vector<std::uint32_t> findOutliers(std::span<const double> timesUs);
 
 // The warning text for the given spread and outliers, or nullopt when neither is out of bounds.
 std::optional<std::string> runWarning(double spread, std::span<const std::uint32_t> outlierRuns);
-
-// Checks that the stamps add up: every worker lies within its run, the run's own stamps are the
-// earliest start and the latest signal, and the runs together take no longer than the job's
-// durationMs (plus the 1 ms that the millisecond total may have lost to truncation). Returns the
-// first problem found, or nullopt.
-std::optional<std::string> checkTimingSums(const BenchmarkJob& job);

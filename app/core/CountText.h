@@ -15,9 +15,6 @@
 // 3249! (10,001 digits) on it is cut.
 inline constexpr std::size_t countTextBufferSize = 10000;
 
-// The count text of n!.
-std::string factorialCountText(std::uint32_t n);
-
 // The count text of total.
 std::string countTextOf(const bignum::BigInteger& total);
 

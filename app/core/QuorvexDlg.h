@@ -106,7 +106,7 @@ private:
     std::shared_ptr<std::atomic<int>> m_countsInFlight;
 };
 
-// The count text of n! (factorialCountText), abandoned when cancel is set.
+// The count text of n! (countTextOf), abandoned when cancel is set.
 std::optional<std::string> cancellableCountText(std::uint32_t n, const std::atomic<bool>& cancel);
 
 // Shown, with the error caption, when N! or its text ran out of memory.

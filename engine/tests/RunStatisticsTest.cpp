@@ -1,6 +1,7 @@
 #include "engine/RunStatistics.h"
 
 #include "engine/tests/FakeRuns.h"
+#include "engine/tests/TimingChecks.h"
 
 #include <gtest/gtest.h>
 

@@ -3,6 +3,7 @@
 
 #include "app/report/tests/SchemaCheck.h"
 #include "engine/Launch.h"
+#include "engine/tests/TimingChecks.h"
 #include "engine/RunStatistics.h"
 
 #include <gtest/gtest.h>

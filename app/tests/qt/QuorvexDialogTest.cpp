@@ -1,5 +1,6 @@
 #include "app/chart/ScalingChartWindow.h"
 #include "app/core/CountText.h"
+#include "app/tests/FactorialCountText.h"
 #include "app/core/FindMessages.h"
 #include "app/core/QuorvexDlg.h"
 #include "app/qt/CommandLine.h"
