@@ -2,9 +2,11 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class JobMonitor;
+struct JobRanges; // engine/JobRanges.h: big numbers, kept out of this header
 
 // Steady-clock stamps in microseconds (platform::steadyMicroseconds), taken beside the measured
 // work and never inside the per-permutation loop.
@@ -32,6 +34,9 @@ struct BenchmarkJob {
     std::uint32_t warmups = 0;
     // One entry per measured run that completed, filled by the coordinator.
     std::vector<RunTiming> runTimings{};
+    // The count and the ranges that the workers ran, recorded by the coordinator once the job's
+    // clock has stopped; null when the job failed.
+    std::shared_ptr<const JobRanges> ranges{};
     // Optional: when set, the coordinator stops before the next run (and abandons a factorial in
     // progress) and reports the job as cancelled. The owner of the flag keeps it alive until the
     // job has come back.

@@ -1,10 +1,10 @@
 #include "engine/RunStatistics.h"
 
-#include "bignum/StreamOutput.h"
-#include "engine/Factorial.h"
-#include "engine/Partition.h"
+#include "bignum/DecimalText.h"
+#include "engine/JobRanges.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <cstdlib>
 #include <numeric>
@@ -13,12 +13,6 @@
 using bignum::BigInteger;
 
 namespace {
-
-std::string decimal(const BigInteger& value) {
-    std::ostringstream text;
-    text << value;
-    return text.str();
-}
 
 // Decimal text to the nearest long double; beyond its range it becomes infinity, which the
 // rates then show honestly rather than wrapping.
@@ -134,17 +128,16 @@ RunStatistics computeRunStatistics(const BenchmarkJob& job) {
     stats.warmups = job.warmups;
     stats.durationMs = job.durationMs;
 
-    BigInteger total;
-    factorial(total, job.n);
-    stats.permutationsPerRun = decimal(total);
-    stats.permutationsMeasured = decimal(total * BigInteger(stats.runs));
+    assert(job.ranges != nullptr && "only a job that ran has statistics");
+    const JobRanges& work = *job.ranges;
+    stats.permutationsPerRun = bignum::toDecimalString(work.total);
+    stats.permutationsMeasured = bignum::toDecimalString(work.total * BigInteger(stats.runs));
     const long double perRun = approximate(stats.permutationsPerRun);
 
-    const std::vector<RangeTask> ranges = partitionRange(job.n, total, job.threads);
     std::vector<bool> hasWork;
-    for (const RangeTask& range : ranges) {
+    for (const RangeBounds& range : work.ranges) {
         WorkerFigures worker;
-        worker.permutations = decimal(range.last - range.first);
+        worker.permutations = bignum::toDecimalString(range.last - range.first);
         worker.permutationsValue = approximate(worker.permutations);
         hasWork.push_back(range.first < range.last);
         stats.workers.push_back(std::move(worker));

@@ -81,8 +81,9 @@ inline constexpr double runSpreadLimit = 0.05;
 inline constexpr double outlierDeviations = 3;
 inline constexpr double outlierScaleFloor = 0.01;
 
-// The statistics of job's measured runs. The job must have finished without failure; a job with
-// no run timings gives empty summaries and no warning.
+// The statistics of job's measured runs, over the ranges that its coordinator recorded. The job
+// must have finished without failure; a job with no run timings gives empty summaries and no
+// warning.
 RunStatistics computeRunStatistics(const BenchmarkJob& job);
 
 // The 0-based indices of the outliers among timesUs, as defined above; none below three values.

@@ -4,14 +4,19 @@
 // and the reports built on them.
 
 #include "engine/BenchmarkJob.h"
+#include "engine/Factorial.h"
+#include "engine/JobRanges.h"
+#include "engine/Partition.h"
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 // Fills job's run timings so that run r lasts runUs[r]: all workers start at the run's start and
 // worker w takes workerShare[w] / max(workerShare) of it, so the one with the largest share ends
-// the run. Sets threads, times and a durationMs that covers the runs and the gaps between them.
+// the run. Sets threads, times, a durationMs that covers the runs and the gaps between them, and
+// the ranges, as the coordinator would have cut n! for the threads.
 inline void fillRunTimings(BenchmarkJob& job, const std::vector<std::uint64_t>& runUs,
                            const std::vector<std::uint64_t>& workerShare) {
     job.threads = static_cast<std::uint32_t>(workerShare.size());
@@ -28,6 +33,10 @@ inline void fillRunTimings(BenchmarkJob& job, const std::vector<std::uint64_t>& 
         clock += time + 50;
     }
     job.durationMs = static_cast<std::uint32_t>((clock - origin) / 1000 + 1);
+    bignum::BigInteger total;
+    factorial(total, job.n);
+    std::vector<RangeTask> tasks = partitionRange(job.n, total, job.threads);
+    job.ranges = std::make_shared<const JobRanges>(takeRanges(std::move(total), tasks));
 }
 
 inline BenchmarkJob fakeJob(std::uint32_t n, const std::vector<std::uint64_t>& runUs,
