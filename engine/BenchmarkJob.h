@@ -24,6 +24,17 @@ struct RunTiming {
 // threads (and, when wanted, warmups and cancel); the coordinator writes durationMs and
 // runTimings, or failure when the job could not be carried out in full. Ownership passes from
 // the launcher to the coordinator thread with its start and back with the job's completion.
+struct BenchmarkJob;
+
+// What a launcher asks for: the one way to make a job (makeJob).
+struct JobRequest {
+    std::uint32_t n = 1;
+    std::uint32_t times = 1;
+    std::uint32_t threads = 1;
+    std::uint32_t warmups = 0;
+    const std::atomic<bool>* cancel = nullptr;
+};
+
 struct BenchmarkJob {
     std::uint32_t n = 1;          // elements; the permutations are those of 0..n-1
     std::uint32_t times = 1;      // runs
@@ -48,3 +59,14 @@ struct BenchmarkJob {
     // durationMs is not a measurement.
     const char* failure = nullptr;
 };
+
+// A new job for the request, with no result yet.
+inline std::unique_ptr<BenchmarkJob> makeJob(const JobRequest& request) {
+    auto job = std::make_unique<BenchmarkJob>();
+    job->n = request.n;
+    job->times = request.times;
+    job->threads = request.threads;
+    job->warmups = request.warmups;
+    job->cancel = request.cancel;
+    return job;
+}

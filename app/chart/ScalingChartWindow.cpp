@@ -51,10 +51,7 @@ ScalingChartWindow::ScalingChartWindow(const SweepSettings& settings, JobRunner 
       saveButton_(new QPushButton(QStringLiteral("Save chart…"))),
       copyButton_(new QPushButton(QStringLiteral("Copy table"))),
       closeButton_(new QPushButton(QStringLiteral("Close"))) {
-    result_.n = settings.n;
-    result_.runs = settings.runs;
-    result_.warmups = settings.warmups;
-    result_.threadCounts = sweepThreadCounts(settings.maxThreads);
+    result_ = planScalingSweep(settings);
 
     chartView_->setRenderHint(QPainter::Antialiasing);
     chartView_->setMinimumSize(560, 340);

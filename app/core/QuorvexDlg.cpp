@@ -225,10 +225,9 @@ void CQuorvexDlg::OnBnClickedFind() {
     if (!ValidateAndConfirm())
         return;
 
-    auto job = std::make_unique<BenchmarkJob>(); // n = times = threads = 1, durationMs = 0
-    job->n = static_cast<std::uint32_t>(m_nElements);
-    job->threads = static_cast<std::uint32_t>(m_nThreads);
-    job->times = static_cast<std::uint32_t>(m_nTimes);
+    auto job = makeJob({.n = static_cast<std::uint32_t>(m_nElements),
+                        .times = static_cast<std::uint32_t>(m_nTimes),
+                        .threads = static_cast<std::uint32_t>(m_nThreads)});
 
     EnableControls(false);
     m_bJobRunning = true;
