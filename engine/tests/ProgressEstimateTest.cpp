@@ -51,4 +51,26 @@ TEST(ProgressEstimateTest, SweepTimeLeftHoldsTheEfficiencySoFar) {
     EXPECT_EQ(sweepRemainingUs(sweep), 0u);
 }
 
+// A machine on which threads made things slower: the estimate never takes a job for slower than
+// at one thread, however low the efficiency held.
+TEST(ProgressEstimateTest, SweepTimeLeftNoSlowerThanOneThread) {
+    SweepResult sweep;
+    sweep.runs = 2;
+    sweep.warmups = 1;
+    sweep.threadCounts = {1, 4, 8};
+    SweepRow one;
+    one.threads = 1;
+    one.medianRunUs = 8000;
+    one.speedup = 1;
+    one.efficiency = 1;
+    SweepRow four;
+    four.threads = 4;
+    four.medianRunUs = 20000;
+    four.speedup = 0.4;
+    four.efficiency = 0.1;
+    sweep.rows = {one, four};
+    // At 10% held, 8 threads would be 0.8 times one: the estimate takes one thread's 8000 us.
+    EXPECT_EQ(sweepRemainingUs(sweep), 3u * 8000);
+}
+
 } // namespace

@@ -79,6 +79,22 @@ TEST(RunStatisticsTest, SummariesSpreadAndOutliersOfHandCheckedRuns) {
     }
 }
 
+// The bound itself: with the median's 1% as the scale (10 us here), a run exactly three scales
+// from the median is still in line, and one microsecond more is an outlier.
+TEST(RunStatisticsTest, OutlierBound) {
+    const struct {
+        std::vector<double> timesUs;
+        std::vector<std::uint32_t> outliers;
+    } cases[] = {
+        {{1000, 1000, 1000, 1000, 1030}, {}},
+        {{1000, 1000, 1000, 1000, 1031}, {4}},
+        {{970, 1000, 1000, 1000, 1000}, {}},
+        {{969, 1000, 1000, 1000, 1000}, {0}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(findOutliers(c.timesUs), c.outliers) << "first " << c.timesUs.front();
+}
+
 TEST(RunStatisticsTest, WarningTexts) {
     EXPECT_EQ(runWarning(0.05, {}), std::nullopt);
     EXPECT_EQ(runWarning(0.095, {}),
