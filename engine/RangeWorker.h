@@ -5,6 +5,7 @@
 #include "engine/Unranking.h"
 #include "platform/Event.h"
 
+#include <cassert>
 #include <cstdint>
 #include <list>
 #include <vector>
@@ -65,6 +66,7 @@ struct CounterStretch {
 // that records what the walk holds.
 template <class Visitor>
 inline void walkRange(const RangeTask& task, RangeWorkerState& state, Visitor&& visit) {
+    assert(!(task.last < task.first) && "a range ends where it starts or after");
     unrankPermutation(state.remaining, task.n, state.permutation, task.first);
     state.counter = task.first;
     const auto& counter = static_cast<const bignum::BigInteger&>(state.counter);
