@@ -1,7 +1,5 @@
 #pragma once
 
-#include "bignum/BigInteger.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -14,6 +12,10 @@
 // the most significant ones, with no mark of the cut. 3248! (9,998 digits) survives whole; from
 // 3249! (10,001 digits) on it is cut.
 inline constexpr std::size_t countTextBufferSize = 10000;
+
+namespace bignum {
+class BigInteger; // bignum/BigInteger.h; declared only, as Qt's moc reads this header
+}
 
 // The count text of total.
 std::string countTextOf(const bignum::BigInteger& total);
