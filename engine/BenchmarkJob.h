@@ -20,12 +20,6 @@ struct RunTiming {
     std::vector<WorkerTiming> workers{}; // one per range, in range order
 };
 
-// One benchmark request and, once it has run, its result. The Find command fills n, times and
-// threads (and, when wanted, warmups and cancel); the coordinator writes durationMs and
-// runTimings, or failure when the job could not be carried out in full. Ownership passes from
-// the launcher to the coordinator thread with its start and back with the job's completion.
-struct BenchmarkJob;
-
 // What a launcher asks for: the one way to make a job (makeJob).
 struct JobRequest {
     std::uint32_t n = 1;
@@ -35,6 +29,10 @@ struct JobRequest {
     const std::atomic<bool>* cancel = nullptr;
 };
 
+// One benchmark request and, once it has run, its result. makeJob fills n, times and threads
+// (and, when wanted, warmups and cancel); the coordinator writes durationMs, runTimings and
+// ranges, or failure when the job could not be carried out in full. Ownership passes from the
+// launcher to the coordinator thread with its start and back with the job's completion.
 struct BenchmarkJob {
     std::uint32_t n = 1;          // elements; the permutations are those of 0..n-1
     std::uint32_t times = 1;      // runs
