@@ -7,8 +7,8 @@
 
 // Declared only: this header is light enough for a window's header (moc reads it), and the
 // services' table would bring in the big numbers and the workers.
-class JobProgress;            // engine/Coordinator.h
-struct CoordinatorServices;   // engine/CoordinatorServices.h
+class JobProgress;          // engine/Coordinator.h
+struct CoordinatorServices; // engine/CoordinatorServices.h
 
 // Where a finished job goes. jobFinished is called exactly once per launched job, on the
 // coordinator thread, after the job's last worker has signalled and its last event is closed;

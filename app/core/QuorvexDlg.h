@@ -13,6 +13,10 @@
 #include <optional>
 #include <string>
 
+// Light on purpose: the Qt windows include this header, and moc reads it with them, so what the
+// rules use of the sweep is only declared here.
+struct SweepSettings; // engine/ScalingSweep.h
+
 // The main dialog: N, the thread count (the processor count or a typed one), the number of
 // runs and the Find command, which checks them, computes N! off the dialog's thread, asks for
 // confirmation with the count and launches a benchmark job. The job comes back to the dialog's
@@ -23,13 +27,8 @@
 // command to OnSysCommand. The window manager draws the minimised window and its drag image
 // here, so there is no OnPaint or OnQueryDragIcon.
 //
-// Light on purpose: the Qt windows include it, and moc with them, so what the rules use of the
-// sweep is only declared here.
-//
 // Two states: idle, and running from a launched job until its report has been closed; while
 // running, the six input controls are disabled, so at most one job exists at a time.
-struct SweepSettings; // engine/ScalingSweep.h
-
 class CQuorvexDlg final : public CDialog {
 public:
     enum { IDD = IDD_QUORVEX_DIALOG };
