@@ -75,7 +75,8 @@ bool launchBenchmark(std::unique_ptr<BenchmarkJob> job, JobCompletion& completio
     return launchBenchmark(std::move(job), completion, progress, CoordinatorServices{});
 }
 
-std::unique_ptr<BenchmarkJob> runBenchmark(std::unique_ptr<BenchmarkJob> job, JobProgress* progress) {
+std::unique_ptr<BenchmarkJob> runBenchmark(std::unique_ptr<BenchmarkJob> job,
+                                           JobProgress* progress) {
     return runBenchmark(std::move(job), progress, CoordinatorServices{});
 }
 

@@ -36,8 +36,7 @@ bool launchBenchmark(std::unique_ptr<BenchmarkJob> job, JobCompletion& completio
 // tests. Returns the finished job, or nullptr when its thread could not be started.
 std::unique_ptr<BenchmarkJob> runBenchmark(std::unique_ptr<BenchmarkJob> job,
                                            JobProgress* progress = nullptr);
-std::unique_ptr<BenchmarkJob> runBenchmark(std::unique_ptr<BenchmarkJob> job,
-                                           JobProgress* progress,
+std::unique_ptr<BenchmarkJob> runBenchmark(std::unique_ptr<BenchmarkJob> job, JobProgress* progress,
                                            const CoordinatorServices& services);
 
 // The coordinator thread's body. parameter is the launcher's heap record of the job, its

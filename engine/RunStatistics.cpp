@@ -184,4 +184,3 @@ RunStatistics computeRunStatistics(const BenchmarkJob& job) {
     stats.warning = runWarning(stats.spread, stats.outlierRuns);
     return stats;
 }
-

@@ -3,8 +3,8 @@
 #include "app/core/FindMessages.h"
 #include "app/core/QuorvexDlg.h"
 #include "engine/Coordinator.h"
-#include "engine/ScalingSweep.h"
 #include "engine/FactorialSize.h"
+#include "engine/ScalingSweep.h"
 #include "platform/Processors.h"
 
 #include <gtest/gtest.h>

@@ -156,9 +156,9 @@ TEST(RunStatisticsTest, WorkersAreTheRangesThatRan) {
         tasks[1].first = tasks[0].last;
         return tasks;
     };
-    const auto done = runBenchmark(
-        std::make_unique<BenchmarkJob>(BenchmarkJob{.n = 5, .times = 2, .threads = 2}), nullptr,
-        services);
+    const auto done =
+        runBenchmark(std::make_unique<BenchmarkJob>(BenchmarkJob{.n = 5, .times = 2, .threads = 2}),
+                     nullptr, services);
     ASSERT_NE(done, nullptr);
     ASSERT_EQ(done->failure, nullptr);
     const RunStatistics stats = computeRunStatistics(*done);

@@ -3,8 +3,8 @@
 
 #include "app/report/tests/SchemaCheck.h"
 #include "engine/Launch.h"
-#include "engine/tests/TimingChecks.h"
 #include "engine/RunStatistics.h"
+#include "engine/tests/TimingChecks.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 #include "app/chart/ScalingChartWindow.h"
 #include "app/core/CountText.h"
-#include "app/tests/FactorialCountText.h"
 #include "app/core/FindMessages.h"
 #include "app/core/QuorvexDlg.h"
 #include "app/qt/CommandLine.h"
 #include "app/qt/DisplayCheck.h"
 #include "app/qt/QuorvexWindow.h"
 #include "app/qt/TextMessageBox.h"
+#include "app/tests/FactorialCountText.h"
 #include "platform/Processors.h"
 
 #include <QApplication>
