@@ -30,8 +30,7 @@ struct CoordinatorServices {
     std::function<void(std::uint32_t ms)> endTimerPeriod = platform::endTimerPeriod;
     std::function<std::uint32_t()> millisecondClock = platform::millisecondClock;
     std::function<platform::EventHandle()> createEvent = platform::createEvent;
-    std::function<bool(platform::ThreadProc proc, void* parameter)> startWorker =
-        startWorkerThread;
+    std::function<bool(platform::ThreadProc proc, void* parameter)> startWorker = startWorkerThread;
     // Returns once every valid event given has been signalled; false if one was invalid.
     std::function<bool(const platform::EventHandle* events, std::size_t count)> waitForAll =
         platform::waitForAll;
