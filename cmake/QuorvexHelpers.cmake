@@ -34,15 +34,28 @@ function(quorvex_link_headers root)
 endfunction()
 
 # quorvex_add_library(<name> [INTERFACE|OBJECT] SOURCES <files...> [HEADERS <headers...>]
-#                     [PRIVATE_HEADERS <headers...>] [DEPS <targets...>] [PRIVATE_DEPS <targets...>])
+#                     [ALL_HEADERS [EXCEPT <headers...>]] [PRIVATE_HEADERS <headers...>]
+#                     [DEPS <targets...>] [PRIVATE_DEPS <targets...>])
 # A library of this folder. Its public headers are the header beside each source (Foo.h for
-# Foo.cpp) and HEADERS, all open to what links it; PRIVATE_HEADERS only to its own sources. DEPS
+# Foo.cpp) and HEADERS, all open to what links it; PRIVATE_HEADERS only to its own sources.
+# ALL_HEADERS: every header of the folder and its subfolders but tests/ and bench/, less EXCEPT
+# (those of another library of the folder); a header added later joins at the next build. DEPS
 # are linked publicly (their headers are part of this one's interface), PRIVATE_DEPS privately.
 # INTERFACE: headers only, no SOURCES. OBJECT: its objects go into every program that links it
 # whether or not anything calls them (a replacement of the global operator new, for one).
 function(quorvex_add_library name)
-  cmake_parse_arguments(ARG "INTERFACE;OBJECT" "" "SOURCES;HEADERS;PRIVATE_HEADERS;DEPS;PRIVATE_DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "INTERFACE;OBJECT;ALL_HEADERS" ""
+                        "SOURCES;HEADERS;EXCEPT;PRIVATE_HEADERS;DEPS;PRIVATE_DEPS" ${ARGN})
   set(headers ${ARG_HEADERS})
+  if(ARG_ALL_HEADERS)
+    file(GLOB_RECURSE found CONFIGURE_DEPENDS RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}
+         ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+    list(FILTER found EXCLUDE REGEX "^(tests|bench)/")
+    if(ARG_EXCEPT)
+      list(REMOVE_ITEM found ${ARG_EXCEPT})
+    endif()
+    list(APPEND headers ${found})
+  endif()
   foreach(source IN LISTS ARG_SOURCES)
     get_filename_component(extension ${source} LAST_EXT)
     if(NOT extension STREQUAL ".cpp")
@@ -56,6 +69,7 @@ function(quorvex_add_library name)
   list(REMOVE_DUPLICATES headers)
 
   set(root ${QUORVEX_INCLUDE_ROOT}/${name})
+  file(REMOVE_RECURSE ${root} ${root}.private) # made afresh: a removed header leaves no link
   quorvex_link_headers(${root} ${headers})
   if(ARG_INTERFACE)
     add_library(${name} INTERFACE)
