@@ -28,7 +28,8 @@ public:
     BigInteger(Integer value) : magnitude_(magnitudeOf(value)) {
         sign_ = value < 0 ? negative : magnitude_.isZero() ? zero : positive;
     }
-    // Stored as given, without a check: the invariant is the caller's.
+    // Stored as given: the invariant (sign zero exactly for the zero magnitude) is the caller's,
+    // checked only by an assertion.
     BigInteger(const BigUnsigned& magnitude, Sign sign);
     BigInteger(const BigInteger& other) = default;
     // Leaves the source as zero, so it still keeps the invariant.

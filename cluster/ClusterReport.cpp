@@ -4,10 +4,12 @@
 #include "app/report/TextTable.h"
 #include "bignum/DecimalText.h"
 #include "cluster/GlobalSplit.h"
+#include "engine/JobRanges.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <sstream>
 
 using bignum::BigInteger;
@@ -73,6 +75,9 @@ ClusterFigures clusterFigures(const ClusterJobRecords& records, const BigInteger
     }
     figures.rangesExact =
         bounds.size() == 2 * std::size_t{job.threads} && rangesCoverExactly(bounds, totalText);
+    // The ranks walk the global split, the one-process job's ranges over all their workers;
+    // rangesExact says whether what they report they ran is that cover.
+    job.ranges = std::make_shared<const JobRanges>(partitionedRanges(job.n, total, job.threads));
 
     // Which workers had work, from the ranges the ranks ran.
     std::vector<std::vector<bool>> work(ranks);

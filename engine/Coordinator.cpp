@@ -3,10 +3,12 @@
 #include "bignum/BigInteger.h"
 #include "engine/Factorial.h"
 #include "engine/JobMonitor.h"
+#include "engine/JobRanges.h"
 
 #include <algorithm>
 #include <atomic>
 #include <limits>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -156,6 +158,7 @@ const char* measureJob(BenchmarkJob& job, const CoordinatorServices& services,
     }
     job.durationMs =
         elapsedBeforeWarmups + platform::millisecondsBetween(resumed, services.millisecondClock());
+    job.ranges = std::make_shared<const JobRanges>(takeRanges(std::move(total), tasks));
     return nullptr;
 }
 

@@ -8,6 +8,7 @@
 #include "platform/Event.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstdint>
 #include <list>
 #include <span>
@@ -145,6 +146,7 @@ inline StretchEnd walkStretch(std::uint32_t* begin, std::uint32_t* end,
 // stop it returns WalkEnd::stopped with the counter holding the index of the permutation held.
 template <WalkForm form, class Visitor>
 inline WalkEnd walkRangeAs(const RangeTask& task, RangeWorkerState& state, Visitor&& visit) {
+    assert(!(task.last < task.first) && "a range ends where it starts or after");
     unrankPermutation(state.remaining, task.n, state.unranked, task.first);
     state.holdUnranked();
     state.counter = task.first;

@@ -1,8 +1,12 @@
 #include "history/SavedResult.h"
 
 #include "app/report/Format.h"
+#include "bignum/BigInteger.h"
+#include "engine/Factorial.h"
+#include "engine/JobRanges.h"
 
 #include <limits>
+#include <memory>
 
 namespace history {
 
@@ -191,6 +195,14 @@ std::variant<ReplayedResult, std::string> replayResult(const json& result) {
         }
         base = timing.endUs;
         job.runTimings.push_back(std::move(timing));
+    }
+    // The ranges as the coordinator cut them for the saved figures: the result records each
+    // worker's count, not its bounds.
+    if (!reader.problem() && job.threads > 0) {
+        bignum::BigInteger total;
+        factorial(total, job.n);
+        job.ranges =
+            std::make_shared<const JobRanges>(partitionedRanges(job.n, std::move(total), job.threads));
     }
 
     platform::MachineInfo& machine = replayed.machine;

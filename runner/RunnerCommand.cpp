@@ -95,11 +95,10 @@ struct CheckedInputs {
 
 int runJob(const RunnerOptions& options, const CheckedInputs& inputs, std::int32_t processors,
            std::ostream& out, std::ostream& err, bool showProgress) {
-    auto job = std::make_unique<BenchmarkJob>();
-    job->n = inputs.n;
-    job->threads = inputs.threads;
-    job->times = inputs.times;
-    job->warmups = inputs.warmups;
+    auto job = makeJob({.n = inputs.n,
+                        .times = inputs.times,
+                        .threads = inputs.threads,
+                        .warmups = inputs.warmups});
     const auto startTime = std::chrono::system_clock::now();
     RunProgressLine progress(err);
     if (showProgress)

@@ -1,7 +1,7 @@
 #include "app/chart/ScalingChartWindow.h"
 
 #include "app/chart/ChartFiles.h"
-#include "app/chart/QueuedCalls.h"
+#include "app/qt/QueuedCalls.h"
 #include "app/report/SweepReport.h"
 
 #include <QApplication>
@@ -51,10 +51,7 @@ ScalingChartWindow::ScalingChartWindow(const SweepSettings& settings, JobRunner 
       saveButton_(new QPushButton(QStringLiteral("Save chart…"))),
       copyButton_(new QPushButton(QStringLiteral("Copy table"))),
       closeButton_(new QPushButton(QStringLiteral("Close"))) {
-    result_.n = settings.n;
-    result_.runs = settings.runs;
-    result_.warmups = settings.warmups;
-    result_.threadCounts = sweepThreadCounts(settings.maxThreads);
+    result_ = planScalingSweep(settings);
 
     chartView_->setRenderHint(QPainter::Antialiasing);
     chartView_->setMinimumSize(560, 340);

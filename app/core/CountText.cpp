@@ -1,7 +1,6 @@
 #include "app/core/CountText.h"
 
 #include "bignum/StreamOutput.h"
-#include "engine/Factorial.h"
 
 #include <algorithm>
 #include <memory>
@@ -21,12 +20,6 @@ public:
 };
 
 } // namespace
-
-std::string factorialCountText(std::uint32_t n) {
-    BigInteger total;
-    factorial(total, n);
-    return countTextOf(total);
-}
 
 std::string countTextOf(const BigInteger& total) {
     // Zero-filled before use, so that the text ends at the first zero when it is shorter.

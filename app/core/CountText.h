@@ -1,7 +1,5 @@
 #pragma once
 
-#include "bignum/BigInteger.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -15,8 +13,9 @@
 // 3249! (10,001 digits) on it is cut.
 inline constexpr std::size_t countTextBufferSize = 10000;
 
-// The count text of n!.
-std::string factorialCountText(std::uint32_t n);
+namespace bignum {
+class BigInteger; // bignum/BigInteger.h; declared only, as Qt's moc reads this header
+}
 
 // The count text of total.
 std::string countTextOf(const bignum::BigInteger& total);

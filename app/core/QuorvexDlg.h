@@ -6,13 +6,16 @@
 #include "app/core/Resources.h"
 #include "engine/BenchmarkJob.h"
 #include "engine/Launch.h"
-#include "engine/ScalingSweep.h"
 
 #include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+
+// Light on purpose: the Qt windows include this header, and moc reads it with them, so what the
+// rules use of the sweep is only declared here.
+struct SweepSettings; // engine/ScalingSweep.h
 
 // The main dialog: N, the thread count (the processor count or a typed one), the number of
 // runs and the Find command, which checks them, computes N! off the dialog's thread, asks for
@@ -102,7 +105,7 @@ private:
     std::shared_ptr<std::atomic<int>> m_countsInFlight;
 };
 
-// The count text of n! (factorialCountText), abandoned when cancel is set.
+// The count text of n! (countTextOf), abandoned when cancel is set.
 std::optional<std::string> cancellableCountText(std::uint32_t n, const std::atomic<bool>& cancel);
 
 // Shown, with the error caption, when N! or its text ran out of memory.

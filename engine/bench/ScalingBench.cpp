@@ -41,10 +41,7 @@ std::uint64_t factorialOf(std::uint32_t n) {
 
 // Seconds of a whole job, from its start to its return; negative when it failed.
 double jobSeconds(std::uint32_t n, std::uint32_t threads) {
-    auto job = std::make_unique<BenchmarkJob>();
-    job->n = n;
-    job->times = 1;
-    job->threads = threads;
+    auto job = makeJob({.n = n, .times = 1, .threads = threads});
     const auto start = Clock::now();
     const std::unique_ptr<BenchmarkJob> done = runJob(std::move(job));
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();

@@ -149,11 +149,21 @@ TEST(WalkRange, CounterMatchesTheGeneralIncrementAcrossBlockBoundaries) {
         task.first = row.first;
         task.last = row.last;
         RangeWorkerState state;
-        walkRange(task, state,
-                  [&](const BigInteger& counter, std::span<const std::uint32_t> permutation) {
-                      counters.push_back(counter);
-                      permutations.emplace_back(permutation.begin(), permutation.end());
-                  });
+        // A walk that overruns its end would go on up to the next carry, 2^32 visits: the
+        // visitor stops it one visit past the expected ones.
+        struct Overrun {};
+        try {
+            walkRange(task, state,
+                      [&](const BigInteger& counter, std::span<const std::uint32_t> permutation) {
+                if (counters.size() == expectedCounters.size())
+                    throw Overrun{};
+                counters.push_back(counter);
+                permutations.emplace_back(permutation.begin(), permutation.end());
+            });
+        } catch (const Overrun&) {
+            ADD_FAILURE() << "the walk went past its " << expectedCounters.size() << " visits";
+            continue;
+        }
         EXPECT_EQ(counters, expectedCounters);
         EXPECT_EQ(state.counter, expected) << "where the walk stopped";
 
@@ -329,6 +339,12 @@ TEST(WalkRange, PartitionedRangesCoverEachPermutationExactlyOnce) {
         for (const auto& [permutation, count] : seen)
             EXPECT_EQ(count, 1) << Visit{0, permutation};
     }
+}
+
+// A range that ends before it starts is a partition's fault; a build with assertions on stops
+// it before the walk.
+TEST(WalkRange, ARangeInTheWrongOrderIsCaught) {
+    EXPECT_DEBUG_DEATH(walk(taskFor(5, 7, 6)), "ends where it starts or after");
 }
 
 TEST(RangeThreadProc, ReturnsZeroAndSignalsItsEventOnce) {
