@@ -6,16 +6,14 @@
 #include "engine/Launch.h"
 #include "platform/MachineInfo.h"
 #include "platform/Memory.h"
+#include "platform/OutputFile.h"
 #include "platform/Processors.h"
 #include "runner/EscapedText.h"
 #include "runner/Progress.h"
 #include "runner/RunnerChart.h"
 #include "runner/RunnerReport.h"
 
-#include <cerrno>
 #include <chrono>
-#include <cstdio>
-#include <cstring>
 #include <memory>
 #include <new>
 #include <ostream>
@@ -56,28 +54,13 @@ int finishOutput(std::ostream& out, std::ostream& err) {
     return runnerSucceeded;
 }
 
-// Writes text to the file at path, replacing it; nullopt, or the reason it failed.
-std::optional<std::string> writeTextFile(const std::string& path, const std::string& text) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr)
-        return std::strerror(errno);
-    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    int error = written ? 0 : errno;
-    // fclose flushes: a full disk may show only here.
-    if (std::fclose(file) != 0 && error == 0)
-        error = errno;
-    if (!written || error != 0)
-        return std::strerror(error != 0 ? error : EIO);
-    return std::nullopt;
-}
-
 // Standard output first, then the CSV file; either failing makes the run a failure.
 int writeOutput(const RunnerOutput& output, const RunnerOptions& options, std::ostream& out,
                 std::ostream& err) {
     out << output.out;
     int status = finishOutput(out, err);
     if (options.exportCsv) {
-        if (const auto error = writeTextFile(*options.exportCsv, output.csv))
+        if (const auto error = platform::replaceFile(*options.exportCsv, output.csv))
             status = fail(err, "could not write the CSV file \"" +
                                    escapedArgument(*options.exportCsv) + "\": " + *error);
     }

@@ -142,14 +142,60 @@ TEST(RunnerReports, ExportCsvWritesARowPerRunOrAFailure) {
     ASSERT_EQ(sweepRows.size(), 5u);
     EXPECT_TRUE(sweepRows[0].starts_with("threads,median_run_us,")) << sweepRows[0];
     EXPECT_TRUE(sweepRows[4].starts_with("6,")) << sweepRows[4];
+}
 
-    // The results still reach standard output; the file that could not be written fails the run.
-    const std::string nowhere = (folder.path() / "missing" / "runs.csv").string();
-    const Outcome refused = run({"-n", "5", "-t", "2", "--export-csv", nowhere});
-    EXPECT_EQ(refused.status, 1);
-    EXPECT_TRUE(refused.out.starts_with("N: 5,\n"));
-    EXPECT_EQ(refused.err, "quorvex-run: could not write the CSV file \"" + nowhere +
-                               "\": No such file or directory\n");
+// Every output file that cannot be written fails the run with the system's reason, and leaves
+// its target as it was: no empty or partial file, no temporary file beside it.
+TEST(RunnerReports, FilesThatCannotBeWrittenFailAndLeaveTheTargetAsItWas) {
+    namespace fs = std::filesystem;
+    struct Kind {
+        const char* option;
+        const char* suffix;
+        const char* what;
+    };
+    std::vector<Kind> kinds = {{"--export-csv", "csv", "CSV file"}};
+#ifdef QUORVEX_RUNNER_CHARTS
+    kinds.push_back({"--chart", "png", "chart file"});
+    kinds.push_back({"--chart", "svg", "chart file"});
+#endif
+    struct Place {
+        const char* what;
+        const char* name; // the target's name in the folder, without its suffix
+        const char* reason;
+    };
+    std::vector<Place> places = {{"a full device", "full", "No space left on device"},
+                                 {"a missing folder", "missing/file", "No such file or directory"},
+                                 {"a directory", "folder", "Is a directory"}};
+    if (geteuid() != 0) // a read-only folder binds everyone but root
+        places.push_back({"a read-only folder", "locked/kept", "Permission denied"});
+
+    for (const Kind& kind : kinds) {
+        TemporaryFolder folder;
+        const fs::path& base = folder.path();
+        const std::string suffix = std::string(".") + kind.suffix;
+        fs::create_symlink("/dev/full", base / ("full" + suffix));
+        fs::create_directory(base / ("folder" + suffix));
+        fs::create_directory(base / "locked");
+        { std::ofstream(base / "locked" / ("kept" + suffix)) << "kept"; }
+        fs::permissions(base / "locked", fs::perms::owner_write, fs::perm_options::remove);
+
+        for (const Place& place : places) {
+            SCOPED_TRACE(std::string(kind.suffix) + " in " + place.what);
+            const std::string path = (base / (place.name + suffix)).string();
+            const Outcome outcome = run({"-n", "5", "-t", "2", "--sweep", kind.option, path});
+            EXPECT_EQ(outcome.status, 1);
+            EXPECT_TRUE(outcome.out.starts_with("Scaling sweep of N = 5 ")); // the results still
+            EXPECT_EQ(outcome.err, "quorvex-run: could not write the " + std::string(kind.what) +
+                                       " \"" + path + "\": " + place.reason + "\n");
+        }
+        EXPECT_EQ(fs::read_symlink(base / ("full" + suffix)), "/dev/full");
+        EXPECT_TRUE(fs::is_directory(base / ("folder" + suffix)));
+        EXPECT_FALSE(fs::exists(base / "missing"));
+        EXPECT_EQ(fileText(base / "locked" / ("kept" + suffix)), "kept");
+        EXPECT_EQ(std::distance(fs::directory_iterator(base), {}), 3);
+        EXPECT_EQ(std::distance(fs::directory_iterator(base / "locked"), {}), 1);
+        fs::permissions(base / "locked", fs::perms::owner_write, fs::perm_options::add);
+    }
 }
 
 struct SweepRow {
@@ -261,15 +307,11 @@ TEST(RunnerReports, ChartFilesWithoutADisplay) {
     EXPECT_NE(drawing.find("<svg"), std::string::npos);
     EXPECT_NE(drawing.find("</svg>"), std::string::npos);
 
-    // Other suffixes are refused before the sweep; a file that cannot be written after it.
+    // Other suffixes are refused before the sweep.
     const Outcome jpeg = run({"-n", "5", "--sweep", "--chart", "speedup.jpg"});
     EXPECT_EQ(jpeg.status, 2);
     EXPECT_EQ(jpeg.out, "");
     EXPECT_EQ(jpeg.err, "quorvex-run: --chart: \"speedup.jpg\" must end in .png or .svg\n");
-    const std::string nowhere = (folder.path() / "missing" / "speedup.png").string();
-    const Outcome unwritable = run({"-n", "5", "-t", "2", "--sweep", "--chart", nowhere});
-    EXPECT_EQ(unwritable.status, 1);
-    EXPECT_EQ(unwritable.err, "quorvex-run: Could not write the chart to " + nowhere + ".\n");
 }
 
 #else
