@@ -18,6 +18,10 @@
 #include <new>
 #include <ostream>
 
+#ifndef QUORVEX_VERSION
+#define QUORVEX_VERSION "unknown"
+#endif
+
 namespace {
 
 constexpr std::string_view programName = "quorvex-run";
@@ -149,6 +153,16 @@ int runQuorvexRun(std::span<const std::string_view> arguments, std::ostream& out
     if (options.help) {
         out << runnerHelpText();
         return finishOutput(out, err);
+    }
+    if (options.version) {
+        out << programName << ' ' << QUORVEX_VERSION << '\n';
+        return finishOutput(out, err);
+    }
+    if (arguments.empty()) {
+        // The dialog's message for the missing N, and how to give it.
+        err << programName << ": " << emptyElementsMessage << '\n'
+            << runnerUsageLine() << "\nTry 'quorvex-run --help'.\n";
+        return runnerInputRefused;
     }
     if (options.chart) {
         if (!chartsAvailable())

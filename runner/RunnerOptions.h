@@ -22,6 +22,7 @@ struct RunnerOptions {
     bool sweep = false;                   // the job at 1, 2, 4, ... threads up to --threads
     std::optional<std::string> chart;     // with sweep: the speedup chart, a .png or .svg file
     bool help = false;
+    bool version = false;
 };
 
 // Exit statuses.

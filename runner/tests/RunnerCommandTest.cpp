@@ -38,7 +38,10 @@ struct ArgumentRow {
 
 // clang-format off
 const ArgumentRow refusedRows[] = {
-    {"missing --elements is the empty N box",  {},                                   "quorvex-run: The number of N elements is empty!\n"},
+    {"no arguments: the empty N box, and how", {},                                   "quorvex-run: The number of N elements is empty!\n"
+                                                                                     "Usage: quorvex-run --elements N [--threads T] [--runs R] [--warmup K] [--json]\n"
+                                                                                     "                   [--details] [--export-csv FILE] [--sweep [--chart FILE]]\n"
+                                                                                     "Try 'quorvex-run --help'.\n"},
     {"empty --elements",                       {"--elements", ""},                   "quorvex-run: The number of N elements is empty!\n"},
     {"missing N hides zero runs",              {"--runs", "0"},                      "quorvex-run: The number of N elements is empty!\n"},
     {"empty --runs",                           {"-n", "5", "-r", ""},                "quorvex-run: The number of times to run, is empty!\n"},
@@ -62,6 +65,11 @@ const ArgumentRow refusedRows[] = {
     {"unknown option with a bell",             {"-n", "5", "--f\aast"},              "quorvex-run: unknown option \"--f\\x07ast\"\nTry 'quorvex-run --help'.\n"},
     {"stray argument",                         {"5"},                                "quorvex-run: unexpected argument \"5\"\nTry 'quorvex-run --help'.\n"},
     {"stray line feed",                        {"-n5", "\n"},                        "quorvex-run: unexpected argument \"\\n\"\nTry 'quorvex-run --help'.\n"},
+    {"a flag given 0",                         {"-n", "5", "--json=0"},              "quorvex-run: --json takes no value\nTry 'quorvex-run --help'.\n"},
+    {"a flag given yes",                       {"-n", "5", "--details=yes"},         "quorvex-run: --details takes no value\nTry 'quorvex-run --help'.\n"},
+    {"a flag given false",                     {"-n", "5", "--sweep=false"},         "quorvex-run: --sweep takes no value\nTry 'quorvex-run --help'.\n"},
+    {"help with an unknown option",            {"-h", "--bogus"},                    "quorvex-run: unknown option \"--bogus\"\nTry 'quorvex-run --help'.\n"},
+    {"-- ends the options",                    {"-n", "5", "--", "-t", "2"},         "quorvex-run: unexpected argument \"-t\"\nTry 'quorvex-run --help'.\n"},
     {"chart without a sweep",                  {"-n", "5", "--chart", "a.png"},      "quorvex-run: --chart needs --sweep\nTry 'quorvex-run --help'.\n"},
     {"warm-ups not a number",                  {"-n", "5", "--warmup", "2x"},        "quorvex-run: --warmup: \"2x\" is not a number\n"},
     {"empty warm-ups",                         {"-n", "5", "--warmup="},             "quorvex-run: --warmup: \"\" is not a number\n"},
@@ -92,9 +100,16 @@ TEST(RunnerArguments, HelpDescribesTheOptions) {
         EXPECT_TRUE(outcome.out.starts_with("Usage: quorvex-run --elements N")) << outcome.out;
         for (const char* option :
              {"--elements N", "--threads T", "--runs R", "--json", "--warmup K", "--details",
-              "--export-csv FILE", "--sweep", "--chart FILE"})
+              "--export-csv FILE", "--sweep", "--chart FILE", "--version"})
             EXPECT_NE(outcome.out.find(option), std::string::npos) << option;
     }
+}
+
+TEST(RunnerArguments, VersionIsTheProgramsNameAndVersion) {
+    const Outcome outcome = run({"--version"});
+    EXPECT_EQ(outcome.status, runnerSucceeded);
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_EQ(outcome.out, "quorvex-run " QUORVEX_VERSION "\n");
 }
 
 // N! too big for the memory there is: refused before anyone computes it.
@@ -110,7 +125,7 @@ TEST(RunnerRun, PrintsTheResultsText) {
     // Every spelling of the options: separate values, attached short values, --name=value.
     for (const std::vector<std::string_view>& arguments :
          {std::vector<std::string_view>{"-n", "7", "-t", "3", "-r", "2"},
-          {"-n7", "-t3", "-r2"},
+          {"-n7", "-t3", "-r2", "--"},
           {"--elements=7", "--threads", "3", "--runs=2"}}) {
         SCOPED_TRACE(arguments.front());
         const Outcome outcome = run(arguments);
