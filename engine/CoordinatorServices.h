@@ -15,9 +15,11 @@
 // and thousands of workers per run do not reserve gigabytes of address space.
 inline constexpr std::size_t workerStackSize = 256 * 1024;
 
-// Starts a worker thread with a stack of workerStackSize bytes. False when the system refuses
-// the thread; throws std::bad_alloc when it was refused because no such stack fits any more.
-bool startWorkerThread(platform::ThreadProc proc, void* parameter);
+// Starts a worker thread with a stack of workerStackSize bytes, or the coordinator's thread with
+// the system's default stack. 0, or the system's refusal (platform::startThreadFor): ENOMEM
+// when there was no memory for the thread, EAGAIN when a limit on threads refused it.
+int startWorkerThread(platform::ThreadProc proc, void* parameter);
+int startCoordinatorThread(platform::ThreadProc proc, void* parameter);
 
 // The platform services and the engine steps that the coordinator calls, as one table so that
 // tests can replace one (refuse an event, a thread or the coordinator's own thread, fail an
@@ -27,13 +29,14 @@ struct CoordinatorServices {
     void (*endTimerPeriod)(std::uint32_t ms) = platform::endTimerPeriod;
     std::uint32_t (*millisecondClock)() = platform::millisecondClock;
     platform::EventHandle (*createEvent)() = platform::createEvent;
-    bool (*startWorker)(platform::ThreadProc proc, void* parameter) = startWorkerThread;
+    // Thread starts: 0, or the errno of the refusal, which decides how the job's failure reads.
+    int (*startWorker)(platform::ThreadProc proc, void* parameter) = startWorkerThread;
     // Returns once every valid event given has been signalled; false if one was invalid.
     bool (*waitForAll)(const platform::EventHandle* events,
                        std::size_t count) = platform::waitForAll;
     void (*closeEvent)(platform::EventHandle event) = platform::closeEvent;
     // Starts the coordinator thread itself (launchBenchmark).
-    bool (*startCoordinator)(platform::ThreadProc proc, void* parameter) = platform::startThread;
+    int (*startCoordinator)(platform::ThreadProc proc, void* parameter) = startCoordinatorThread;
     // The records of the job; the coordinator's largest allocation.
     std::vector<RangeTask> (*partition)(std::uint32_t n, const bignum::BigInteger& total,
                                         std::uint32_t threads) = partitionRange;

@@ -2,129 +2,176 @@
 
 #include <pthread.h>
 #include <sys/mman.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
-#include <fstream>
+#include <cerrno>
 #include <limits.h>
-#include <limits>
-#include <memory>
-#include <string>
-#include <system_error>
-#include <thread>
+#include <mutex>
+#include <new>
+#include <utility>
+#include <vector>
 
 namespace platform {
 
-bool startThread(ThreadProc proc, void* parameter) {
-    try {
-        std::thread(proc, parameter).detach();
-        return true;
-    } catch (const std::system_error&) {
-        return false;
-    }
-}
-
 namespace {
 
+// One thread's start: what it runs, and the stack it runs on, which this file maps and unmaps.
 struct ThreadStart {
     ThreadProc proc;
     void* parameter;
+    void* mapping;           // the stack's mapping, its guard page at the low end included
+    std::size_t mappedBytes;
+    pthread_t thread{};      // written by the thread itself as it ends, under the lock below
 };
 
+std::size_t pageSize() {
+    static const auto size = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    return size;
+}
+
+// Stacks of ended threads kept for the next starts, as the thread library keeps its own: a run
+// of thousands of workers then maps few stacks anew. Bounded like the library's cache.
+constexpr std::size_t keptStackBytes = 40 * 1024 * 1024;
+
+// Threads are started joinable, so that a stack is unmapped or reused only once its thread has
+// left it: each thread, as it ends, joins the one that ended before it and takes back that
+// one's stack. At any time one ended thread is left unjoined, until the next one ends or the
+// process does.
+struct EndedThreads {
+    std::mutex mutex;
+    ThreadStart* lastEnded = nullptr;
+    std::vector<ThreadStart*> keptStacks; // joined; their stacks free for reuse
+    std::size_t keptBytes = 0;
+};
+
+// Never destroyed: threads still running at the process's exit may end after static
+// destructors have run.
+EndedThreads& ended() {
+    static EndedThreads* const threads = new EndedThreads;
+    return *threads;
+}
+
+// A stack of mappedBytes with its guard page, a kept one when there is one of that size;
+// nullptr when none can be mapped.
+void* takeStack(std::size_t mappedBytes) {
+    {
+        EndedThreads& threads = ended();
+        const std::lock_guard lock(threads.mutex);
+        std::vector<ThreadStart*>& kept = threads.keptStacks;
+        for (std::size_t i = kept.size(); i-- > 0;) {
+            ThreadStart* const old = kept[i];
+            if (old->mappedBytes != mappedBytes)
+                continue;
+            void* const mapping = old->mapping;
+            kept.erase(kept.begin() + static_cast<std::ptrdiff_t>(i));
+            threads.keptBytes -= mappedBytes;
+            delete old;
+            return mapping;
+        }
+    }
+    void* const mapping = mmap(nullptr, mappedBytes, PROT_READ | PROT_WRITE,
+                               MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+    if (mapping == MAP_FAILED)
+        return nullptr;
+    // An overflow then faults on the guard page instead of writing into a neighbour.
+    mprotect(mapping, pageSize(), PROT_NONE);
+    return mapping;
+}
+
+// Takes back the stack of a thread that has been joined: kept for reuse, or unmapped.
+void giveBackStack(ThreadStart* start) {
+    {
+        EndedThreads& threads = ended();
+        const std::lock_guard lock(threads.mutex);
+        if (threads.keptBytes + start->mappedBytes <= keptStackBytes) {
+            try {
+                threads.keptStacks.push_back(start);
+                threads.keptBytes += start->mappedBytes;
+                return;
+            } catch (const std::bad_alloc&) {
+                // not kept, then
+            }
+        }
+    }
+    munmap(start->mapping, start->mappedBytes);
+    delete start;
+}
+
 void* runThreadStart(void* raw) {
-    // Take the start record over before running, so that it is released however proc ends.
-    const std::unique_ptr<ThreadStart> start(static_cast<ThreadStart*>(raw));
+    auto* const start = static_cast<ThreadStart*>(raw);
     start->proc(start->parameter);
+    ThreadStart* previous = nullptr;
+    {
+        EndedThreads& threads = ended();
+        const std::lock_guard lock(threads.mutex);
+        start->thread = pthread_self();
+        previous = std::exchange(threads.lastEnded, start);
+    }
+    if (previous != nullptr) {
+        pthread_join(previous->thread, nullptr); // returns once it is off its stack
+        giveBackStack(previous);
+    }
     return nullptr;
 }
 
-// std::thread cannot choose a stack size, so this one variant goes through the thread
-// attributes directly; it stays in this file.
-class DetachedAttributes {
-public:
-    explicit DetachedAttributes(std::size_t stackSize) {
-        initialised_ = pthread_attr_init(&attributes_) == 0;
-        if (!initialised_)
-            return;
-        // PTHREAD_STACK_MIN may be a call to sysconf, of type long.
-        const auto minimum = static_cast<std::size_t>(PTHREAD_STACK_MIN);
-        const std::size_t size = stackSize < minimum ? minimum : stackSize;
-        valid_ = pthread_attr_setstacksize(&attributes_, size) == 0 &&
-                 pthread_attr_setdetachstate(&attributes_, PTHREAD_CREATE_DETACHED) == 0;
+// The size of a stack when none is asked for: the thread library's default (from the stack
+// limit, usually 8 MiB).
+std::size_t defaultStackSize() {
+    pthread_attr_t attributes;
+    std::size_t size = 8 * 1024 * 1024;
+    if (pthread_attr_init(&attributes) == 0) {
+        pthread_attr_getstacksize(&attributes, &size);
+        pthread_attr_destroy(&attributes);
     }
-    ~DetachedAttributes() {
-        if (initialised_)
-            pthread_attr_destroy(&attributes_);
-    }
-    DetachedAttributes(const DetachedAttributes&) = delete;
-    DetachedAttributes& operator=(const DetachedAttributes&) = delete;
-
-    bool valid() const noexcept { return valid_; }
-    const pthread_attr_t* get() const noexcept { return &attributes_; }
-
-private:
-    pthread_attr_t attributes_{};
-    bool initialised_ = false;
-    bool valid_ = false;
-};
+    return size;
+}
 
 } // namespace
+
+int startThreadFor(ThreadProc proc, void* parameter, std::size_t stackSize) {
+    // PTHREAD_STACK_MIN may be a call to sysconf, of type long.
+    const auto minimum = static_cast<std::size_t>(PTHREAD_STACK_MIN);
+    std::size_t size = stackSize == 0 ? defaultStackSize() : stackSize;
+    if (size < minimum)
+        size = minimum;
+    const std::size_t page = pageSize();
+    if (size > SIZE_MAX - 2 * page)
+        return ENOMEM; // no address space has room for it
+    size = (size + page - 1) / page * page;
+    const std::size_t mappedBytes = size + page;
+
+    ThreadStart* const start = new (std::nothrow) ThreadStart{proc, parameter, nullptr, 0};
+    if (start == nullptr)
+        return ENOMEM;
+    start->mapping = takeStack(mappedBytes);
+    if (start->mapping == nullptr) {
+        delete start;
+        return ENOMEM;
+    }
+    start->mappedBytes = mappedBytes;
+
+    pthread_attr_t attributes;
+    int error = pthread_attr_init(&attributes);
+    if (error == 0) {
+        error = pthread_attr_setstack(&attributes, static_cast<char*>(start->mapping) + page, size);
+        pthread_t thread;
+        if (error == 0)
+            error = pthread_create(&thread, &attributes, runThreadStart, start);
+        pthread_attr_destroy(&attributes);
+    }
+    if (error != 0) {
+        munmap(start->mapping, start->mappedBytes);
+        delete start;
+    }
+    return error;
+}
+
+bool startThread(ThreadProc proc, void* parameter) {
+    return startThreadFor(proc, parameter) == 0;
+}
 
 bool startThread(ThreadProc proc, void* parameter, std::size_t stackSize) {
-    const DetachedAttributes attributes(stackSize);
-    if (!attributes.valid())
-        return false;
-    auto start = std::make_unique<ThreadStart>(ThreadStart{proc, parameter});
-    pthread_t thread;
-    if (pthread_create(&thread, attributes.get(), runThreadStart, start.get()) != 0)
-        return false;
-    start.release(); // the new thread owns it now
-    return true;
-}
-
-bool threadStackFits(std::size_t stackSize) {
-    // As the thread library maps a stack: private, anonymous, readable and writable.
-    void* const stack = mmap(nullptr, stackSize, PROT_READ | PROT_WRITE,
-                             MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
-    if (stack == MAP_FAILED)
-        return false;
-    munmap(stack, stackSize);
-    return true;
-}
-
-namespace {
-
-// This process's thread count, from the "Threads:" line of its status file; 0 when unknown.
-std::uint64_t threadsOfThisProcess() {
-    std::ifstream status("/proc/self/status");
-    std::string word;
-    while (status >> word) {
-        if (word == "Threads:") {
-            std::uint64_t threads = 0;
-            return status >> threads ? threads : 0;
-        }
-    }
-    return 0;
-}
-
-// The system's maximum number of threads; unlimited when unknown.
-std::uint64_t systemThreadMaximum() {
-    std::ifstream file("/proc/sys/kernel/threads-max");
-    std::uint64_t maximum = 0;
-    return file >> maximum ? maximum : std::numeric_limits<std::uint64_t>::max();
-}
-
-} // namespace
-
-bool threadLimitMayBind() {
-    if (threadsOfThisProcess() + 1 >= systemThreadMaximum())
-        return true;
-    if (geteuid() == 0)
-        return false; // the per-user limit does not bind root
-    // The per-user limit counts the threads of every process of the user, which are not known
-    // here: any finite limit may be the one.
-    rlimit perUser{};
-    return getrlimit(RLIMIT_NPROC, &perUser) != 0 || perUser.rlim_cur != RLIM_INFINITY;
+    return startThreadFor(proc, parameter, stackSize) == 0;
 }
 
 } // namespace platform

@@ -6,6 +6,7 @@
 #include "engine/Factorial.h"
 #include "engine/ProgressEstimate.h"
 #include "platform/Clock.h"
+#include "runner/RunnerJob.h"
 
 #include <atomic>
 #include <chrono>
@@ -183,7 +184,7 @@ std::unique_ptr<BenchmarkJob> SweepProgressLine::runJob(std::unique_ptr<Benchmar
         std::to_string(job->threads) + (job->threads == 1 ? " thread" : " threads") + " (job " +
         std::to_string(index + 1) + " of " + std::to_string(sofar_.threadCounts.size()) + "): ";
     line_.start(job->times, job->warmups, prefix, laterUs, allLeft);
-    return runBenchmark(std::move(job), &line_);
+    return runRunnerJob(std::move(job), &line_);
 }
 
 void SweepProgressLine::jobFinished(const SweepProgress& progress) {

@@ -11,6 +11,7 @@
 #include "runner/EscapedText.h"
 #include "runner/Progress.h"
 #include "runner/RunnerChart.h"
+#include "runner/RunnerJob.h"
 #include "runner/RunnerReport.h"
 
 #include <chrono>
@@ -91,7 +92,7 @@ int runJob(const RunnerOptions& options, const CheckedInputs& inputs, std::int32
     if (showProgress)
         progress.start(job->times, job->warmups);
     const std::unique_ptr<BenchmarkJob> done =
-        runBenchmark(std::move(job), showProgress ? &progress : nullptr);
+        runRunnerJob(std::move(job), showProgress ? &progress : nullptr);
     if (showProgress)
         progress.finish();
 
@@ -121,7 +122,7 @@ int runSweep(const RunnerOptions& options, const CheckedInputs& inputs, std::ost
         progress.finish();
     } else {
         sweep = runScalingSweep(settings, [](std::unique_ptr<BenchmarkJob> job) {
-            return runBenchmark(std::move(job));
+            return runRunnerJob(std::move(job));
         });
     }
 

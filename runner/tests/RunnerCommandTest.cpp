@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdio>
@@ -226,6 +227,25 @@ TEST(RunnerProgram, MemoryLimitsAreReportedFailures) {
     EXPECT_EQ(workers.status, runnerJobFailed);
     EXPECT_EQ(workers.output,
               "quorvex-run: The benchmark did not complete: Not enough memory for the job.\n");
+
+    // A data limit refuses the coordinator's own stack: memory too, not a thread limit.
+    const ProgramOutcome data = runShell("(ulimit -d 8192; \"$RUN\" -n 9 -t 1 2>&1 >/dev/null)");
+    EXPECT_EQ(data.status, runnerJobFailed);
+    EXPECT_EQ(data.output,
+              "quorvex-run: The benchmark did not complete: Not enough memory for the job.\n");
+}
+
+// A limit on threads (here the per-user one, for a user with no other processes) is told as a
+// refused thread, not as memory.
+TEST(RunnerProgram, ThreadLimitIsAThreadFailure) {
+    if (geteuid() != 0 || runShell("command -v setpriv bash >/dev/null").status != 0)
+        GTEST_SKIP() << "needs root and setpriv, to run as a user with no other processes";
+    const ProgramOutcome limited =
+        runShell("setpriv --reuid 65534 --regid 65534 --clear-groups bash -c "
+                 "'ulimit -u 30; \"$0\" -n 12 -t 64 2>&1 >/dev/null' \"$RUN\"");
+    EXPECT_EQ(limited.status, runnerJobFailed);
+    EXPECT_EQ(limited.output,
+              "quorvex-run: The benchmark did not complete: Could not start a worker thread.\n");
 }
 
 } // namespace
