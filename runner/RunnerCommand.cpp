@@ -183,7 +183,12 @@ int runQuorvexRun(std::span<const std::string_view> arguments, std::ostream& out
         return refuse(err, *refusal);
 
     const auto n = static_cast<std::uint32_t>(inputs.elements);
-    if (const auto refusal = factorialSizeRefusal(n, platform::availableMemoryBytes()))
+    const std::uint64_t available = platform::availableMemoryBytes();
+    if (const auto refusal = factorialSizeRefusal(n, available))
+        return refuse(err, *refusal);
+    // A sweep's largest job has the most threads: this one.
+    if (const auto refusal =
+            threadCountRefusal(n, static_cast<std::uint32_t>(inputs.threads), available))
         return refuse(err, *refusal);
     std::optional<std::string> permutations = computePermutationCount(n, err, showProgress);
     if (!permutations)

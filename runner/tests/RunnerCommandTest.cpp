@@ -113,13 +113,25 @@ TEST(RunnerArguments, VersionIsTheProgramsNameAndVersion) {
     EXPECT_EQ(outcome.out, "quorvex-run " QUORVEX_VERSION "\n");
 }
 
-// N! too big for the memory there is: refused before anyone computes it.
+// N! too big for the memory there is, or the threads' records and stacks: refused before
+// anyone computes or starts anything.
 TEST(RunnerArguments, SizeThatCannotFitIsRefusedBeforeTheCount) {
     const Outcome outcome = run({"-n", "2147483647", "-t", "1"});
     EXPECT_EQ(outcome.status, runnerInputRefused);
     EXPECT_TRUE(outcome.err.starts_with("quorvex-run: N! has about 19")) << outcome.err;
     EXPECT_NE(outcome.err.find(" digits: computing it needs about "), std::string::npos);
     EXPECT_EQ(outcome.out, "");
+
+    for (const std::vector<std::string_view>& arguments :
+         {std::vector<std::string_view>{"-n", "5", "-t", "2147483647"},
+          {"-n", "5", "-t", "2147483647", "--sweep"}}) {
+        const Outcome threads = run(arguments);
+        EXPECT_EQ(threads.status, runnerInputRefused);
+        EXPECT_TRUE(threads.err.starts_with("quorvex-run: 2147483647 threads need about "))
+            << threads.err;
+        EXPECT_NE(threads.err.find(" MiB of memory, more than the "), std::string::npos);
+        EXPECT_EQ(threads.out, "");
+    }
 }
 
 TEST(RunnerRun, PrintsTheResultsText) {
@@ -209,17 +221,17 @@ TEST(RunnerProgram, UnwritableStandardOutputExitsOne) {
     }
 }
 
-// Memory that runs out, in the coordinator (the records of 2^31 - 1 workers) or around the
-// workers, ends the job as a reported failure: exit 1 with a message, never an abort.
+// Memory that runs out around the workers ends the job as a reported failure: exit 1 with a
+// message, never an abort. The records of 2^31 - 1 workers are refused before the job.
 TEST(RunnerProgram, MemoryLimitsAreReportedFailures) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "a sanitizer's runtime cannot live under an address-space limit";
 #endif
     const ProgramOutcome records =
         runShell("(ulimit -v 400000; \"$RUN\" -n 5 -t 2147483647 2>&1 >/dev/null)");
-    EXPECT_EQ(records.status, runnerJobFailed);
-    EXPECT_EQ(records.output,
-              "quorvex-run: The benchmark did not complete: Not enough memory for the job.\n");
+    EXPECT_EQ(records.status, runnerInputRefused); // refused before the job, by its size
+    EXPECT_TRUE(records.output.starts_with("quorvex-run: 2147483647 threads need about "))
+        << records.output;
 
     // Here the stacks and the allocator's arenas of the workers use up the address space.
     const ProgramOutcome workers =
