@@ -14,6 +14,7 @@
 #include "runner/RunnerJob.h"
 #include "runner/RunnerReport.h"
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <new>
@@ -80,22 +81,29 @@ struct CheckedInputs {
     std::string permutations; // N!, every digit
 };
 
+// How the command is watched: a person on a terminal, and signals that ask it to stop.
+struct Watch {
+    bool showProgress = false;
+    const std::atomic<int>* stopSignal = nullptr;
+    bool stopped() const { return stopSignal != nullptr && stopSignal->load() != 0; }
+};
+
 int runJob(const RunnerOptions& options, const CheckedInputs& inputs, std::int32_t processors,
-           std::ostream& out, std::ostream& err, bool showProgress) {
+           std::ostream& out, std::ostream& err, const Watch& watch) {
     auto job = std::make_unique<BenchmarkJob>();
     job->n = inputs.n;
     job->threads = inputs.threads;
     job->times = inputs.times;
     job->warmups = inputs.warmups;
     const auto startTime = std::chrono::system_clock::now();
-    RunProgressLine progress(err);
-    if (showProgress)
-        progress.start(job->times, job->warmups);
-    const std::unique_ptr<BenchmarkJob> done =
-        runRunnerJob(std::move(job), showProgress ? &progress : nullptr);
-    if (showProgress)
-        progress.finish();
-
+    std::unique_ptr<BenchmarkJob> done;
+    {
+        RunProgressLine progress(err); // erased before anything else is written
+        if (watch.showProgress)
+            progress.start(job->times, job->warmups);
+        done = runRunnerJob(std::move(job), watch.showProgress ? &progress : nullptr,
+                            watch.stopSignal);
+    }
     if (!done)
         return fail(err, jobThreadRefusedMessage);
     if (done->failure != nullptr)
@@ -106,23 +114,24 @@ int runJob(const RunnerOptions& options, const CheckedInputs& inputs, std::int32
 }
 
 int runSweep(const RunnerOptions& options, const CheckedInputs& inputs, std::ostream& out,
-             std::ostream& err, bool showProgress) {
+             std::ostream& err, const Watch& watch) {
+    std::atomic<bool> cancel{false}; // set once a stop signal has ended a job
     const SweepSettings settings{inputs.n,       inputs.times, inputs.warmups,
-                                 inputs.threads, nullptr,      inputs.permutations};
+                                 inputs.threads, &cancel,      inputs.permutations};
     const auto startTime = std::chrono::system_clock::now();
     SweepResult sweep;
-    if (showProgress) {
-        SweepProgressLine progress(err, settings);
-        sweep = runScalingSweep(
-            settings,
-            [&progress](std::unique_ptr<BenchmarkJob> job) {
-                return progress.runJob(std::move(job));
-            },
-            [&progress](const SweepProgress& done) { progress.jobFinished(done); });
-        progress.finish();
-    } else {
-        sweep = runScalingSweep(settings, [](std::unique_ptr<BenchmarkJob> job) {
-            return runRunnerJob(std::move(job));
+    {
+        SweepProgressLine progress(err, settings, watch.stopSignal);
+        const auto runJobOfSweep = [&](std::unique_ptr<BenchmarkJob> job) {
+            std::unique_ptr<BenchmarkJob> done =
+                watch.showProgress ? progress.runJob(std::move(job))
+                                   : runRunnerJob(std::move(job), nullptr, watch.stopSignal);
+            if (watch.stopped())
+                cancel = true;
+            return done;
+        };
+        sweep = runScalingSweep(settings, runJobOfSweep, [&](const SweepProgress& done) {
+            progress.jobFinished(done);
         });
     }
 
@@ -130,7 +139,9 @@ int runSweep(const RunnerOptions& options, const CheckedInputs& inputs, std::ost
         runnerSweepReport(sweep, options, platform::collectMachineInfo(startTime));
     int status = writeOutput(output, options, out, err);
     // A sweep cut short still shows the thread counts it finished, and says why it stopped.
-    if (sweep.failure != nullptr) {
+    if (sweep.cancelled) {
+        status = fail(err, jobFailureText(stoppedFailure));
+    } else if (sweep.failure != nullptr) {
         status =
             fail(err, sweep.failure == noJobThreadFailure ? std::string(jobThreadRefusedMessage)
                                                           : jobFailureText(sweep.failure));
@@ -144,7 +155,8 @@ int runSweep(const RunnerOptions& options, const CheckedInputs& inputs, std::ost
 } // namespace
 
 int runQuorvexRun(std::span<const std::string_view> arguments, std::ostream& out, std::ostream& err,
-                  bool showProgress) {
+                  bool showProgress, const std::atomic<int>* stopSignal) {
+    const Watch watch{showProgress, stopSignal};
     const auto parsed = parseRunnerArguments(arguments);
     if (const auto* error = std::get_if<std::string>(&parsed)) {
         err << programName << ": " << *error << "\nTry 'quorvex-run --help'.\n";
@@ -190,16 +202,17 @@ int runQuorvexRun(std::span<const std::string_view> arguments, std::ostream& out
     if (const auto refusal =
             threadCountRefusal(n, static_cast<std::uint32_t>(inputs.threads), available))
         return refuse(err, *refusal);
-    std::optional<std::string> permutations = computePermutationCount(n, err, showProgress);
+    std::optional<std::string> permutations =
+        computePermutationCount(n, err, showProgress, stopSignal);
     if (!permutations)
-        return fail(err, jobFailureText(outOfMemoryFailure));
+        return fail(err, jobFailureText(watch.stopped() ? stoppedFailure : outOfMemoryFailure));
 
     const CheckedInputs checked{n, static_cast<std::uint32_t>(inputs.threads),
                                 static_cast<std::uint32_t>(inputs.times),
                                 std::get<std::uint32_t>(warmups), std::move(*permutations)};
     try {
-        return options.sweep ? runSweep(options, checked, out, err, showProgress)
-                             : runJob(options, checked, processors, out, err, showProgress);
+        return options.sweep ? runSweep(options, checked, out, err, watch)
+                             : runJob(options, checked, processors, out, err, watch);
     } catch (const std::bad_alloc&) {
         // The reports hold N! and each worker's share in decimal; so does the sweep's own N!.
         return fail(err, jobFailureText(outOfMemoryFailure));
