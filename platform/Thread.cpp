@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <limits.h>
 #include <mutex>
 #include <new>
@@ -28,6 +29,14 @@ std::size_t pageSize() {
     static const auto size = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
     return size;
 }
+
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+// A sanitizer's runtime keeps large thread-local data, which the thread library places at the
+// top of a stack it is given: room for it beside the stack asked for.
+constexpr std::size_t sanitizerRoom = 2 * 1024 * 1024;
+#else
+constexpr std::size_t sanitizerRoom = 0;
+#endif
 
 // Stacks of ended threads kept for the next starts, as the thread library keeps its own: a run
 // of thousands of workers then maps few stacks anew. Bounded like the library's cache.
@@ -97,6 +106,19 @@ void giveBackStack(ThreadStart* start) {
     delete start;
 }
 
+// At the process's exit, the one ended thread that nobody joined yet is joined, so that no
+// thread is left unjoined (a thread checker reports that as a leak).
+void joinLastEnded() {
+    EndedThreads& threads = ended();
+    ThreadStart* last = nullptr;
+    {
+        const std::lock_guard lock(threads.mutex);
+        last = std::exchange(threads.lastEnded, nullptr);
+    }
+    if (last != nullptr)
+        pthread_join(last->thread, nullptr);
+}
+
 void* runThreadStart(void* raw) {
     auto* const start = static_cast<ThreadStart*>(raw);
     start->proc(start->parameter);
@@ -134,12 +156,17 @@ int startThreadFor(ThreadProc proc, void* parameter, std::size_t stackSize) {
     std::size_t size = stackSize == 0 ? defaultStackSize() : stackSize;
     if (size < minimum)
         size = minimum;
+    if (size > SIZE_MAX - sanitizerRoom)
+        return ENOMEM; // no address space has room for it
+    size += sanitizerRoom;
     const std::size_t page = pageSize();
     if (size > SIZE_MAX - 2 * page)
         return ENOMEM; // no address space has room for it
     size = (size + page - 1) / page * page;
     const std::size_t mappedBytes = size + page;
 
+    static const bool joinAtExit = std::atexit(joinLastEnded) == 0;
+    (void)joinAtExit;
     ThreadStart* const start = new (std::nothrow) ThreadStart{proc, parameter, nullptr, 0};
     if (start == nullptr)
         return ENOMEM;

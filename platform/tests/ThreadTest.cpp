@@ -20,6 +20,12 @@ using namespace std::chrono_literals;
 
 namespace {
 
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+constexpr std::size_t sanitizerRoom = 2 * 1024 * 1024; // what the runtime's data is given
+#else
+constexpr std::size_t sanitizerRoom = 0;
+#endif
+
 struct Probe {
     platform::EventHandle done = platform::createEvent();
     std::size_t stackSize = 0;
@@ -50,7 +56,7 @@ TEST(Thread, StackSizeVariantGivesAtLeastTheRequestedStack) {
     ASSERT_TRUE(platform::startThread(recordStackSize, &probe, requested));
     EXPECT_TRUE(platform::waitForEvent(probe.done, 10s));
     EXPECT_GE(probe.stackSize, requested);
-    EXPECT_LT(probe.stackSize, 4 * requested) << "the small stack was not applied";
+    EXPECT_LT(probe.stackSize, 4 * requested + sanitizerRoom) << "the small stack was not applied";
 }
 
 TEST(Thread, StackSizeVariantReportsARefusedStartAndRunsNothing) {
@@ -72,6 +78,9 @@ TEST(Thread, ARefusedStartSaysWhy) {
     EXPECT_EQ(platform::startThreadFor(recordStackSize, &probe, std::numeric_limits<std::size_t>::max()),
               ENOMEM);
 
+#ifdef __SANITIZE_THREAD__
+    GTEST_SKIP() << "the thread checker does not start threads in a forked child";
+#endif
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
