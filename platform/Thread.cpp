@@ -115,8 +115,10 @@ void joinLastEnded() {
         const std::lock_guard lock(threads.mutex);
         last = std::exchange(threads.lastEnded, nullptr);
     }
-    if (last != nullptr)
+    if (last != nullptr) {
         pthread_join(last->thread, nullptr);
+        giveBackStack(last);
+    }
 }
 
 void* runThreadStart(void* raw) {
