@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <limits.h>
 #include <mutex>
@@ -48,6 +50,8 @@ constexpr std::size_t keptStackBytes = 40 * 1024 * 1024;
 // process does.
 struct EndedThreads {
     std::mutex mutex;
+    std::condition_variable noneRunning;
+    std::size_t running = 0; // started, and not yet ended
     ThreadStart* lastEnded = nullptr;
     std::vector<ThreadStart*> keptStacks; // joined; their stacks free for reuse
     std::size_t keptBytes = 0;
@@ -107,12 +111,16 @@ void giveBackStack(ThreadStart* start) {
 }
 
 // At the process's exit, the one ended thread that nobody joined yet is joined, so that no
-// thread is left unjoined (a thread checker reports that as a leak).
+// thread is left unjoined (a thread checker reports that as a leak). Threads that are about to
+// end, having done their work (a worker that has signalled, a coordinator that has handed its
+// job over), are given a moment to do so first.
 void joinLastEnded() {
     EndedThreads& threads = ended();
     ThreadStart* last = nullptr;
     {
-        const std::lock_guard lock(threads.mutex);
+        std::unique_lock lock(threads.mutex);
+        threads.noneRunning.wait_for(lock, std::chrono::milliseconds(100),
+                                     [&threads] { return threads.running == 0; });
         last = std::exchange(threads.lastEnded, nullptr);
     }
     if (last != nullptr) {
@@ -130,6 +138,8 @@ void* runThreadStart(void* raw) {
         const std::lock_guard lock(threads.mutex);
         start->thread = pthread_self();
         previous = std::exchange(threads.lastEnded, start);
+        if (--threads.running == 0)
+            threads.noneRunning.notify_all();
     }
     if (previous != nullptr) {
         pthread_join(previous->thread, nullptr); // returns once it is off its stack
@@ -179,6 +189,11 @@ int startThreadFor(ThreadProc proc, void* parameter, std::size_t stackSize) {
     }
     start->mappedBytes = mappedBytes;
 
+    {
+        EndedThreads& threads = ended();
+        const std::lock_guard lock(threads.mutex);
+        ++threads.running;
+    }
     pthread_attr_t attributes;
     int error = pthread_attr_init(&attributes);
     if (error == 0) {
@@ -189,6 +204,11 @@ int startThreadFor(ThreadProc proc, void* parameter, std::size_t stackSize) {
         pthread_attr_destroy(&attributes);
     }
     if (error != 0) {
+        {
+            EndedThreads& threads = ended();
+            const std::lock_guard lock(threads.mutex);
+            --threads.running;
+        }
         munmap(start->mapping, start->mappedBytes);
         delete start;
     }
