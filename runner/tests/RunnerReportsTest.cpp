@@ -332,12 +332,14 @@ TEST(RunnerReports, JobTimeLeftFromTheRunsDone) {
         EXPECT_EQ(jobTimeLeftUs(row.progress, row.doneAtUs, row.nowUs), row.leftUs) << row.what;
 }
 
-// A stop signal ends the job at its next check, and the command with the stopped job's text.
+// A stop signal ends the count or the job at its next check, and the command with the stopped
+// job's text; the count of 3,000,000! would take many seconds.
 TEST(RunnerReports, StopSignalEndsTheJob) {
     const std::atomic<int> stop{2};
     for (const std::vector<std::string_view>& arguments :
          {std::vector<std::string_view>{"-n", "9", "-t", "2", "-r", "3"},
-          {"-n", "7", "-t", "4", "--sweep"}}) {
+          {"-n", "7", "-t", "4", "--sweep"},
+          {"-n", "3000000", "-t", "1"}}) {
         std::ostringstream out;
         std::ostringstream err;
         EXPECT_EQ(runQuorvexRun(arguments, out, err, true, &stop), 1);
