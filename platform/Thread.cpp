@@ -7,12 +7,12 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <cstdlib>
 #include <limits.h>
 #include <mutex>
 #include <new>
 #include <utility>
-#include <vector>
 
 namespace platform {
 
@@ -40,21 +40,19 @@ constexpr std::size_t sanitizerRoom = 2 * 1024 * 1024;
 constexpr std::size_t sanitizerRoom = 0;
 #endif
 
-// Stacks of ended threads kept for the next starts, as the thread library keeps its own: a run
-// of thousands of workers then maps few stacks anew. Bounded like the library's cache.
-constexpr std::size_t keptStackBytes = 40 * 1024 * 1024;
-
 // Threads are started joinable, so that a stack is unmapped or reused only once its thread has
-// left it: each thread, as it ends, joins the one that ended before it and takes back that
-// one's stack. At any time one ended thread is left unjoined, until the next one ends or the
-// process does.
+// left it, which pthread_join tells. A thread that has done its work puts itself on the list of
+// ended threads; the next start takes the oldest of them, joins it (by then it has long left its
+// stack, and the join does not wait) and runs on its stack. The list is bounded like the thread
+// library's own cache of stacks: past that, an ending thread joins and unmaps the oldest itself.
+constexpr std::size_t endedStackBytes = 40 * 1024 * 1024;
+
 struct EndedThreads {
     std::mutex mutex;
     std::condition_variable noneRunning;
-    std::size_t running = 0; // started, and not yet ended
-    ThreadStart* lastEnded = nullptr;
-    std::vector<ThreadStart*> keptStacks; // joined; their stacks free for reuse
-    std::size_t keptBytes = 0;
+    std::size_t running = 0;          // started, and not yet on the list
+    std::deque<ThreadStart*> list;    // oldest first; not joined yet
+    std::size_t listBytes = 0;
 };
 
 // Never destroyed: threads still running at the process's exit may end after static
@@ -64,23 +62,38 @@ EndedThreads& ended() {
     return *threads;
 }
 
-// A stack of mappedBytes with its guard page, a kept one when there is one of that size;
-// nullptr when none can be mapped.
+// The oldest ended thread, taken off the list; nullptr when there is none. Under the lock.
+ThreadStart* takeOldest(EndedThreads& threads) {
+    if (threads.list.empty())
+        return nullptr;
+    ThreadStart* const oldest = threads.list.front();
+    threads.list.pop_front();
+    threads.listBytes -= oldest->mappedBytes;
+    return oldest;
+}
+
+void release(ThreadStart* start) {
+    munmap(start->mapping, start->mappedBytes);
+    delete start;
+}
+
+// A stack of mappedBytes with its guard page: an ended thread's when there is one, else a new
+// mapping; nullptr when none can be mapped.
 void* takeStack(std::size_t mappedBytes) {
+    ThreadStart* oldest = nullptr;
     {
         EndedThreads& threads = ended();
         const std::lock_guard lock(threads.mutex);
-        std::vector<ThreadStart*>& kept = threads.keptStacks;
-        for (std::size_t i = kept.size(); i-- > 0;) {
-            ThreadStart* const old = kept[i];
-            if (old->mappedBytes != mappedBytes)
-                continue;
-            void* const mapping = old->mapping;
-            kept.erase(kept.begin() + static_cast<std::ptrdiff_t>(i));
-            threads.keptBytes -= mappedBytes;
-            delete old;
+        oldest = takeOldest(threads);
+    }
+    if (oldest != nullptr) {
+        pthread_join(oldest->thread, nullptr);
+        if (oldest->mappedBytes == mappedBytes) {
+            void* const mapping = oldest->mapping;
+            delete oldest;
             return mapping;
         }
+        release(oldest);
     }
     void* const mapping = mmap(nullptr, mappedBytes, PROT_READ | PROT_WRITE,
                                MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
@@ -91,59 +104,46 @@ void* takeStack(std::size_t mappedBytes) {
     return mapping;
 }
 
-// Takes back the stack of a thread that has been joined: kept for reuse, or unmapped.
-void giveBackStack(ThreadStart* start) {
-    {
-        EndedThreads& threads = ended();
-        const std::lock_guard lock(threads.mutex);
-        if (threads.keptBytes + start->mappedBytes <= keptStackBytes) {
-            try {
-                threads.keptStacks.push_back(start);
-                threads.keptBytes += start->mappedBytes;
-                return;
-            } catch (const std::bad_alloc&) {
-                // not kept, then
-            }
-        }
-    }
-    munmap(start->mapping, start->mappedBytes);
-    delete start;
-}
-
-// At the process's exit, the one ended thread that nobody joined yet is joined, so that no
+// At the process's exit, the ended threads that nobody joined yet are joined, so that no
 // thread is left unjoined (a thread checker reports that as a leak). Threads that are about to
 // end, having done their work (a worker that has signalled, a coordinator that has handed its
 // job over), are given a moment to do so first.
-void joinLastEnded() {
+void joinEnded() {
     EndedThreads& threads = ended();
-    ThreadStart* last = nullptr;
-    {
-        std::unique_lock lock(threads.mutex);
-        threads.noneRunning.wait_for(lock, std::chrono::milliseconds(100),
-                                     [&threads] { return threads.running == 0; });
-        last = std::exchange(threads.lastEnded, nullptr);
-    }
-    if (last != nullptr) {
-        pthread_join(last->thread, nullptr);
-        giveBackStack(last);
+    std::unique_lock lock(threads.mutex);
+    threads.noneRunning.wait_for(lock, std::chrono::milliseconds(100),
+                                 [&threads] { return threads.running == 0; });
+    while (ThreadStart* const oldest = takeOldest(threads)) {
+        lock.unlock();
+        pthread_join(oldest->thread, nullptr);
+        release(oldest);
+        lock.lock();
     }
 }
 
 void* runThreadStart(void* raw) {
     auto* const start = static_cast<ThreadStart*>(raw);
     start->proc(start->parameter);
-    ThreadStart* previous = nullptr;
+    ThreadStart* beyondBound = nullptr;
     {
         EndedThreads& threads = ended();
         const std::lock_guard lock(threads.mutex);
         start->thread = pthread_self();
-        previous = std::exchange(threads.lastEnded, start);
+        beyondBound = threads.listBytes + start->mappedBytes > endedStackBytes
+                          ? takeOldest(threads)
+                          : nullptr;
+        try {
+            threads.list.push_back(start);
+            threads.listBytes += start->mappedBytes;
+        } catch (const std::bad_alloc&) {
+            // Not listed: its stack stays mapped, unused, for the life of the process.
+        }
         if (--threads.running == 0)
             threads.noneRunning.notify_all();
     }
-    if (previous != nullptr) {
-        pthread_join(previous->thread, nullptr); // returns once it is off its stack
-        giveBackStack(previous);
+    if (beyondBound != nullptr) {
+        pthread_join(beyondBound->thread, nullptr);
+        release(beyondBound);
     }
     return nullptr;
 }
@@ -177,7 +177,7 @@ int startThreadFor(ThreadProc proc, void* parameter, std::size_t stackSize) {
     size = (size + page - 1) / page * page;
     const std::size_t mappedBytes = size + page;
 
-    static const bool joinAtExit = std::atexit(joinLastEnded) == 0;
+    static const bool joinAtExit = std::atexit(joinEnded) == 0;
     (void)joinAtExit;
     ThreadStart* const start = new (std::nothrow) ThreadStart{proc, parameter, nullptr, 0};
     if (start == nullptr)
