@@ -41,10 +41,10 @@ constexpr std::size_t sanitizerRoom = 0;
 #endif
 
 // Threads are started joinable, so that a stack is unmapped or reused only once its thread has
-// left it, which pthread_join tells. A thread that has done its work puts itself on the list of
-// ended threads; the next start takes the oldest of them, joins it (by then it has long left its
-// stack, and the join does not wait) and runs on its stack. The list is bounded like the thread
-// library's own cache of stacks: past that, an ending thread joins and unmaps the oldest itself.
+// left it, which a join tells. A thread that has done its work puts itself on the list of ended
+// threads; the next start joins the oldest of them, when it has ended, and runs on its stack.
+// The list is bounded like the thread library's own cache of stacks: past that, an ending thread
+// joins and unmaps the oldest itself.
 constexpr std::size_t endedStackBytes = 40 * 1024 * 1024;
 
 struct EndedThreads {
@@ -80,14 +80,15 @@ void release(ThreadStart* start) {
 // A stack of mappedBytes with its guard page: an ended thread's when there is one, else a new
 // mapping; nullptr when none can be mapped.
 void* takeStack(std::size_t mappedBytes) {
+    EndedThreads& threads = ended();
     ThreadStart* oldest = nullptr;
     {
-        EndedThreads& threads = ended();
         const std::lock_guard lock(threads.mutex);
-        oldest = takeOldest(threads);
+        // One that has not quite left its stack stays for a later start: a start never waits.
+        if (!threads.list.empty() && pthread_tryjoin_np(threads.list.front()->thread, nullptr) == 0)
+            oldest = takeOldest(threads);
     }
     if (oldest != nullptr) {
-        pthread_join(oldest->thread, nullptr);
         if (oldest->mappedBytes == mappedBytes) {
             void* const mapping = oldest->mapping;
             delete oldest;
