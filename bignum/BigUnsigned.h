@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <limits>
 #include <type_traits>
 
 namespace bignum {
@@ -82,6 +83,7 @@ public:
     class LowBlockWindow;
     LowBlockWindow lowBlockWindowBelow(const BigUnsigned& end) noexcept;
 
+    // The value as the integer type Primitive, of any width; throws when it does not fit.
     template <class Primitive> Primitive to() const;
 
 private:
@@ -185,21 +187,31 @@ inline int BigUnsigned::compare(const BigUnsigned& y) const noexcept {
 }
 
 template <class Primitive> Primitive BigUnsigned::to() const {
-    static_assert(std::is_integral_v<Primitive>, "to<Primitive> needs an integer type");
-    if (length_ == 0) {
-        return 0;
+    static_assert(std::is_integral_v<Primitive> && !std::is_same_v<Primitive, bool>,
+                  "to<Primitive> needs an integer type");
+    using Unsigned = std::make_unsigned_t<Primitive>;
+    constexpr int bits = std::numeric_limits<Unsigned>::digits;
+    // A type narrower than a block takes one block at most, and the check below sees the cut.
+    constexpr Index blocksThatFit = bits < 32 ? 1 : static_cast<Index>(bits / 32);
+    if (length_ > blocksThatFit) {
+        throwTooBig();
     }
-    if (length_ == 1) {
-        const Primitive value = static_cast<Primitive>(blocks_[0]);
-        bool fits = static_cast<Block>(value) == blocks_[0];
-        if constexpr (std::is_signed_v<Primitive>) {
-            fits = fits && value >= 0;
+    Unsigned value = 0;
+    for (Index i = length_; i-- > 0;) {
+        if constexpr (bits > 32) {
+            value = static_cast<Unsigned>(value << 32);
         }
-        if (fits) {
-            return value;
+        value = static_cast<Unsigned>(value | static_cast<Unsigned>(blocks_[i]));
+    }
+    if constexpr (bits < 32) {
+        if (length_ == 1 && static_cast<Block>(value) != blocks_[0]) {
+            throwTooBig();
         }
     }
-    throwTooBig();
+    if (value > static_cast<Unsigned>(std::numeric_limits<Primitive>::max())) {
+        throwTooBig();
+    }
+    return static_cast<Primitive>(value);
 }
 
 } // namespace bignum

@@ -253,13 +253,9 @@ int runOnEveryRank(const ClusterWorld& world, std::span<const std::string_view> 
     job.threads = checked.threads;
     job.times = checked.times;
     job.warmups = checked.warmups;
-    RunProgressLine progress(err);
-    const bool progressShown = root && showProgress;
-    if (progressShown)
-        progress.start(job.times, job.warmups);
-    runBenchmarkJob(job, rankJob.services(), progressShown ? &progress : nullptr);
-    if (progressShown)
-        progress.finish();
+    // The runs show no progress line: under a launcher standard error is seldom a terminal, and
+    // a line of rank 0's alone would say nothing of the other ranks.
+    runBenchmarkJob(job, rankJob.services());
     if (job.failure != nullptr)
         abortJob(world, jobFailureText(job.failure), runnerJobFailed);
     rankJob.finish();

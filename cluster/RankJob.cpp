@@ -50,7 +50,7 @@ std::vector<RangeTask> RankJob::partition(std::uint32_t n, const bignum::BigInte
     return tasks;
 }
 
-bool RankJob::startWorkerInStep(platform::ThreadProc proc, void* parameter) {
+int RankJob::startWorkerInStep(platform::ThreadProc proc, void* parameter) {
     RankJob& job = *activeJob;
     if (job.workersStarted_ % job.threadsPerRank_ == 0)
         job.passBarrier(static_cast<std::uint32_t>(job.workersStarted_ / job.threadsPerRank_));

@@ -13,7 +13,8 @@
 
 // What tests replace to make one rank fail, or to see what the workers walk.
 struct ClusterHooks {
-    bool (*startWorker)(platform::ThreadProc proc, void* parameter) = startWorkerThread;
+    // 0, or the errno of the refusal, as CoordinatorServices::startWorker.
+    int (*startWorker)(platform::ThreadProc proc, void* parameter) = startWorkerThread;
     platform::ThreadProc workerProc = RangeThreadProc;
     // Called on every rank before it enters barrier `index` (0 before the first run).
     void (*beforeBarrier)(int rank, std::uint32_t index) = nullptr;
@@ -50,7 +51,7 @@ public:
 private:
     static std::vector<RangeTask> partition(std::uint32_t n, const bignum::BigInteger& total,
                                             std::uint32_t threads);
-    static bool startWorkerInStep(platform::ThreadProc proc, void* parameter);
+    static int startWorkerInStep(platform::ThreadProc proc, void* parameter);
     static std::string describeBarrier(std::uint32_t index);
     void passBarrier(std::uint32_t index);
 

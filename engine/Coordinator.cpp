@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <limits>
 #include <memory>
 #include <new>
@@ -51,10 +52,11 @@ const char* startOneWorker(RangeTask& task, const CoordinatorServices& services)
         if (event == platform::invalidEventHandle)
             return eventCreationFailure;
         task.doneEvent = event; // in the record before its worker starts
-        if (services.startWorker(services.workerProc, &task))
+        const int startError = services.startWorker(services.workerProc, &task);
+        if (startError == 0)
             return nullptr;
         services.closeEvent(event); // nobody will signal it
-        return threadStartFailure;
+        return threadStartFailureFor(startError);
     } catch (const std::bad_alloc&) {
         // A thread start needs a little memory of its own; the failure must not leave this
         // function, since workers of this run may already be reading their records.
@@ -163,6 +165,10 @@ const char* measureJob(BenchmarkJob& job, const CoordinatorServices& services,
 }
 
 } // namespace
+
+const char* threadStartFailureFor(int startError) noexcept {
+    return startError == ENOMEM ? outOfMemoryFailure : threadStartFailure;
+}
 
 void runBenchmarkJob(BenchmarkJob& job, const CoordinatorServices& services,
                      JobProgress* progress) {

@@ -14,6 +14,10 @@ inline constexpr const char* outOfMemoryFailure = "Not enough memory for the job
 inline constexpr const char* cancelledFailure = "The benchmark was cancelled.";
 inline constexpr const char* stoppedFailure = "The benchmark was stopped.";
 
+// The failure that a refused thread start means: outOfMemoryFailure for ENOMEM (no memory for
+// the thread's stack or its start), threadStartFailure for a limit on threads or anything else.
+const char* threadStartFailureFor(int startError) noexcept;
+
 // Optional progress of a running job, called on the coordinator thread after each measured run
 // with the measured runs done so far and the job's times. It must not touch the job.
 class JobProgress {

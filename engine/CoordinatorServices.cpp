@@ -1,15 +1,10 @@
 #include "engine/CoordinatorServices.h"
 
-#include <new>
+int startWorkerThread(platform::ThreadProc proc, void* parameter) {
+    return platform::startThreadFor(proc, parameter, workerStackSize);
+}
 
-bool startWorkerThread(platform::ThreadProc proc, void* parameter) {
-    if (platform::startThread(proc, parameter, workerStackSize))
-        return true;
-    // Thousands of workers can use up the address space with their stacks and their allocator
-    // arenas: a refusal for that reason is a memory failure of the job, not a thread limit. When
-    // no thread limit can be the cause it is memory; otherwise a stack that does not fit now says
-    // so (that check races with workers ending and giving back their stacks).
-    if (!platform::threadLimitMayBind() || !platform::threadStackFits(workerStackSize))
-        throw std::bad_alloc();
-    return false;
+int startCoordinatorThread(platform::ThreadProc proc, void* parameter) {
+    // The factorial's product and its text recurse deeper than a worker: the default stack.
+    return platform::startThreadFor(proc, parameter);
 }

@@ -16,9 +16,11 @@
 // and thousands of workers per run do not reserve gigabytes of address space.
 inline constexpr std::size_t workerStackSize = 256 * 1024;
 
-// Starts a worker thread with a stack of workerStackSize bytes. False when the system refuses
-// the thread; throws std::bad_alloc when it was refused because no such stack fits any more.
-bool startWorkerThread(platform::ThreadProc proc, void* parameter);
+// Starts a worker thread with a stack of workerStackSize bytes, or the coordinator's thread with
+// the system's default stack. 0, or the system's refusal (platform::startThreadFor): ENOMEM
+// when there was no memory for the thread, EAGAIN when a limit on threads refused it.
+int startWorkerThread(platform::ThreadProc proc, void* parameter);
+int startCoordinatorThread(platform::ThreadProc proc, void* parameter);
 
 // The platform services and the engine steps that the coordinator calls, as one table so that
 // tests can replace one (refuse an event, a thread or the coordinator's own thread, fail an
@@ -30,14 +32,15 @@ struct CoordinatorServices {
     std::function<void(std::uint32_t ms)> endTimerPeriod = platform::endTimerPeriod;
     std::function<std::uint32_t()> millisecondClock = platform::millisecondClock;
     std::function<platform::EventHandle()> createEvent = platform::createEvent;
-    std::function<bool(platform::ThreadProc proc, void* parameter)> startWorker = startWorkerThread;
+    // Thread starts: 0, or the errno of the refusal, which decides how the job's failure reads.
+    std::function<int(platform::ThreadProc proc, void* parameter)> startWorker = startWorkerThread;
     // Returns once every valid event given has been signalled; false if one was invalid.
     std::function<bool(const platform::EventHandle* events, std::size_t count)> waitForAll =
         platform::waitForAll;
     std::function<void(platform::EventHandle event)> closeEvent = platform::closeEvent;
     // Starts the coordinator thread itself (launchBenchmark), on the launching thread.
-    std::function<bool(platform::ThreadProc proc, void* parameter)> startCoordinator =
-        static_cast<bool (*)(platform::ThreadProc, void*)>(platform::startThread);
+    std::function<int(platform::ThreadProc proc, void* parameter)> startCoordinator =
+        startCoordinatorThread;
     // The records of the job; the coordinator's largest allocation.
     std::function<std::vector<RangeTask>(std::uint32_t n, const bignum::BigInteger& total,
                                          std::uint32_t threads)>

@@ -3,6 +3,7 @@
 #include "engine/Coordinator.h"
 #include "engine/CoordinatorServices.h"
 
+#include <cerrno>
 #include <condition_variable>
 #include <mutex>
 #include <new>
@@ -57,14 +58,20 @@ std::uint32_t BenchmarkThreadProc(void* parameter) {
 }
 
 bool launchBenchmark(std::unique_ptr<BenchmarkJob> job, JobCompletion& completion,
-                     JobProgress* progress, const CoordinatorServices& services) {
+                     JobProgress* progress, const CoordinatorServices& services,
+                     int* startError) {
     std::unique_ptr<LaunchRecord> record;
+    int error = 0;
     try {
         record.reset(new LaunchRecord{std::move(job), &completion, progress, services});
-        if (!services.startCoordinator(BenchmarkThreadProc, record.get()))
-            return false;
+        error = services.startCoordinator(BenchmarkThreadProc, record.get());
     } catch (const std::bad_alloc&) {
-        return false; // the record, or the thread's own start data, did not fit
+        error = ENOMEM; // the record did not fit
+    }
+    if (error != 0) {
+        if (startError != nullptr)
+            *startError = error;
+        return false;
     }
     record.release(); // the coordinator thread's now
     return true;
@@ -81,9 +88,9 @@ std::unique_ptr<BenchmarkJob> runBenchmark(std::unique_ptr<BenchmarkJob> job,
 }
 
 std::unique_ptr<BenchmarkJob> runBenchmark(std::unique_ptr<BenchmarkJob> job, JobProgress* progress,
-                                           const CoordinatorServices& services) {
+                                           const CoordinatorServices& services, int* startError) {
     WaitingCompletion completion;
-    if (!launchBenchmark(std::move(job), completion, progress, services))
+    if (!launchBenchmark(std::move(job), completion, progress, services, startError))
         return nullptr;
     return completion.wait();
 }

@@ -24,20 +24,24 @@ protected:
 
 // Starts the job's coordinator thread and returns at once. true: the job is carried out
 // (runBenchmarkJob) and handed to completion exactly once; completion and progress must live
-// until then. false: no thread could be started; the job is released and completion is never
-// called.
+// until then. false: no thread could be started; the job is released, completion is never
+// called, and startError (when given) receives why: ENOMEM for want of memory, otherwise the
+// system's refusal of a thread (see threadStartFailureFor).
 bool launchBenchmark(std::unique_ptr<BenchmarkJob> job, JobCompletion& completion,
                      JobProgress* progress = nullptr);
-// The same with other services than the real ones (tests).
+// The same with other services than the real ones (tests, other front ends).
 bool launchBenchmark(std::unique_ptr<BenchmarkJob> job, JobCompletion& completion,
-                     JobProgress* progress, const CoordinatorServices& services);
+                     JobProgress* progress, const CoordinatorServices& services,
+                     int* startError = nullptr);
 
 // Launches the job and waits for its completion: the form for the runner, the benches and the
-// tests. Returns the finished job, or nullptr when its thread could not be started.
+// tests. Returns the finished job, or nullptr when its thread could not be started (why, in
+// startError as above).
 std::unique_ptr<BenchmarkJob> runBenchmark(std::unique_ptr<BenchmarkJob> job,
                                            JobProgress* progress = nullptr);
 std::unique_ptr<BenchmarkJob> runBenchmark(std::unique_ptr<BenchmarkJob> job, JobProgress* progress,
-                                           const CoordinatorServices& services);
+                                           const CoordinatorServices& services,
+                                           int* startError = nullptr);
 
 // The coordinator thread's body. parameter is the launcher's heap record of the job, its
 // completion, progress and services, which this thread owns: it runs the job, releases the

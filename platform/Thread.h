@@ -8,23 +8,21 @@ namespace platform {
 // A thread body: one untyped argument, a 32-bit exit code that nobody collects.
 using ThreadProc = std::uint32_t (*)(void* parameter);
 
-// Starts a detached thread that runs proc(parameter) at once. Returns false, and starts
-// nothing, when the system refuses a new thread.
+// Starts a thread that runs proc(parameter) at once and that nobody waits for, on a stack of at
+// least stackSize bytes (raised to the system minimum), or of the system's default size when
+// stackSize is 0. Returns 0, or why the system refused it, and then nothing runs:
+// - ENOMEM: no memory for the thread: its stack could not be mapped (address space, data
+//   limit, commit limit) or its start record not allocated;
+// - EAGAIN: a limit on threads or processes (the per-user limit, a pids control group, the
+//   system's thread maximum);
+// - another errno in the rare other cases.
+// The thread library reports a stack it could not map as EAGAIN too, so the stack is mapped
+// here, where the failure keeps its own code.
+int startThreadFor(ThreadProc proc, void* parameter, std::size_t stackSize = 0);
+
+// startThreadFor as a yes or no: the default stack, or a stack of stackSize bytes. Workers use
+// the small stack: their needs are small and their number can far exceed the processor count.
 bool startThread(ThreadProc proc, void* parameter);
-
-// The same with a stack of at least stackSize bytes (raised to the system minimum). Used for
-// workers, whose needs are small and whose number can far exceed the processor count.
 bool startThread(ThreadProc proc, void* parameter, std::size_t stackSize);
-
-// Whether a stack of stackSize bytes could be mapped right now. A thread start refused for want
-// of memory (address space, commit limit) looks the same as one refused by a limit on threads;
-// this tells them apart after the fact.
-bool threadStackFits(std::size_t stackSize);
-
-// Whether a limit on threads could be what refused a thread start: false when this process runs
-// below the system's thread maximum and no per-user limit binds it (none is set, or it runs as
-// root, which the per-user limit does not bind). Unlike threadStackFits, the answer does not
-// change while other threads end and give back their memory.
-bool threadLimitMayBind();
 
 } // namespace platform

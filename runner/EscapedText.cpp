@@ -40,6 +40,40 @@ std::size_t sequenceLength(std::string_view text, std::size_t at, std::uint32_t&
     return length;
 }
 
+// Characters that change how the text around them is shown without showing themselves: the
+// format characters (general category Cf, Unicode 15.1: bidirectional overrides and isolates,
+// zero-width joiners, the byte order mark, tags) and the line and paragraph separators.
+bool isFormatCharacter(std::uint32_t codePoint) {
+    struct Range {
+        std::uint32_t first;
+        std::uint32_t last;
+    };
+    static constexpr Range ranges[] = {
+        {0xAD, 0xAD},       {0x600, 0x605},     {0x61C, 0x61C},   {0x6DD, 0x6DD},
+        {0x70F, 0x70F},     {0x890, 0x891},     {0x8E2, 0x8E2},   {0x180E, 0x180E},
+        {0x200B, 0x200F},   {0x2028, 0x202E},   {0x2060, 0x2064}, {0x2066, 0x206F},
+        {0xFEFF, 0xFEFF},   {0xFFF9, 0xFFFB},   {0x110BD, 0x110BD}, {0x110CD, 0x110CD},
+        {0x13430, 0x1343F}, {0x1BCA0, 0x1BCA3}, {0x1D173, 0x1D17A}, {0xE0001, 0xE0001},
+        {0xE0020, 0xE007F},
+    };
+    for (const Range& range : ranges)
+        if (codePoint >= range.first && codePoint <= range.last)
+            return true;
+    return false;
+}
+
+void appendCodePointEscape(std::string& out, std::uint32_t codePoint) {
+    constexpr char hex[] = "0123456789abcdef";
+    std::string digits;
+    do {
+        digits.insert(digits.begin(), hex[codePoint & 0xF]);
+        codePoint >>= 4;
+    } while (codePoint != 0);
+    out += "\\u{";
+    out += digits;
+    out += '}';
+}
+
 } // namespace
 
 std::string escapedArgument(std::string_view text) {
@@ -51,7 +85,10 @@ std::string escapedArgument(std::string_view text) {
             std::uint32_t codePoint = 0;
             const std::size_t length = sequenceLength(text, at, codePoint);
             const bool c1Control = codePoint >= 0x80 && codePoint <= 0x9F;
-            if (length != 0 && !c1Control) {
+            if (length != 0 && isFormatCharacter(codePoint)) {
+                appendCodePointEscape(out, codePoint);
+                at += length;
+            } else if (length != 0 && !c1Control) {
                 out.append(text.substr(at, length));
                 at += length;
             } else {

@@ -7,16 +7,14 @@
 #include "history/Comparison.h"
 #include "history/History.h"
 #include "history/HistoryPath.h"
+#include "platform/OutputFile.h"
 #include "runner/EscapedText.h"
 #include "runner/MarkdownExport.h"
 #include "runner/RunnerReport.h"
 
 #include <CLI/CLI.hpp>
 
-#include <cerrno>
 #include <charconv>
-#include <cstdio>
-#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <ostream>
@@ -43,26 +41,12 @@ std::string errorText(const HistoryError& error) {
     return error.path.empty() ? error.text() : error.text(quotedText(error.path));
 }
 
-// Writes text to the file at path, replacing it; nullopt, or the reason it failed.
-std::optional<std::string> writeFile(const std::string& path, const std::string& text) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr)
-        return std::strerror(errno);
-    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    int error = written ? 0 : errno;
-    if (std::fclose(file) != 0 && error == 0) // fclose flushes: a full disk may show only here
-        error = errno;
-    if (!written || error != 0)
-        return std::strerror(error != 0 ? error : EIO);
-    return std::nullopt;
-}
-
 int writeMarkdown(const RunnerOptions& options, const std::string& text, std::ostream& err,
                   int status) {
     const std::optional<std::string>& path = options.history.exportMarkdown;
     if (!path)
         return status;
-    if (const auto error = writeFile(*path, text))
+    if (const auto error = platform::replaceFile(*path, text))
         return fail(err, "could not write the Markdown file " + quotedText(*path) + ": " + *error);
     return status;
 }

@@ -1,12 +1,14 @@
 #include "runner/Progress.h"
 
-#include "app/core/CountText.h"
 #include "app/report/Format.h"
 #include "bignum/BigInteger.h"
+#include "bignum/DecimalText.h"
 #include "engine/Factorial.h"
 #include "engine/ProgressEstimate.h"
 #include "platform/Clock.h"
+#include "runner/RunnerJob.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -62,7 +64,7 @@ private:
         try {
             bignum::BigInteger total;
             if (factorial(total, n_, cancel_))
-                text = decimalText(total);
+                text = bignum::toDecimalString(total, cancel_);
         } catch (const std::bad_alloc&) {
             // reported as no text
         }
@@ -84,103 +86,132 @@ private:
 } // namespace
 
 std::optional<std::string> computePermutationCount(std::uint32_t n, std::ostream& err,
-                                                   bool showProgress) {
+                                                   bool showProgress,
+                                                   const std::atomic<int>* stopSignal) {
     CountComputation computation(n);
-    if (!showProgress) {
+    const auto stopped = [stopSignal] { return stopSignal != nullptr && stopSignal->load() != 0; };
+    if (!showProgress && stopSignal == nullptr) {
         computation.wait();
         return computation.take();
     }
     // Quick counts stay silent; from 0.3 s on the line shows the whole seconds so far.
     const auto start = std::chrono::steady_clock::now();
     long shownSeconds = -1;
-    while (!computation.waitFor(100ms)) {
+    bool finished = false;
+    while (!(finished = computation.waitFor(100ms)) && !stopped()) {
         const auto elapsed = std::chrono::steady_clock::now() - start;
         const long seconds =
             static_cast<long>(std::chrono::duration_cast<std::chrono::seconds>(elapsed).count());
-        if (elapsed >= 300ms && seconds != shownSeconds) {
+        if (showProgress && elapsed >= 300ms && seconds != shownSeconds) {
             err << "\rComputing N!\u2026 " << seconds << " s" << std::flush;
             shownSeconds = seconds;
         }
     }
     if (shownSeconds >= 0)
         err << "\r\033[K" << std::flush; // erase the line for what follows
+    if (!finished)
+        return std::nullopt; // stopped: the computation is abandoned as it ends
     return computation.take();
 }
 
-namespace {
-
-// A run's time on a progress line: milliseconds while they are short, then as durationText.
-std::string runTimeText(std::uint64_t microseconds) {
-    if (microseconds < 10'000'000)
-        return millisecondsText(static_cast<double>(microseconds)) + " ms";
-    return durationText(microseconds);
+std::optional<std::uint64_t> jobTimeLeftUs(const JobMonitor::Snapshot& progress,
+                                           std::uint64_t doneAtUs, std::uint64_t nowUs) {
+    const double total = static_cast<double>(progress.warmups) + progress.runs;
+    const double done = static_cast<double>(progress.warmupsDone) + progress.runsDone +
+                        progress.runFraction;
+    if (done <= 0 || total <= 0)
+        return std::nullopt;
+    if (done >= total)
+        return 0;
+    const double expectedUs = static_cast<double>(doneAtUs) * total / done;
+    if (expectedUs <= static_cast<double>(nowUs))
+        return std::nullopt; // slower than it went so far: no figure is better than a wrong one
+    return static_cast<std::uint64_t>(expectedUs) - nowUs;
 }
 
-} // namespace
+RunProgressLine::~RunProgressLine() {
+    clear();
+}
 
 void RunProgressLine::start(std::uint32_t runs, std::uint32_t warmups, std::string prefix,
-                            std::optional<std::uint64_t> laterUs,
-                            std::optional<std::uint64_t> leftUs) {
+                            std::optional<std::uint64_t> laterUs, bool laterUnknown) {
     prefix_ = std::move(prefix);
     laterUs_ = laterUs;
+    laterUnknown_ = laterUnknown;
+    runs_ = runs;
     warmups_ = warmups;
     startUs_ = platform::steadyMicroseconds();
-    lastUs_ = startUs_;
-    measuredUs_ = 0;
-    show(0, runs, std::nullopt, leftUs);
+    lastDone_ = 0;
+    doneAtUs_ = 0;
+    update(JobMonitor::Snapshot{}, startUs_);
 }
 
-void RunProgressLine::runFinished(std::uint32_t runsDone, std::uint32_t runs) {
-    const std::uint64_t now = platform::steadyMicroseconds();
-    std::uint64_t runUs = now - lastUs_;
-    if (runsDone == 1)
-        runUs /= std::uint64_t{warmups_} + 1; // the warm-ups ran in that time too
-    lastUs_ = now;
-    measuredUs_ += runUs;
-    std::optional<std::uint64_t> leftUs = jobRemainingUs(measuredUs_, runsDone, runs);
-    if (leftUs && laterUs_)
-        *leftUs += *laterUs_;
-    show(runsDone, runs, runUs, leftUs);
+void RunProgressLine::update(const JobMonitor::Snapshot& progress) {
+    update(progress, platform::steadyMicroseconds());
 }
 
-void RunProgressLine::show(std::uint32_t runsDone, std::uint32_t runs,
-                           std::optional<std::uint64_t> lastRunUs,
-                           std::optional<std::uint64_t> leftUs) {
-    err_ << '\r' << prefix_ << "Runs finished: " << runsDone << " of " << runs;
-    if (runsDone == 0 && warmups_ > 0)
-        err_ << " (" << warmups_ << (warmups_ == 1 ? " warm-up" : " warm-ups") << " first)";
-    if (lastRunUs)
-        err_ << ", last run " << runTimeText(*lastRunUs);
-    if (leftUs && (runsDone < runs || laterUs_.value_or(0) > 0))
-        err_ << ", about " << durationText(*leftUs) << " left";
-    err_ << "\033[K" << std::flush; // erase what a longer line left behind
+void RunProgressLine::update(const JobMonitor::Snapshot& progress, std::uint64_t nowUs) {
+    JobMonitor::Snapshot s = progress;
+    if (s.runs == 0 && s.warmups == 0) { // the job has not begun its runs: its plan, then
+        s.runs = runs_;
+        s.warmups = warmups_;
+    }
+    const std::uint64_t elapsedUs = nowUs > startUs_ ? nowUs - startUs_ : 0;
+    const double done = static_cast<double>(s.warmupsDone) + s.runsDone + s.runFraction;
+    if (done > lastDone_) {
+        lastDone_ = done;
+        doneAtUs_ = elapsedUs;
+    }
+    // The estimate goes by the progress as it was when first seen, and counts down from there.
+    s.runFraction = lastDone_ - s.warmupsDone - s.runsDone;
+    const double total = static_cast<double>(s.warmups) + s.runs;
+
+    std::string text = prefix_;
+    if (s.warmupsDone < s.warmups)
+        text += "Warm-up " + std::to_string(s.warmupsDone + 1) + " of " + std::to_string(s.warmups);
+    else
+        text += "Run " + std::to_string(std::min(s.runsDone + 1, s.runs)) + " of " +
+                std::to_string(s.runs);
+    text += " (" + percentText(total > 0 ? lastDone_ / total : 1, 0) + "), " +
+            durationText(elapsedUs) + " elapsed";
+    if (const auto leftUs = jobTimeLeftUs(s, doneAtUs_, elapsedUs)) {
+        if (laterUs_)
+            text += ", about " + durationText(*leftUs + *laterUs_) + " left";
+        else if (laterUnknown_)
+            text += ", about " + durationText(*leftUs) + " left for this job";
+        else if (*leftUs > 0)
+            text += ", about " + durationText(*leftUs) + " left";
+    }
+    err_ << '\r' << text << "\033[K" << std::flush; // erase what a longer line left behind
+    shown_ = true;
 }
 
-void RunProgressLine::finish() {
-    err_ << '\n';
+void RunProgressLine::clear() {
+    if (!shown_)
+        return;
+    err_ << "\r\033[K" << std::flush;
+    shown_ = false;
 }
 
-SweepProgressLine::SweepProgressLine(std::ostream& err, const SweepSettings& settings)
-    : line_(err) {
+SweepProgressLine::SweepProgressLine(std::ostream& err, const SweepSettings& settings,
+                                     const std::atomic<int>* stopSignal)
+    : line_(err), stopSignal_(stopSignal) {
     sofar_ = planScalingSweep(settings);
 }
 
 std::unique_ptr<BenchmarkJob> SweepProgressLine::runJob(std::unique_ptr<BenchmarkJob> job) {
     const std::size_t index = sofar_.rows.size();
-    // The jobs after this one: the estimate for all that are left, less this one's share.
-    const std::optional<std::uint64_t> allLeft = sweepRemainingUs(sofar_);
-    std::optional<std::uint64_t> laterUs;
-    if (allLeft) {
-        SweepResult withoutThis = sofar_;
-        withoutThis.threadCounts.erase(withoutThis.threadCounts.begin() +
-                                       static_cast<std::ptrdiff_t>(index));
-        laterUs = sweepRemainingUs(withoutThis).value_or(0);
-    }
+    // The jobs after this one, once the sweep's growth can be told.
+    SweepResult later = sofar_;
+    later.threadCounts.erase(later.threadCounts.begin() + static_cast<std::ptrdiff_t>(index));
+    const std::optional<std::uint64_t> laterUs = sweepRemainingUs(later);
+    const bool more = index + 1 < sofar_.threadCounts.size();
     const std::string prefix =
         std::to_string(job->threads) + (job->threads == 1 ? " thread" : " threads") + " (job " +
         std::to_string(index + 1) + " of " + std::to_string(sofar_.threadCounts.size()) + "): ";
-    line_.start(job->times, job->warmups, prefix, laterUs, allLeft);
-    return runBenchmark(std::move(job), &line_);
+    line_.start(job->times, job->warmups, prefix, more ? laterUs : std::nullopt,
+                more && !laterUs);
+    return runRunnerJob(std::move(job), &line_, stopSignal_);
 }
 
 void SweepProgressLine::jobFinished(const SweepProgress& progress) {
@@ -188,6 +219,6 @@ void SweepProgressLine::jobFinished(const SweepProgress& progress) {
         sofar_.rows.push_back(*progress.row);
 }
 
-void SweepProgressLine::finish() {
-    line_.finish();
+void SweepProgressLine::clear() {
+    line_.clear();
 }

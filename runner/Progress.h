@@ -1,9 +1,12 @@
 #pragma once
 
+#include "engine/BenchmarkJob.h"
 #include "engine/Coordinator.h"
+#include "engine/JobMonitor.h"
 #include "engine/Launch.h"
 #include "engine/ScalingSweep.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -11,61 +14,74 @@
 #include <string>
 
 // What the runner shows a person watching it on a terminal, on standard error; each display
-// keeps to one line, rewritten in place.
+// keeps to one line, rewritten in place, and erased when it is done with, whatever ended it, so
+// that what follows starts on a clean line.
 
 // N! in decimal, every digit. The number and its text are computed on a thread of their own;
 // meanwhile, when showProgress, the calling thread keeps the line "Computing N!… <s> s" up to
-// date from 0.3 s on, and clears it at the end. The calling thread only waits with a timeout,
-// so Ctrl+C (left at its default) ends the program at once. nullopt when the memory ran out.
+// date from 0.3 s on. A stop signal (stopSignal holding a signal's number) abandons the work.
+// nullopt when the memory ran out or the work was stopped.
 std::optional<std::string> computePermutationCount(std::uint32_t n, std::ostream& err,
-                                                   bool showProgress);
+                                                   bool showProgress,
+                                                   const std::atomic<int>* stopSignal = nullptr);
 
-// "Runs finished: k of R, last run <time>, about <time> left", from the coordinator thread after
-// each measured run. The launching thread must not write to err while the job runs.
-//
-// The coordinator's progress may not look at the job, so the times shown are those between the
-// calls, as a person sees them; the exact figures are in the report. The first measured run's
-// start is not seen: its time is the time since start() shared out over it and the warm-ups.
-class RunProgressLine final : public JobProgress {
+// The time left of a job, from its monitor's snapshot. Warm-ups and measured runs do the same
+// work, so each counts as one run: the first measured run's share of the time so far is that of
+// every warm-up before it. doneAtUs is the time from the job's start at which the snapshot's
+// progress was first seen, nowUs the time from the start now: between two changes of the
+// progress the time left counts down. nullopt until some progress is seen, and once the
+// estimate has run out while work remains.
+std::optional<std::uint64_t> jobTimeLeftUs(const JobMonitor::Snapshot& progress,
+                                           std::uint64_t doneAtUs, std::uint64_t nowUs);
+
+// "Run k of R: p%, <time> elapsed, about <time> left", from the launching thread while it waits
+// for the job (runRunnerJob). During the warm-ups "Warm-up w of W" takes the run's place.
+class RunProgressLine final {
 public:
     explicit RunProgressLine(std::ostream& err) noexcept : err_(err) {}
-    // Before the job is launched. prefix goes in front of the line; laterUs, when known, is the
-    // estimated time of what follows the job, added to the time left, and leftUs the estimate
-    // to show until the first run is done.
+    ~RunProgressLine(); // erases the line, if it shows one
+    RunProgressLine(const RunProgressLine&) = delete;
+    RunProgressLine& operator=(const RunProgressLine&) = delete;
+
+    // Before each job is launched: its plan, and the text to go in front of the line. laterUs
+    // is the estimated time of what follows the job, added to its time left; laterUnknown says
+    // that something follows whose time cannot be told yet.
     void start(std::uint32_t runs, std::uint32_t warmups, std::string prefix = {},
-               std::optional<std::uint64_t> laterUs = std::nullopt,
-               std::optional<std::uint64_t> leftUs = std::nullopt);
-    void runFinished(std::uint32_t runsDone, std::uint32_t runs) override;
-    // Ends the line, leaving it on the terminal.
-    void finish();
+               std::optional<std::uint64_t> laterUs = std::nullopt, bool laterUnknown = false);
+    // Shows the job's state; nowUs is the steady clock's time (platform::steadyMicroseconds).
+    void update(const JobMonitor::Snapshot& progress);
+    void update(const JobMonitor::Snapshot& progress, std::uint64_t nowUs);
+    // Erases the line, for what follows.
+    void clear();
 
 private:
-    void show(std::uint32_t runsDone, std::uint32_t runs, std::optional<std::uint64_t> lastRunUs,
-              std::optional<std::uint64_t> leftUs);
-
     std::ostream& err_;
     std::string prefix_;
     std::optional<std::uint64_t> laterUs_;
+    bool laterUnknown_ = false;
+    std::uint32_t runs_ = 0;
     std::uint32_t warmups_ = 0;
     std::uint64_t startUs_ = 0;
-    std::uint64_t lastUs_ = 0;     // the previous call's moment
-    std::uint64_t measuredUs_ = 0; // the measured runs' times so far
+    double lastDone_ = 0;  // runs done, warm-ups included, at the last change seen
+    std::uint64_t doneAtUs_ = 0;
+    bool shown_ = false;
 };
 
 // A scaling sweep's progress: one line per job, rewritten in place, naming the thread count and
-// the job, with the time left for the job and, once the first job is done, for the whole sweep.
-// Used on the sweep's calling thread (runJob, jobFinished) and the coordinator thread (the
-// line's runFinished), never at the same time: runJob waits for its job.
+// the job, with the time left for the job and, once the sweep's growth can be told, for the
+// whole sweep. Used on the sweep's calling thread only.
 class SweepProgressLine {
 public:
-    SweepProgressLine(std::ostream& err, const SweepSettings& settings);
-    // runBenchmark with this line as the job's progress.
+    SweepProgressLine(std::ostream& err, const SweepSettings& settings,
+                      const std::atomic<int>* stopSignal = nullptr);
+    // runRunnerJob with this line showing the job's progress.
     std::unique_ptr<BenchmarkJob> runJob(std::unique_ptr<BenchmarkJob> job);
     // runScalingSweep's progress callback.
     void jobFinished(const SweepProgress& progress);
-    void finish();
+    void clear();
 
 private:
     RunProgressLine line_;
+    const std::atomic<int>* stopSignal_;
     SweepResult sofar_; // the planned thread counts and the rows finished so far
 };

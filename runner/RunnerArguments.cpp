@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -37,7 +38,11 @@ std::unique_ptr<CLI::App> makeRunnerParser(RunnerOptions& options) {
         "quorvex-run");
     app->formatter(std::make_shared<RunnerHelpFormatter>());
     app->get_formatter()->column_width(22);
-    app->set_help_flag("-h,--help", "print this help");
+    // Help is an ordinary flag, read after the parse, so that an unknown option given with it is
+    // still reported.
+    app->set_help_flag();
+    app->add_flag("-h,--help", options.help, "print this help");
+    app->add_flag("--version", options.version, "print the program's version");
     // Unknown options and stray words stay behind, so that they are reported in our words.
     app->allow_extras();
     const auto lastWins = CLI::MultiOptionPolicy::TakeLast;
@@ -77,18 +82,35 @@ std::unique_ptr<CLI::App> makeRunnerParser(RunnerOptions& options) {
     return app;
 }
 
-// "--threads=" names an empty value, as an empty box would be; CLI11 takes it for a missing
-// one, so it is passed on as "--threads" "".
-std::vector<std::string> argumentsForParser(std::span<const std::string_view> arguments) {
+// The arguments as the parser takes them, or a usage error. A flag given a value ("--json=0")
+// is refused, since CLI11 would read it as the flag's state. "--threads=" names an empty value,
+// as an empty box would be; CLI11 takes it for a missing one, so it is passed on as "--threads"
+// "". The first "--" ends the options: what follows is left for the check of stray arguments.
+std::variant<std::vector<std::string>, std::string>
+argumentsForParser(const CLI::App& app, std::span<const std::string_view> arguments,
+                   std::vector<std::string>& afterOptions) {
     std::vector<std::string> prepared;
     prepared.reserve(arguments.size() + 1);
-    for (const std::string_view argument : arguments) {
-        if (argument.size() > 3 && argument.starts_with("--") && argument.ends_with('=')) {
-            prepared.emplace_back(argument.substr(0, argument.size() - 1));
-            prepared.emplace_back();
-        } else {
-            prepared.emplace_back(argument);
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string_view argument = arguments[i];
+        if (argument == "--") {
+            afterOptions.assign(arguments.begin() + static_cast<std::ptrdiff_t>(i) + 1,
+                                arguments.end());
+            break;
         }
+        const std::size_t equals = argument.find('=');
+        if (argument.starts_with("--") && equals != std::string_view::npos) {
+            const std::string name(argument.substr(0, equals));
+            const CLI::Option* option = app.get_option_no_throw(name);
+            if (option != nullptr && option->get_expected_max() == 0)
+                return name + " takes no value";
+            if (equals == argument.size() - 1 && argument.size() > 3) {
+                prepared.push_back(name);
+                prepared.emplace_back();
+                continue;
+            }
+        }
+        prepared.emplace_back(argument);
     }
     return prepared;
 }
@@ -112,14 +134,14 @@ std::variant<RunnerOptions, std::string>
 parseRunnerArguments(std::span<const std::string_view> arguments) {
     RunnerOptions options;
     const std::unique_ptr<CLI::App> app = makeRunnerParser(options);
-    std::vector<std::string> reversed = argumentsForParser(arguments);
+    std::vector<std::string> afterOptions;
+    auto prepared = argumentsForParser(*app, arguments, afterOptions);
+    if (const auto* error = std::get_if<std::string>(&prepared))
+        return *error;
+    std::vector<std::string>& reversed = std::get<std::vector<std::string>>(prepared);
     std::reverse(reversed.begin(), reversed.end()); // the order this form of parse expects
     try {
         app->parse(reversed);
-    } catch (const CLI::CallForHelp&) {
-        RunnerOptions help;
-        help.help = true;
-        return help;
     } catch (const CLI::ArgumentMismatch& error) {
         return missingValueText(error);
     } catch (const CLI::ParseError& error) {
@@ -131,11 +153,19 @@ parseRunnerArguments(std::span<const std::string_view> arguments) {
         return (first.starts_with("-") ? "unknown option \"" : "unexpected argument \"") +
                escapedArgument(first) + "\"";
     }
+    if (!afterOptions.empty())
+        return "unexpected argument \"" + escapedArgument(afterOptions.front()) + "\"";
+    if (options.help || options.version)
+        return options; // nothing else matters
     if (options.chart && !options.sweep)
         return std::string("--chart needs --sweep");
     if (auto refusal = historyOptionsRefusal(options))
         return *refusal;
     return options;
+}
+
+std::string_view runnerUsageLine() {
+    return usageLine;
 }
 
 std::string runnerHelpText() {

@@ -11,13 +11,17 @@
 
 // The options from the arguments that follow the program name, or the text of a usage error
 // (arguments echoed in it are escaped). Each option may be given as "--name value",
-// "--name=value", "-x value" or "-xvalue"; the last of repeated options wins; -h or --help
-// anywhere asks for the help text. --chart without --sweep is a usage error.
+// "--name=value", "-x value" or "-xvalue"; the last of repeated options wins; flags take no
+// value; "--" ends the options. -h or --help anywhere asks for the help text, and --version for
+// the version, once the arguments hold no error. --chart without --sweep is a usage error.
 std::variant<RunnerOptions, std::string>
 parseRunnerArguments(std::span<const std::string_view> arguments);
 
 // The help text, the options as the parser knows them.
 std::string runnerHelpText();
+
+// The usage line, for a command that gives no arguments at all.
+std::string_view runnerUsageLine();
 
 // The runner wants each number given to be a whole 32-bit signed number and nothing else (the
 // dialog would read "12abc" as 12 and saturate an overlong one). Returns the first offence, in

@@ -45,8 +45,9 @@ std::optional<std::string> writeChartFile(const SweepResult& sweep, const std::s
         ~RestoreHandler() { qInstallMessageHandler(handler); }
     } restore{previous};
     // A file name is bytes in the locale's encoding, as the program received it.
-    if (const auto error = writeSweepChart(sweep, QFile::decodeName(path.c_str())))
-        return error->toStdString();
+    if (const auto reason = writeSweepChart(sweep, QFile::decodeName(path.c_str())))
+        return "could not write the chart file \"" + escapedArgument(path) +
+               "\": " + reason->toStdString();
     return std::nullopt;
 #else
     (void)sweep;

@@ -6,17 +6,18 @@
 #include "engine/Launch.h"
 #include "platform/MachineInfo.h"
 #include "platform/Memory.h"
+#include "platform/OutputFile.h"
 #include "platform/Processors.h"
+#include "quorvex/Version.h"
 #include "runner/EscapedText.h"
 #include "runner/HistoryCommands.h"
 #include "runner/Progress.h"
 #include "runner/RunnerChart.h"
+#include "runner/RunnerJob.h"
 #include "runner/RunnerReport.h"
 
-#include <cerrno>
+#include <atomic>
 #include <chrono>
-#include <cstdio>
-#include <cstring>
 #include <memory>
 #include <new>
 #include <ostream>
@@ -57,28 +58,13 @@ int finishOutput(std::ostream& out, std::ostream& err) {
     return runnerSucceeded;
 }
 
-// Writes text to the file at path, replacing it; nullopt, or the reason it failed.
-std::optional<std::string> writeTextFile(const std::string& path, const std::string& text) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr)
-        return std::strerror(errno);
-    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    int error = written ? 0 : errno;
-    // fclose flushes: a full disk may show only here.
-    if (std::fclose(file) != 0 && error == 0)
-        error = errno;
-    if (!written || error != 0)
-        return std::strerror(error != 0 ? error : EIO);
-    return std::nullopt;
-}
-
 // Standard output first, then the CSV file; either failing makes the run a failure.
 int writeOutput(const RunnerOutput& output, const RunnerOptions& options, std::ostream& out,
                 std::ostream& err) {
     out << output.out;
     int status = finishOutput(out, err);
     if (options.exportCsv) {
-        if (const auto error = writeTextFile(*options.exportCsv, output.csv))
+        if (const auto error = platform::replaceFile(*options.exportCsv, output.csv))
             status = fail(err, "could not write the CSV file \"" +
                                    escapedArgument(*options.exportCsv) + "\": " + *error);
     }
@@ -93,21 +79,28 @@ struct CheckedInputs {
     std::string permutations; // N!, every digit
 };
 
+// How the command is watched: a person on a terminal, and signals that ask it to stop.
+struct Watch {
+    bool showProgress = false;
+    const std::atomic<int>* stopSignal = nullptr;
+    bool stopped() const { return stopSignal != nullptr && stopSignal->load() != 0; }
+};
+
 int runJob(const RunnerOptions& options, const CheckedInputs& inputs, std::int32_t processors,
-           std::ostream& out, std::ostream& err, bool showProgress) {
+           std::ostream& out, std::ostream& err, const Watch& watch) {
     auto job = makeJob({.n = inputs.n,
                         .times = inputs.times,
                         .threads = inputs.threads,
                         .warmups = inputs.warmups});
     const auto startTime = std::chrono::system_clock::now();
-    RunProgressLine progress(err);
-    if (showProgress)
-        progress.start(job->times, job->warmups);
-    const std::unique_ptr<BenchmarkJob> done =
-        runBenchmark(std::move(job), showProgress ? &progress : nullptr);
-    if (showProgress)
-        progress.finish();
-
+    std::unique_ptr<BenchmarkJob> done;
+    {
+        RunProgressLine progress(err); // erased before anything else is written
+        if (watch.showProgress)
+            progress.start(job->times, job->warmups);
+        done = runRunnerJob(std::move(job), watch.showProgress ? &progress : nullptr,
+                            watch.stopSignal);
+    }
     if (!done)
         return fail(err, jobThreadRefusedMessage);
     if (done->failure != nullptr)
@@ -120,23 +113,24 @@ int runJob(const RunnerOptions& options, const CheckedInputs& inputs, std::int32
 }
 
 int runSweep(const RunnerOptions& options, const CheckedInputs& inputs, std::ostream& out,
-             std::ostream& err, bool showProgress) {
+             std::ostream& err, const Watch& watch) {
+    std::atomic<bool> cancel{false}; // set once a stop signal has ended a job
     const SweepSettings settings{inputs.n,       inputs.times, inputs.warmups,
-                                 inputs.threads, nullptr,      inputs.permutations};
+                                 inputs.threads, &cancel,      inputs.permutations};
     const auto startTime = std::chrono::system_clock::now();
     SweepResult sweep;
-    if (showProgress) {
-        SweepProgressLine progress(err, settings);
-        sweep = runScalingSweep(
-            settings,
-            [&progress](std::unique_ptr<BenchmarkJob> job) {
-                return progress.runJob(std::move(job));
-            },
-            [&progress](const SweepProgress& done) { progress.jobFinished(done); });
-        progress.finish();
-    } else {
-        sweep = runScalingSweep(settings, [](std::unique_ptr<BenchmarkJob> job) {
-            return runBenchmark(std::move(job));
+    {
+        SweepProgressLine progress(err, settings, watch.stopSignal);
+        const auto runJobOfSweep = [&](std::unique_ptr<BenchmarkJob> job) {
+            std::unique_ptr<BenchmarkJob> done =
+                watch.showProgress ? progress.runJob(std::move(job))
+                                   : runRunnerJob(std::move(job), nullptr, watch.stopSignal);
+            if (watch.stopped())
+                cancel = true;
+            return done;
+        };
+        sweep = runScalingSweep(settings, runJobOfSweep, [&](const SweepProgress& done) {
+            progress.jobFinished(done);
         });
     }
 
@@ -144,7 +138,9 @@ int runSweep(const RunnerOptions& options, const CheckedInputs& inputs, std::ost
         runnerSweepReport(sweep, options, platform::collectMachineInfo(startTime));
     int status = writeOutput(output, options, out, err);
     // A sweep cut short still shows the thread counts it finished, and says why it stopped.
-    if (sweep.failure != nullptr) {
+    if (sweep.cancelled) {
+        status = fail(err, jobFailureText(stoppedFailure));
+    } else if (sweep.failure != nullptr) {
         status =
             fail(err, sweep.failure == noJobThreadFailure ? std::string(jobThreadRefusedMessage)
                                                           : jobFailureText(sweep.failure));
@@ -158,7 +154,8 @@ int runSweep(const RunnerOptions& options, const CheckedInputs& inputs, std::ost
 } // namespace
 
 int runQuorvexRun(std::span<const std::string_view> arguments, std::ostream& out, std::ostream& err,
-                  bool showProgress) {
+                  bool showProgress, const std::atomic<int>* stopSignal) {
+    const Watch watch{showProgress, stopSignal};
     const auto parsed = parseRunnerArguments(arguments);
     if (const auto* error = std::get_if<std::string>(&parsed)) {
         err << programName << ": " << *error << "\nTry 'quorvex-run --help'.\n";
@@ -168,6 +165,16 @@ int runQuorvexRun(std::span<const std::string_view> arguments, std::ostream& out
     if (options.help) {
         out << runnerHelpText();
         return finishOutput(out, err);
+    }
+    if (options.version) {
+        out << programName << ' ' << quorvexVersionText << '\n';
+        return finishOutput(out, err);
+    }
+    if (arguments.empty()) {
+        // The dialog's message for the missing N, and how to give it.
+        err << programName << ": " << emptyElementsMessage << '\n'
+            << runnerUsageLine() << "\nTry 'quorvex-run --help'.\n";
+        return runnerInputRefused;
     }
     if (isHistoryCommand(options))
         return runHistoryCommand(options, out, err);
@@ -189,18 +196,24 @@ int runQuorvexRun(std::span<const std::string_view> arguments, std::ostream& out
         return refuse(err, *refusal);
 
     const auto n = static_cast<std::uint32_t>(inputs.elements);
-    if (const auto refusal = factorialSizeRefusal(n, platform::availableMemoryBytes()))
+    const std::uint64_t available = platform::availableMemoryBytes();
+    if (const auto refusal = factorialSizeRefusal(n, available))
         return refuse(err, *refusal);
-    std::optional<std::string> permutations = computePermutationCount(n, err, showProgress);
+    // A sweep's largest job has the most threads: this one.
+    if (const auto refusal =
+            threadCountRefusal(n, static_cast<std::uint32_t>(inputs.threads), available))
+        return refuse(err, *refusal);
+    std::optional<std::string> permutations =
+        computePermutationCount(n, err, showProgress, stopSignal);
     if (!permutations)
-        return fail(err, jobFailureText(outOfMemoryFailure));
+        return fail(err, jobFailureText(watch.stopped() ? stoppedFailure : outOfMemoryFailure));
 
     const CheckedInputs checked{n, static_cast<std::uint32_t>(inputs.threads),
                                 static_cast<std::uint32_t>(inputs.times),
                                 std::get<std::uint32_t>(warmups), std::move(*permutations)};
     try {
-        return options.sweep ? runSweep(options, checked, out, err, showProgress)
-                             : runJob(options, checked, processors, out, err, showProgress);
+        return options.sweep ? runSweep(options, checked, out, err, watch)
+                             : runJob(options, checked, processors, out, err, watch);
     } catch (const std::bad_alloc&) {
         // The reports hold N! and each worker's share in decimal; so does the sweep's own N!.
         return fail(err, jobFailureText(outOfMemoryFailure));

@@ -3,6 +3,7 @@
 #include "runner/RunnerArguments.h"
 #include "runner/RunnerOptions.h"
 
+#include <atomic>
 #include <iosfwd>
 #include <span>
 #include <string_view>
@@ -18,6 +19,9 @@
 // (RunnerReport), the CSV file and the chart (RunnerChart) are written and checked.
 
 // Runs the whole command: results on out, errors and (when showProgress) the progress on err.
-// Returns the exit status; a result that cannot be written is a failure.
+// Returns the exit status; a result that cannot be written is a failure. stopSignal, when
+// given, is set to a signal's number by a handler (SIGINT, SIGTERM): the count or the job in
+// progress is then stopped, the progress line erased, and the command fails with the stopped
+// job's message; the caller then ends itself by that signal.
 int runQuorvexRun(std::span<const std::string_view> arguments, std::ostream& out, std::ostream& err,
-                  bool showProgress);
+                  bool showProgress, const std::atomic<int>* stopSignal = nullptr);

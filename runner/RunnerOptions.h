@@ -25,6 +25,7 @@ struct RunnerOptions {
     std::optional<std::string> chart;     // with sweep: the speedup chart, a .png or .svg file
     HistoryOptions history; // --save, --history, --show, --compare, ... (HistoryCommands.h)
     bool help = false;
+    bool version = false;
 };
 
 // Exit statuses.

@@ -1,8 +1,12 @@
 #include "app/chart/ChartFiles.h"
 
 #include "app/chart/SpeedupChart.h"
+#include "platform/OutputFile.h"
 
 #include <QApplication>
+#include <QBuffer>
+#include <QByteArray>
+#include <QFile>
 #include <QChart>
 #include <QGraphicsLayout>
 #include <QGraphicsScene>
@@ -11,6 +15,7 @@
 #include <QSvgGenerator>
 
 #include <memory>
+#include <string_view>
 
 namespace {
 
@@ -33,12 +38,13 @@ void drawChart(QChart& chart, QPainter& painter, const QRectF& target, QSize siz
         scene->removeItem(&chart); // the chart goes back to its owner, not with the scene
 }
 
-} // namespace
-
-std::optional<QString> saveChart(QChart& chart, const QString& path, QSize size) {
-    if (chart.scene() != nullptr)
-        size = chart.size().toSize();
-    const QString suffix = path.section(QLatin1Char('.'), -1).toLower();
+// The chart as the bytes of a PNG or an SVG file. Drawn in memory first, so that the file
+// itself is written in one piece, and replaces the old one only when complete.
+std::optional<QByteArray> chartFileBytes(QChart& chart, const QString& suffix, QSize size) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    if (!buffer.open(QIODevice::WriteOnly))
+        return std::nullopt;
     if (suffix == QLatin1String("png")) {
         QImage image(size, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::white);
@@ -47,24 +53,48 @@ std::optional<QString> saveChart(QChart& chart, const QString& path, QSize size)
             painter.setRenderHint(QPainter::Antialiasing);
             drawChart(chart, painter, QRectF(QPointF(0, 0), size), size);
         }
-        if (!image.save(path, "PNG"))
-            return QStringLiteral("Could not write the chart to %1.").arg(path);
-        return std::nullopt;
+        if (!image.save(&buffer, "PNG"))
+            return std::nullopt;
+        return bytes;
     }
-    if (suffix == QLatin1String("svg")) {
-        QSvgGenerator svg;
-        svg.setFileName(path);
-        svg.setSize(size);
-        svg.setViewBox(QRect(QPoint(0, 0), size));
-        svg.setTitle(chart.title());
-        QPainter painter;
-        if (!painter.begin(&svg))
-            return QStringLiteral("Could not write the chart to %1.").arg(path);
-        drawChart(chart, painter, QRectF(QPointF(0, 0), size), size);
-        painter.end();
+    QSvgGenerator svg;
+    svg.setOutputDevice(&buffer);
+    svg.setSize(size);
+    svg.setViewBox(QRect(QPoint(0, 0), size));
+    svg.setTitle(chart.title());
+    QPainter painter;
+    if (!painter.begin(&svg))
         return std::nullopt;
-    }
-    return QStringLiteral("A chart file must end in .png or .svg: %1").arg(path);
+    drawChart(chart, painter, QRectF(QPointF(0, 0), size), size);
+    // The generator reports no failure of its own: a document it finished ends with its tag.
+    if (!painter.end() || !bytes.trimmed().endsWith("</svg>"))
+        return std::nullopt;
+    return bytes;
+}
+
+} // namespace
+
+std::optional<QString> writeChartFile(QChart& chart, const QString& path, QSize size) {
+    if (chart.scene() != nullptr)
+        size = chart.size().toSize();
+    const QString suffix = path.section(QLatin1Char('.'), -1).toLower();
+    if (suffix != QLatin1String("png") && suffix != QLatin1String("svg"))
+        return QStringLiteral("A chart file must end in .png or .svg");
+    const std::optional<QByteArray> bytes = chartFileBytes(chart, suffix, size);
+    if (!bytes)
+        return QStringLiteral("The chart could not be drawn");
+    if (const auto error = platform::replaceFile(QFile::encodeName(path).toStdString(),
+                                                 std::string_view(bytes->data(),
+                                                                  static_cast<std::size_t>(
+                                                                      bytes->size()))))
+        return QString::fromLocal8Bit(error->c_str());
+    return std::nullopt;
+}
+
+std::optional<QString> saveChart(QChart& chart, const QString& path, QSize size) {
+    if (const auto reason = writeChartFile(chart, path, size))
+        return QStringLiteral("Could not write the chart to %1: %2.").arg(path, *reason);
+    return std::nullopt;
 }
 
 ChartApplication::ChartApplication() {
@@ -87,5 +117,5 @@ std::optional<QString> writeSweepChart(const SweepResult& sweep, const QString& 
     SpeedupChart chart(maxThreads, speedupChartTitle(sweep.n, sweep.runs));
     for (const SweepRow& row : sweep.rows)
         chart.addPoint(row.threads, row.speedup);
-    return saveChart(*chart.chart(), path, size);
+    return writeChartFile(*chart.chart(), path, size);
 }

@@ -139,7 +139,12 @@ bool CQuorvexDlg::checkInputs(FindInputs& inputs) {
         return false;
     }
     const auto n = static_cast<std::uint32_t>(inputs.elements);
-    if (const std::optional<std::string> tooBig = factorialSizeRefusal(n, availableMemory())) {
+    const std::uint64_t available = availableMemory();
+    const auto threads = static_cast<std::uint32_t>(inputs.threads);
+    std::optional<std::string> tooBig = factorialSizeRefusal(n, available);
+    if (!tooBig)
+        tooBig = threadCountRefusal(n, threads, available);
+    if (tooBig) {
         window.messageBox(*tooBig, errorCaption, MessageBoxButtons::ok);
         return false;
     }

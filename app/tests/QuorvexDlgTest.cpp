@@ -272,6 +272,19 @@ TEST_F(MainDialog, ImpossibleSizeIsRefusedBeforeCounting) {
     EXPECT_TRUE(window.waits.empty());
 }
 
+TEST_F(MainDialog, ThreadsThatCannotFitAreRefusedBeforeCounting) {
+    dialog.launchJob = failOnLaunch;
+    dialog.computeCount = failOnCount;
+    dialog.availableMemory = [] { return std::uint64_t{64} << 20; }; // 64 MiB
+    typeInputs("5", "1", false, "100000");
+    EXPECT_FALSE(dialog.ValidateAndConfirm());
+    ASSERT_EQ(window.boxes.size(), 1u);
+    EXPECT_EQ(std::optional<std::string>(window.boxes[0].text),
+              threadCountRefusal(5, 100000, 64u << 20));
+    EXPECT_TRUE(window.boxes[0].text.starts_with("100000 threads need about "));
+    EXPECT_EQ(window.boxes[0].caption, std::optional<std::string>("Error"));
+}
+
 TEST_F(MainDialog, ScalingChartTakesTheCheckedBoxesAndLeavesFindsMembers) {
     dialog.launchJob = failOnLaunch;
     dialog.computeCount = failOnCount;

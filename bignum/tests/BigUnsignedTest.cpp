@@ -363,3 +363,17 @@ TEST(BigUnsignedTo, DigitFitsUpTo65535) {
     expectThrowsText([] { (void)number({0x80000000u}).to<std::int32_t>(); }, tooBig);
     EXPECT_EQ(number({maxBlock}).to<std::uint32_t>(), maxBlock);
 }
+
+// The wide types take every value that fits, whatever its number of blocks.
+TEST(BigUnsignedTo, WideTypesTakeEveryValueThatFits) {
+    constexpr const char* tooBig =
+        "BigUnsigned::to<Primitive>: Value is too big to fit in the requested type";
+    EXPECT_EQ(number({maxBlock}).to<std::uint64_t>(), 0xFFFFFFFFu);         // 2^32 - 1
+    EXPECT_EQ(number({0, 1}).to<std::uint64_t>(), 0x100000000u);            // 2^32
+    EXPECT_EQ(number({5, 7}).to<std::uint64_t>(), 0x700000005u);
+    EXPECT_EQ(number({maxBlock, maxBlock}).to<std::uint64_t>(), UINT64_MAX); // 2^64 - 1
+    expectThrowsText([] { (void)number({0, 0, 1}).to<std::uint64_t>(); }, tooBig); // 2^64
+    EXPECT_EQ(number({maxBlock, 0x7FFFFFFFu}).to<std::int64_t>(), INT64_MAX);
+    expectThrowsText([] { (void)number({0, 0x80000000u}).to<std::int64_t>(); }, tooBig);
+    expectThrowsText([] { (void)number({0, 1}).to<std::uint32_t>(); }, tooBig);
+}

@@ -11,6 +11,7 @@
 #include "platform/Event.h"
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -30,8 +31,9 @@ std::uint32_t chosenBarrier = 0;
 bool refusing = false;
 int thisRank = -1;
 
-bool refusedStart(platform::ThreadProc proc, void* parameter) {
-    return !refusing && startWorkerThread(proc, parameter);
+// A refusal as a thread limit gives it.
+int refusedStart(platform::ThreadProc proc, void* parameter) {
+    return refusing ? EAGAIN : startWorkerThread(proc, parameter);
 }
 
 void beforeBarrier(int rank, std::uint32_t index) {

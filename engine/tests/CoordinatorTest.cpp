@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -137,6 +138,7 @@ struct FakePlatform {
     std::vector<std::uint32_t> clockReadings; // given out in order; the real clock after them
     int refuseEventAt = -1;                   // 0-based call that fails
     int refuseThreadAt = -1;
+    int refuseThreadWith = EAGAIN; // the refusal's errno, as the system gives it
     int throwEventAt = -1; // 0-based call that throws std::bad_alloc
     int throwThreadAt = -1;
     bool throwInPartition = false;
@@ -227,17 +229,17 @@ CoordinatorServices fakeServices(FakePlatform& fake) {
     services.startWorker = [&fake](platform::ThreadProc, void* parameter) {
         const int call = fake.threadCalls++;
         if (call == fake.refuseThreadAt)
-            return false;
+            return fake.refuseThreadWith;
         if (call == fake.throwThreadAt)
             throw std::bad_alloc();
         auto* task = static_cast<RangeTask*>(parameter);
         fake.startedTasks.push_back(task);
         fake.startedRanges.emplace_back(u64From(task->first), u64From(task->last));
         auto start = std::make_unique<WorkerStart>(WorkerStart{&fake, task});
-        if (!startWorkerThread(fakeWorker, start.get()))
-            return false;
+        if (const int refused = startWorkerThread(fakeWorker, start.get()))
+            return refused;
         start.release(); // the worker's now
-        return true;
+        return 0;
     };
     services.waitForAll = [&fake](const platform::EventHandle* events, std::size_t count) {
         fake.waitCounts.push_back(count);
@@ -375,7 +377,16 @@ TEST_F(Coordinator, RefusedTimerPeriodSkipsTheJobButStillCompletes) {
 // started (they read their records until they signal); every event created is closed, the job
 // comes back once and is not reported as measured. Four workers a run.
 TEST(CoordinatorFailure, EndsTheJobAfterTheStartedWorkersWithOneCompletion) {
-    enum What { refuseEvent, refuseThread, throwEvent, throwThread, workerOom, cancelAt, records };
+    enum What {
+        refuseEvent,
+        refuseThread,
+        threadWithoutMemory,
+        throwEvent,
+        throwThread,
+        workerOom,
+        cancelAt,
+        records
+    };
     struct Row {
         const char* what;
         What how;
@@ -398,6 +409,7 @@ TEST(CoordinatorFailure, EndsTheJobAfterTheStartedWorkersWithOneCompletion) {
         {"thread refused inside the first run",          refuseThread, 2, 0, 1, thread,    {2},       2},
         {"thread refused in the last run",               refuseThread, 9, 0, 3, thread,    {4, 4, 1}, 9},
         {"thread refused in a warm-up",                  refuseThread, 1, 1, 2, thread,    {1},       1},
+        {"no memory for a worker's stack",               threadWithoutMemory, 2, 0, 1, memory, {2},  2},
         {"no memory for an event",                       throwEvent,   5, 0, 2, memory,    {4, 1},    5},
         {"no memory to start a worker",                  throwThread,  2, 0, 1, memory,    {2},       2},
         {"a worker out of memory in the second run",     workerOom,    6, 0, 3, memory,    {4, 4},    8},
@@ -416,6 +428,10 @@ TEST(CoordinatorFailure, EndsTheJobAfterTheStartedWorkersWithOneCompletion) {
             break;
         case refuseThread:
             recorded.refuseThreadAt = row.at;
+            break;
+        case threadWithoutMemory:
+            recorded.refuseThreadAt = row.at;
+            recorded.refuseThreadWith = ENOMEM;
             break;
         case throwEvent:
             recorded.throwEventAt = row.at;
@@ -460,18 +476,34 @@ TEST(CoordinatorFailure, CancelledBeforeTheJobStartsNoRun) {
     EXPECT_EQ(recorded.eventCalls, 0);
 }
 
-bool refuseThread(platform::ThreadProc, void*) {
-    return false;
+int refuseThread(platform::ThreadProc, void*) {
+    return EAGAIN;
+}
+int refuseThreadForMemory(platform::ThreadProc, void*) {
+    return ENOMEM;
 }
 
-// A coordinator thread that the system refuses: false, the job is released (a leak checker run
-// shows it if not) and the completion is never called.
+// A coordinator thread that the system refuses: false with the refusal's errno, the job is
+// released (a leak checker run shows it if not) and the completion is never called.
 TEST(LaunchBenchmark, RefusedCoordinatorThreadNeverCompletes) {
     CoordinatorServices refusing;
     refusing.startCoordinator = refuseThread;
     CountingCompletion completion;
-    EXPECT_FALSE(launchBenchmark(std::make_unique<BenchmarkJob>(), completion, nullptr, refusing));
+    int startError = 0;
+    EXPECT_FALSE(launchBenchmark(std::make_unique<BenchmarkJob>(), completion, nullptr, refusing,
+                                 &startError));
+    EXPECT_EQ(startError, EAGAIN);
     EXPECT_EQ(runBenchmark(std::make_unique<BenchmarkJob>(), nullptr, refusing), nullptr);
+    refusing.startCoordinator = refuseThreadForMemory;
+    EXPECT_EQ(runBenchmark(std::make_unique<BenchmarkJob>(), nullptr, refusing, &startError),
+              nullptr);
+    EXPECT_EQ(startError, ENOMEM);
+}
+
+TEST(LaunchBenchmark, ARefusedStartReadsAsItsCause) {
+    EXPECT_STREQ(threadStartFailureFor(ENOMEM), "Not enough memory for the job.");
+    EXPECT_STREQ(threadStartFailureFor(EAGAIN), "Could not start a worker thread.");
+    EXPECT_STREQ(threadStartFailureFor(EINVAL), "Could not start a worker thread.");
 }
 
 } // namespace

@@ -94,4 +94,36 @@ TEST(FactorialSize, RefusalGivesTheDigitsAndTheMemory) {
                   " MiB of memory, more than the 8 MiB available.");
 }
 
+// The threads' memory: a few KiB a worker for a small n!, three n!-sized numbers each for a large
+// one; refused exactly above what is available, in the N!'s refusal's words.
+TEST(ThreadsSize, RefusedJustAboveWhatIsAvailable) {
+    struct Row {
+        std::uint32_t n, threads;
+        std::uint64_t atLeast, atMost; // bytes
+    };
+    const Row rows[] = {
+        {5, 1, 4 * 1024, 64 * 1024},
+        {5, 30000, 30000ull * 4 * 1024, 30000ull * 64 * 1024},
+        {100000, 1000, 1000ull * 3 * 47398 * 4, 1000ull * (3 * 47398 * 4 + 4 * 1024 * 1024)},
+        {5, 4294967295u, 4294967295ull * 4 * 1024, UINT64_MAX},
+        {4294967295u, 4294967295u, UINT64_MAX, UINT64_MAX}, // beyond 2^64: the largest count
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::to_string(row.n) + "! over " + std::to_string(row.threads));
+        const std::uint64_t needed = threadsBytesNeeded(row.n, row.threads);
+        EXPECT_GE(needed, row.atLeast);
+        EXPECT_LE(needed, row.atMost);
+        if (needed == UINT64_MAX)
+            continue;
+        EXPECT_EQ(threadCountRefusal(row.n, row.threads, needed), std::nullopt);
+        EXPECT_TRUE(threadCountRefusal(row.n, row.threads, needed - 1).has_value());
+    }
+    const std::uint64_t needed = threadsBytesNeeded(5, 16777216);
+    EXPECT_EQ(threadCountRefusal(5, 16777216, 6 * GiB),
+              "16777216 threads need about " + std::to_string((needed + MiB - 1) / MiB) +
+                  " MiB of memory, more than the 6144 MiB available.");
+    EXPECT_EQ(threadCountRefusal(5, 1, 0), "1 thread needs about 1 MiB of memory, more than the 0 "
+                                           "MiB available.");
+}
+
 } // namespace

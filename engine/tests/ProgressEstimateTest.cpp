@@ -6,15 +6,6 @@
 
 namespace {
 
-SweepRow rowOf(std::uint32_t threads, double medianRunUs, double speedup, double efficiency) {
-    SweepRow row;
-    row.threads = threads;
-    row.medianRunUs = medianRunUs;
-    row.speedup = speedup;
-    row.efficiency = efficiency;
-    return row;
-}
-
 TEST(ProgressEstimateTest, JobTimeLeftFromTheMeanRun) {
     const struct {
         std::uint64_t elapsedUs;
@@ -30,37 +21,36 @@ TEST(ProgressEstimateTest, JobTimeLeftFromTheMeanRun) {
             << c.runsDone << " of " << c.runs;
 }
 
-TEST(ProgressEstimateTest, SweepTimeLeftHoldsTheEfficiencySoFar) {
-    SweepResult sweep;
-    sweep.runs = 2;
-    sweep.warmups = 1;
-    sweep.threadCounts = {1, 2, 4, 8};
-    EXPECT_EQ(sweepRemainingUs(sweep), std::nullopt);
-
-    sweep.rows.push_back(rowOf(1, 8000, 1, 1));
-    // Ideal so far: 3 runs of 4000, 2000 and 1000 us.
-    EXPECT_EQ(sweepRemainingUs(sweep), 3u * (4000 + 2000 + 1000));
-
-    const SweepRow two = rowOf(2, 5000, 1.6, 0.8);
-    sweep.rows.push_back(two);
-    // At 80%: speedups 3.2 and 6.4 against 1.6 here, so 2500 and 1250 us a run.
-    EXPECT_EQ(sweepRemainingUs(sweep), 3u * (2500 + 1250));
-
-    sweep.rows.push_back(two);
-    sweep.rows.push_back(two);
-    EXPECT_EQ(sweepRemainingUs(sweep), 0u);
+SweepRow rowAt(std::uint32_t threads, double medianRunUs) {
+    SweepRow row;
+    row.threads = threads;
+    row.medianRunUs = medianRunUs;
+    return row;
 }
 
-// A machine on which threads made things slower: the estimate never takes a job for slower than
-// at one thread, however low the efficiency held.
-TEST(ProgressEstimateTest, SweepTimeLeftNoSlowerThanOneThread) {
-    SweepResult sweep;
-    sweep.runs = 2;
-    sweep.warmups = 1;
-    sweep.threadCounts = {1, 4, 8};
-    sweep.rows = {rowOf(1, 8000, 1, 1), rowOf(4, 20000, 0.4, 0.1)};
-    // At 10% held, 8 threads would be 0.8 times one: the estimate takes one thread's 8000 us.
-    EXPECT_EQ(sweepRemainingUs(sweep), 3u * 8000);
+// The growth of the last step, held: a sweep whose jobs get slower past the cores is told so.
+TEST(ProgressEstimateTest, SweepTimeLeftFollowsTheMeasuredGrowth) {
+    const struct {
+        const char* what;
+        std::vector<SweepRow> rows;
+        std::optional<std::uint64_t> left; // 3 runs a job (2 measured, 1 warm-up) at 4 and 8
+    } cases[] = {
+        {"no row: unknown", {}, std::nullopt},
+        {"one row: the growth unknown", {rowAt(1, 8000)}, std::nullopt},
+        {"ideal halving", {rowAt(1, 8000), rowAt(2, 4000)}, 3u * (2000 + 1000)},
+        {"slower with more threads", {rowAt(1, 1000), rowAt(2, 2000)}, 3u * (4000 + 8000)},
+        {"better than ideal held at ideal", {rowAt(1, 8000), rowAt(2, 1000)}, 3u * (500 + 250)},
+        {"too quick to time", {rowAt(1, 0), rowAt(2, 0)}, 0u},
+        {"every job done", {rowAt(1, 8), rowAt(2, 4), rowAt(4, 2), rowAt(8, 1)}, 0u},
+    };
+    for (const auto& c : cases) {
+        SweepResult sweep;
+        sweep.runs = 2;
+        sweep.warmups = 1;
+        sweep.threadCounts = {1, 2, 4, 8};
+        sweep.rows = c.rows;
+        EXPECT_EQ(sweepRemainingUs(sweep), c.left) << c.what;
+    }
 }
 
 } // namespace

@@ -27,6 +27,14 @@ TEST(EscapedArgument, TextPassesAndEverythingThatCouldDriveATerminalIsEscaped) {
         {"overlong form of '/'",         "\xc0\xaf",                "\\xc0\\xaf"},
         {"UTF-16 surrogate",             "\xed\xa0\x80",            "\\xed\\xa0\\x80"},
         {"beyond U+10FFFF",              "\xf4\x90\x80\x80",        "\\xf4\\x90\\x80\\x80"},
+        {"last C0 control, unit separator", "a\x1f" "b",           "a\\x1fb"},
+        {"last C1 control",              "\xc2\x9f",               "\\xc2\\x9f"},
+        {"first character after C1",     "\xc2\xa0",               "\xc2\xa0"},
+        {"right-to-left override",       "5\xe2\x80\xae" "1",       "5\\u{202e}1"},
+        {"marks and isolates",           "\xe2\x80\x8e\xe2\x80\x8f\xe2\x81\xa6\xe2\x81\xa9", "\\u{200e}\\u{200f}\\u{2066}\\u{2069}"},
+        {"embedding, then what follows", "\xe2\x80\xaa\xe2\x80\xaf", "\\u{202a}\xe2\x80\xaf"},
+        {"line and paragraph separators", "\xe2\x80\xa8\xe2\x80\xa9", "\\u{2028}\\u{2029}"},
+        {"byte order mark, a tag",       "\xef\xbb\xbf\xf3\xa0\x80\x81", "\\u{feff}\\u{e0001}"},
     };
     // clang-format on
     for (const Row& row : rows)

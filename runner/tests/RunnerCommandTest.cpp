@@ -2,10 +2,12 @@
 #include "runner/tests/RunInProcess.h"
 
 #include "platform/Processors.h"
+#include "quorvex/Version.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdio>
@@ -38,7 +40,10 @@ struct ArgumentRow {
 
 // clang-format off
 const ArgumentRow refusedRows[] = {
-    {"missing --elements is the empty N box",  {},                                   "quorvex-run: The number of N elements is empty!\n"},
+    {"no arguments: the empty N box, and how", {},                                   "quorvex-run: The number of N elements is empty!\n"
+                                                                                     "Usage: quorvex-run --elements N [--threads T] [--runs R] [--warmup K] [--json]\n"
+                                                                                     "                   [--details] [--export-csv FILE] [--sweep [--chart FILE]]\n"
+                                                                                     "Try 'quorvex-run --help'.\n"},
     {"empty --elements",                       {"--elements", ""},                   "quorvex-run: The number of N elements is empty!\n"},
     {"missing N hides zero runs",              {"--runs", "0"},                      "quorvex-run: The number of N elements is empty!\n"},
     {"empty --runs",                           {"-n", "5", "-r", ""},                "quorvex-run: The number of times to run, is empty!\n"},
@@ -62,6 +67,11 @@ const ArgumentRow refusedRows[] = {
     {"unknown option with a bell",             {"-n", "5", "--f\aast"},              "quorvex-run: unknown option \"--f\\x07ast\"\nTry 'quorvex-run --help'.\n"},
     {"stray argument",                         {"5"},                                "quorvex-run: unexpected argument \"5\"\nTry 'quorvex-run --help'.\n"},
     {"stray line feed",                        {"-n5", "\n"},                        "quorvex-run: unexpected argument \"\\n\"\nTry 'quorvex-run --help'.\n"},
+    {"a flag given 0",                         {"-n", "5", "--json=0"},              "quorvex-run: --json takes no value\nTry 'quorvex-run --help'.\n"},
+    {"a flag given yes",                       {"-n", "5", "--details=yes"},         "quorvex-run: --details takes no value\nTry 'quorvex-run --help'.\n"},
+    {"a flag given false",                     {"-n", "5", "--sweep=false"},         "quorvex-run: --sweep takes no value\nTry 'quorvex-run --help'.\n"},
+    {"help with an unknown option",            {"-h", "--bogus"},                    "quorvex-run: unknown option \"--bogus\"\nTry 'quorvex-run --help'.\n"},
+    {"-- ends the options",                    {"-n", "5", "--", "-t", "2"},         "quorvex-run: unexpected argument \"-t\"\nTry 'quorvex-run --help'.\n"},
     {"chart without a sweep",                  {"-n", "5", "--chart", "a.png"},      "quorvex-run: --chart needs --sweep\nTry 'quorvex-run --help'.\n"},
     {"warm-ups not a number",                  {"-n", "5", "--warmup", "2x"},        "quorvex-run: --warmup: \"2x\" is not a number\n"},
     {"empty warm-ups",                         {"-n", "5", "--warmup="},             "quorvex-run: --warmup: \"\" is not a number\n"},
@@ -92,25 +102,44 @@ TEST(RunnerArguments, HelpDescribesTheOptions) {
         EXPECT_TRUE(outcome.out.starts_with("Usage: quorvex-run --elements N")) << outcome.out;
         for (const char* option :
              {"--elements N", "--threads T", "--runs R", "--json", "--warmup K", "--details",
-              "--export-csv FILE", "--sweep", "--chart FILE"})
+              "--export-csv FILE", "--sweep", "--chart FILE", "--version"})
             EXPECT_NE(outcome.out.find(option), std::string::npos) << option;
     }
 }
 
-// N! too big for the memory there is: refused before anyone computes it.
+TEST(RunnerArguments, VersionIsTheProgramsNameAndVersion) {
+    const Outcome outcome = run({"--version"});
+    EXPECT_EQ(outcome.status, runnerSucceeded);
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_EQ(outcome.out, std::string("quorvex-run ") + quorvexVersionText + "\n");
+}
+
+// N! too big for the memory there is, or the threads' records and stacks: refused before
+// anyone computes or starts anything.
 TEST(RunnerArguments, SizeThatCannotFitIsRefusedBeforeTheCount) {
     const Outcome outcome = run({"-n", "2147483647", "-t", "1"});
     EXPECT_EQ(outcome.status, runnerInputRefused);
     EXPECT_TRUE(outcome.err.starts_with("quorvex-run: N! has about 19")) << outcome.err;
     EXPECT_NE(outcome.err.find(" digits: computing it needs about "), std::string::npos);
     EXPECT_EQ(outcome.out, "");
+
+    for (const std::vector<std::string_view>& arguments :
+         {std::vector<std::string_view>{"-n", "5", "-t", "2147483647"},
+          {"-n", "5", "-t", "2147483647", "--sweep"}}) {
+        const Outcome threads = run(arguments);
+        EXPECT_EQ(threads.status, runnerInputRefused);
+        EXPECT_TRUE(threads.err.starts_with("quorvex-run: 2147483647 threads need about "))
+            << threads.err;
+        EXPECT_NE(threads.err.find(" MiB of memory, more than the "), std::string::npos);
+        EXPECT_EQ(threads.out, "");
+    }
 }
 
 TEST(RunnerRun, PrintsTheResultsText) {
     // Every spelling of the options: separate values, attached short values, --name=value.
     for (const std::vector<std::string_view>& arguments :
          {std::vector<std::string_view>{"-n", "7", "-t", "3", "-r", "2"},
-          {"-n7", "-t3", "-r2"},
+          {"-n7", "-t3", "-r2", "--"},
           {"--elements=7", "--threads", "3", "--runs=2"}}) {
         SCOPED_TRACE(arguments.front());
         const Outcome outcome = run(arguments);
@@ -193,17 +222,17 @@ TEST(RunnerProgram, UnwritableStandardOutputExitsOne) {
     }
 }
 
-// Memory that runs out, in the coordinator (the records of 2^31 - 1 workers) or around the
-// workers, ends the job as a reported failure: exit 1 with a message, never an abort.
+// Memory that runs out around the workers ends the job as a reported failure: exit 1 with a
+// message, never an abort. The records of 2^31 - 1 workers are refused before the job.
 TEST(RunnerProgram, MemoryLimitsAreReportedFailures) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "a sanitizer's runtime cannot live under an address-space limit";
 #endif
     const ProgramOutcome records =
         runShell("(ulimit -v 400000; \"$RUN\" -n 5 -t 2147483647 2>&1 >/dev/null)");
-    EXPECT_EQ(records.status, runnerJobFailed);
-    EXPECT_EQ(records.output,
-              "quorvex-run: The benchmark did not complete: Not enough memory for the job.\n");
+    EXPECT_EQ(records.status, runnerInputRefused); // refused before the job, by its size
+    EXPECT_TRUE(records.output.starts_with("quorvex-run: 2147483647 threads need about "))
+        << records.output;
 
     // Here the stacks and the allocator's arenas of the workers use up the address space.
     const ProgramOutcome workers =
@@ -211,6 +240,25 @@ TEST(RunnerProgram, MemoryLimitsAreReportedFailures) {
     EXPECT_EQ(workers.status, runnerJobFailed);
     EXPECT_EQ(workers.output,
               "quorvex-run: The benchmark did not complete: Not enough memory for the job.\n");
+
+    // A data limit refuses the coordinator's own stack: memory too, not a thread limit.
+    const ProgramOutcome data = runShell("(ulimit -d 8192; \"$RUN\" -n 9 -t 1 2>&1 >/dev/null)");
+    EXPECT_EQ(data.status, runnerJobFailed);
+    EXPECT_EQ(data.output,
+              "quorvex-run: The benchmark did not complete: Not enough memory for the job.\n");
+}
+
+// A limit on threads (here the per-user one, for a user with no other processes) is told as a
+// refused thread, not as memory.
+TEST(RunnerProgram, ThreadLimitIsAThreadFailure) {
+    if (geteuid() != 0 || runShell("command -v setpriv bash >/dev/null").status != 0)
+        GTEST_SKIP() << "needs root and setpriv, to run as a user with no other processes";
+    const ProgramOutcome limited =
+        runShell("setpriv --reuid 65534 --regid 65534 --clear-groups bash -c "
+                 "'ulimit -u 30; \"$0\" -n 12 -t 64 2>&1 >/dev/null' \"$RUN\"");
+    EXPECT_EQ(limited.status, runnerJobFailed);
+    EXPECT_EQ(limited.output,
+              "quorvex-run: The benchmark did not complete: Could not start a worker thread.\n");
 }
 
 } // namespace

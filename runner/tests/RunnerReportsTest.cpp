@@ -2,6 +2,9 @@
 #include "runner/tests/RunInProcess.h"
 
 #include "app/report/tests/SchemaCheck.h"
+#include "platform/Clock.h"
+#include "runner/Progress.h"
+#include "engine/JobMonitor.h"
 #include "engine/Launch.h"
 #include "engine/RunStatistics.h"
 #include "engine/tests/TimingChecks.h"
@@ -10,7 +13,9 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdint>
+#include <optional>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -143,14 +148,60 @@ TEST(RunnerReports, ExportCsvWritesARowPerRunOrAFailure) {
     ASSERT_EQ(sweepRows.size(), 5u);
     EXPECT_TRUE(sweepRows[0].starts_with("threads,median_run_us,")) << sweepRows[0];
     EXPECT_TRUE(sweepRows[4].starts_with("6,")) << sweepRows[4];
+}
 
-    // The results still reach standard output; the file that could not be written fails the run.
-    const std::string nowhere = (folder.path() / "missing" / "runs.csv").string();
-    const Outcome refused = run({"-n", "5", "-t", "2", "--export-csv", nowhere});
-    EXPECT_EQ(refused.status, 1);
-    EXPECT_TRUE(refused.out.starts_with("N: 5,\n"));
-    EXPECT_EQ(refused.err, "quorvex-run: could not write the CSV file \"" + nowhere +
-                               "\": No such file or directory\n");
+// Every output file that cannot be written fails the run with the system's reason, and leaves
+// its target as it was: no empty or partial file, no temporary file beside it.
+TEST(RunnerReports, FilesThatCannotBeWrittenFailAndLeaveTheTargetAsItWas) {
+    namespace fs = std::filesystem;
+    struct Kind {
+        const char* option;
+        const char* suffix;
+        const char* what;
+    };
+    std::vector<Kind> kinds = {{"--export-csv", "csv", "CSV file"}};
+#ifdef QUORVEX_RUNNER_CHARTS
+    kinds.push_back({"--chart", "png", "chart file"});
+    kinds.push_back({"--chart", "svg", "chart file"});
+#endif
+    struct Place {
+        const char* what;
+        const char* name; // the target's name in the folder, without its suffix
+        const char* reason;
+    };
+    std::vector<Place> places = {{"a full device", "full", "No space left on device"},
+                                 {"a missing folder", "missing/file", "No such file or directory"},
+                                 {"a directory", "folder", "Is a directory"}};
+    if (geteuid() != 0) // a read-only folder binds everyone but root
+        places.push_back({"a read-only folder", "locked/kept", "Permission denied"});
+
+    for (const Kind& kind : kinds) {
+        TemporaryFolder folder;
+        const fs::path& base = folder.path();
+        const std::string suffix = std::string(".") + kind.suffix;
+        fs::create_symlink("/dev/full", base / ("full" + suffix));
+        fs::create_directory(base / ("folder" + suffix));
+        fs::create_directory(base / "locked");
+        { std::ofstream(base / "locked" / ("kept" + suffix)) << "kept"; }
+        fs::permissions(base / "locked", fs::perms::owner_write, fs::perm_options::remove);
+
+        for (const Place& place : places) {
+            SCOPED_TRACE(std::string(kind.suffix) + " in " + place.what);
+            const std::string path = (base / (place.name + suffix)).string();
+            const Outcome outcome = run({"-n", "5", "-t", "2", "--sweep", kind.option, path});
+            EXPECT_EQ(outcome.status, 1);
+            EXPECT_TRUE(outcome.out.starts_with("Scaling sweep of N = 5 ")); // the results still
+            EXPECT_EQ(outcome.err, "quorvex-run: could not write the " + std::string(kind.what) +
+                                       " \"" + path + "\": " + place.reason + "\n");
+        }
+        EXPECT_EQ(fs::read_symlink(base / ("full" + suffix)), "/dev/full");
+        EXPECT_TRUE(fs::is_directory(base / ("folder" + suffix)));
+        EXPECT_FALSE(fs::exists(base / "missing"));
+        EXPECT_EQ(fileText(base / "locked" / ("kept" + suffix)), "kept");
+        EXPECT_EQ(std::distance(fs::directory_iterator(base), {}), 3);
+        EXPECT_EQ(std::distance(fs::directory_iterator(base / "locked"), {}), 1);
+        fs::permissions(base / "locked", fs::perms::owner_write, fs::perm_options::add);
+    }
 }
 
 struct SweepRow {
@@ -208,21 +259,18 @@ TEST(RunnerReports, SweepDetailsCompareElapsedWithTheJobs) {
     EXPECT_NE(outcome.out.find("\nMachine:\n  CPU model: "), std::string::npos);
 }
 
-// What a person on a terminal sees on standard error: each job's runs with their times and the
-// time left, on one line rewritten in place; the results on standard output stay as they are.
-TEST(RunnerReports, ProgressShowsRunsTimesAndTheTimeLeft) {
+// What a person on a terminal sees on standard error: each job's run on one line rewritten in
+// place, erased before the results; the results on standard output stay as they are.
+TEST(RunnerReports, ProgressShowsTheRunAndIsErasedBeforeTheResults) {
     std::ostringstream out;
     std::ostringstream err;
     const std::vector<std::string_view> job = {"-n", "7", "-t", "2", "-r", "3", "--warmup", "1"};
     ASSERT_EQ(runQuorvexRun(job, out, err, true), 0) << err.str();
     EXPECT_TRUE(out.str().starts_with("N: 7,\n"));
     const std::string line = err.str();
-    EXPECT_TRUE(line.starts_with("\rRuns finished: 0 of 3 (1 warm-up first)\033[K\r"
-                                 "Runs finished: 1 of 3, last run "))
-        << line;
-    EXPECT_NE(line.find(" ms, about "), std::string::npos) << line;
-    EXPECT_NE(line.find(" left\033[K\rRuns finished: 3 of 3, last run "), std::string::npos);
-    EXPECT_TRUE(line.ends_with(" ms\033[K\n")) << line;
+    EXPECT_TRUE(line.starts_with("\rWarm-up 1 of 1 (0%), 0.0 s elapsed\033[K")) << line;
+    EXPECT_TRUE(line.ends_with("\033[K\r\033[K")) << line;
+    EXPECT_EQ(line.find('\n'), std::string::npos);
 
     std::ostringstream sweepOut;
     std::ostringstream sweepErr;
@@ -230,14 +278,76 @@ TEST(RunnerReports, ProgressShowsRunsTimesAndTheTimeLeft) {
     ASSERT_EQ(runQuorvexRun(sweep, sweepOut, sweepErr, true), 0) << sweepErr.str();
     EXPECT_TRUE(sweepOut.str().starts_with("Scaling sweep of N = 6 "));
     const std::string lines = sweepErr.str();
-    for (const char* part :
-         {"\r1 thread (job 1 of 3): Runs finished: 0 of 2\033[K",
-          "\r1 thread (job 1 of 3): Runs finished: 1 of 2, last run ",
-          // From the second job on, the estimate covers the rest of the sweep from the start.
-          "\r2 threads (job 2 of 3): Runs finished: 0 of 2, about ",
-          "\r3 threads (job 3 of 3): Runs finished: 2 of 2, last run "})
+    for (const char* part : {"\r1 thread (job 1 of 3): Run 1 of 2 (0%), ",
+                             "\r2 threads (job 2 of 3): Run 1 of 2 (0%), ",
+                             "\r3 threads (job 3 of 3): Run 1 of 2 (0%), "})
         EXPECT_NE(lines.find(part), std::string::npos) << part << "\n" << lines;
-    EXPECT_TRUE(lines.ends_with(" ms\033[K\n")) << lines;
+    EXPECT_TRUE(lines.ends_with("\r\033[K")) << lines;
+}
+
+// The time left as the line shows it, driven by hand: from the plan before the job begins, the
+// warm-up's time counted as a run's, counting down between changes, the workers' share of a
+// run, and no figure once the job goes slower than the estimate.
+TEST(RunnerReports, ProgressLineCountsDown) {
+    std::ostringstream err;
+    {
+        RunProgressLine line(err);
+        const std::uint64_t t0 = platform::steadyMicroseconds();
+        line.start(3, 1);
+        const auto shows = [&](const JobMonitor::Snapshot& progress, std::uint64_t atUs) {
+            err.str("");
+            line.update(progress, t0 + atUs);
+            return err.str();
+        };
+        // clang-format off
+        EXPECT_EQ(shows({}, 50'000),                          "\rWarm-up 1 of 1 (0%), 0.0 s elapsed\033[K");
+        EXPECT_EQ(shows({1, 1, 3, 0, 0.0}, 20'050'000),       "\rRun 1 of 3 (25%), 20 s elapsed, about 1 min 00 s left\033[K");
+        EXPECT_EQ(shows({1, 1, 3, 0, 0.0}, 30'050'000),       "\rRun 1 of 3 (25%), 30 s elapsed, about 50 s left\033[K");
+        EXPECT_EQ(shows({1, 1, 3, 0, 0.5}, 32'050'000),       "\rRun 1 of 3 (38%), 32 s elapsed, about 53 s left\033[K");
+        EXPECT_EQ(shows({1, 1, 3, 0, 0.5}, 90'050'000),       "\rRun 1 of 3 (38%), 1 min 30 s elapsed\033[K");
+        EXPECT_EQ(shows({1, 1, 3, 3, 0.0}, 95'050'000),       "\rRun 3 of 3 (100%), 1 min 35 s elapsed\033[K");
+        // clang-format on
+        err.str("");
+    }
+    EXPECT_EQ(err.str(), "\r\033[K"); // erased as it goes
+}
+
+TEST(RunnerReports, JobTimeLeftFromTheRunsDone) {
+    struct Row {
+        const char* what;
+        JobMonitor::Snapshot progress;
+        std::uint64_t doneAtUs, nowUs;
+        std::optional<std::uint64_t> leftUs;
+    };
+    // clang-format off
+    const Row rows[] = {
+        {"nothing done yet",                        {0, 0, 2, 0, 0.0}, 0,          5'000'000,  std::nullopt},
+        {"the first run shares its time with the warm-ups", {2, 2, 2, 1, 0.0}, 9'000'000, 9'000'000, 3'000'000},
+        {"half of the only run",                    {0, 0, 1, 0, 0.5}, 5'000'000,  5'000'000,  5'000'000},
+        {"counting down",                           {0, 0, 2, 1, 0.0}, 10'000'000, 14'000'000, 6'000'000},
+        {"slower than the estimate",                {0, 0, 2, 1, 0.0}, 10'000'000, 25'000'000, std::nullopt},
+        {"all done",                                {1, 1, 2, 2, 0.0}, 10'000'000, 10'000'000, 0},
+    };
+    // clang-format on
+    for (const Row& row : rows)
+        EXPECT_EQ(jobTimeLeftUs(row.progress, row.doneAtUs, row.nowUs), row.leftUs) << row.what;
+}
+
+// A stop signal ends the count or the job at its next check, and the command with the stopped
+// job's text; the count of 3,000,000! would take many seconds.
+TEST(RunnerReports, StopSignalEndsTheJob) {
+    const std::atomic<int> stop{2};
+    for (const std::vector<std::string_view>& arguments :
+         {std::vector<std::string_view>{"-n", "9", "-t", "2", "-r", "3"},
+          {"-n", "7", "-t", "4", "--sweep"},
+          {"-n", "3000000", "-t", "1"}}) {
+        std::ostringstream out;
+        std::ostringstream err;
+        EXPECT_EQ(runQuorvexRun(arguments, out, err, true, &stop), 1);
+        EXPECT_TRUE(err.str().ends_with("quorvex-run: The benchmark did not complete: The "
+                                        "benchmark was stopped.\n"))
+            << err.str();
+    }
 }
 
 #ifdef QUORVEX_RUNNER_CHARTS
@@ -262,15 +372,11 @@ TEST(RunnerReports, ChartFilesWithoutADisplay) {
     EXPECT_NE(drawing.find("<svg"), std::string::npos);
     EXPECT_NE(drawing.find("</svg>"), std::string::npos);
 
-    // Other suffixes are refused before the sweep; a file that cannot be written after it.
+    // Other suffixes are refused before the sweep.
     const Outcome jpeg = run({"-n", "5", "--sweep", "--chart", "speedup.jpg"});
     EXPECT_EQ(jpeg.status, 2);
     EXPECT_EQ(jpeg.out, "");
     EXPECT_EQ(jpeg.err, "quorvex-run: --chart: \"speedup.jpg\" must end in .png or .svg\n");
-    const std::string nowhere = (folder.path() / "missing" / "speedup.png").string();
-    const Outcome unwritable = run({"-n", "5", "-t", "2", "--sweep", "--chart", nowhere});
-    EXPECT_EQ(unwritable.status, 1);
-    EXPECT_EQ(unwritable.err, "quorvex-run: Could not write the chart to " + nowhere + ".\n");
 }
 
 #else

@@ -72,9 +72,15 @@ TEST(ChartFilesTest, PngAndSvgWithoutADisplay) {
 TEST(ChartFilesTest, RefusesOtherSuffixesAndUnwritablePaths) {
     const SweepResult sweep = idealSweep(2);
     EXPECT_EQ(writeSweepChart(sweep, QStringLiteral("/tmp/speedup.jpg")),
-              QStringLiteral("A chart file must end in .png or .svg: /tmp/speedup.jpg"));
+              QStringLiteral("A chart file must end in .png or .svg"));
     EXPECT_EQ(writeSweepChart(sweep, QStringLiteral("/nonexistent/folder/speedup.png")),
-              QStringLiteral("Could not write the chart to /nonexistent/folder/speedup.png."));
+              QStringLiteral("No such file or directory"));
+    // The window's sentence names the file.
+    const ChartApplication application;
+    SpeedupChart chart(2);
+    EXPECT_EQ(saveChart(*chart.chart(), QStringLiteral("/nonexistent/folder/speedup.svg")),
+              QStringLiteral("Could not write the chart to /nonexistent/folder/speedup.svg: No "
+                             "such file or directory."));
 }
 
 TEST(ChartFilesTest, SpeedupAxisGrowsForPointsAboveTheIdealLine) {
