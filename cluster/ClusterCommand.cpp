@@ -6,6 +6,7 @@
 #include "bignum/DecimalText.h"
 #include "cluster/ClockSampling.h"
 #include "cluster/ClusterArguments.h"
+#include "cluster/ClusterHistory.h"
 #include "cluster/ClusterReport.h"
 #include "cluster/ClusterWorld.h"
 #include "cluster/LauncherCheck.h"
@@ -19,6 +20,7 @@
 #include "platform/Memory.h"
 #include "platform/Processors.h"
 #include "runner/EscapedText.h"
+#include "runner/MarkdownExport.h"
 #include "runner/Progress.h"
 #include "runner/RunnerArguments.h"
 #include "runner/RunnerOptions.h"
@@ -85,6 +87,8 @@ Verdict checkCommand(std::span<const std::string_view> arguments, int ranks, Che
     const RunnerOptions& options = job.options;
     if (options.sweep || options.chart)
         return refused("--sweep and --chart run on one machine: use quorvex-run for them");
+    if (const auto refusal = clusterHistoryCommandRefusal(options))
+        return refused(*refusal);
     if (const auto error = findMalformedNumber(options))
         return refused(*error);
     const auto processors = static_cast<std::int32_t>(platform::processorCount());
@@ -181,8 +185,10 @@ int writeReport(const CheckedJob& checked, ClusterJobRecords records,
     const platform::MachineInfo machine = platform::collectMachineInfo(startTime);
     const ResultReport report{figures.job, figures.processors, statistics, machine};
     const RunnerOptions& options = checked.options;
+    nlohmann::ordered_json result = resultJson(report);
+    nlohmann::ordered_json cluster = clusterJson(records, figures);
     if (options.json) {
-        out << clusterEnvelope(resultJson(report), clusterJson(records, figures)).dump() << '\n';
+        out << clusterEnvelope(result, cluster).dump() << '\n';
     } else {
         out << resultsText(resultsFieldsOf(figures.job, figures.processors), checked.permutations)
             << '\n'
@@ -198,6 +204,15 @@ int writeReport(const CheckedJob& checked, ClusterJobRecords records,
         if (const auto error = writeTextFile(*options.exportCsv, runsCsv(report)))
             status = fail(err, "could not write the CSV file \"" +
                                    escapedArgument(*options.exportCsv) + "\": " + *error);
+    }
+    if (!options.history.save && !options.history.exportMarkdown)
+        return status;
+    const std::string saved = savedClusterResult(std::move(result), std::move(cluster));
+    status = saveClusterResult(saved, options, err, status);
+    if (const auto& path = options.history.exportMarkdown) {
+        if (const auto error = writeTextFile(*path, resultMarkdown(saved)))
+            status = fail(err, "could not write the Markdown file \"" + escapedArgument(*path) +
+                                   "\": " + *error);
     }
     return status;
 }
