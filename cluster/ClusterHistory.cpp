@@ -44,8 +44,8 @@ std::optional<std::string> clusterHistoryCommandRefusal(const RunnerOptions& opt
     return "--history, --show, --compare and --forget run no job: use quorvex-run for them";
 }
 
-int saveClusterResult(const std::string& savedText, const RunnerOptions& options,
-                      std::ostream& err, int status) {
+int saveClusterResult(const std::string& savedText, const RunnerOptions& options, std::ostream& err,
+                      int status) {
     if (!options.history.save)
         return status;
     const auto path = history::historyPath();

@@ -27,5 +27,5 @@ std::optional<std::string> clusterHistoryCommandRefusal(const RunnerOptions& opt
 // After the results have been written with the given status, when --save asks: saves savedText
 // under --label in history::historyPath() and says its id on err. A save that fails makes the
 // status a failure; the results are out already.
-int saveClusterResult(const std::string& savedText, const RunnerOptions& options,
-                      std::ostream& err, int status);
+int saveClusterResult(const std::string& savedText, const RunnerOptions& options, std::ostream& err,
+                      int status);
