@@ -45,18 +45,22 @@ std::string clusterHelpText() {
     std::string text =
         "Usage: mpiexec [MPI options] quorvex-run-mpi --elements N [--threads T] [--runs R]\n"
         "                 [--warmup K] [--json] [--details] [--export-csv FILE]\n"
+        "                 [--save [--label TEXT]] [--export-markdown FILE]\n"
         "                 [--barrier-timeout S]\n"
         "\n"
         "Runs quorvex-run's job on every rank of an MPI job at once, as one job of\n"
         "ranks x T worker threads: rank r walks ranges r x T to r x T + T - 1 of the\n"
         "permutations cut into ranks x T ranges. Each run starts on every rank together,\n"
         "after a barrier; rank 0 prints the results, the runs and each rank's figures.\n"
+        "--save keeps the job in quorvex-run's history (on rank 0's host), with the\n"
+        "ranks' figures; quorvex-run --history, --show and --compare read it there.\n"
         "\n"
         "Cluster options:\n"
         "  --barrier-timeout S end the job when a rank has not reached a run's barrier\n"
         "                      S seconds after another did (default: 600)\n"
         "\n"
-        "The job's options, as quorvex-run takes them (--sweep and --chart excepted):\n";
+        "The job's options, as quorvex-run takes them (--sweep, --chart, --history,\n"
+        "--show, --compare and --forget excepted):\n";
     const std::string runner = runnerHelpText();
     const auto options = runner.find("Options:\n");
     text += options == std::string::npos ? runner : runner.substr(options + 9);

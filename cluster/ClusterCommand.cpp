@@ -6,6 +6,7 @@
 #include "bignum/DecimalText.h"
 #include "cluster/ClockSampling.h"
 #include "cluster/ClusterArguments.h"
+#include "cluster/ClusterHistory.h"
 #include "cluster/ClusterReport.h"
 #include "cluster/ClusterWorld.h"
 #include "cluster/LauncherCheck.h"
@@ -17,18 +18,17 @@
 #include "platform/Clock.h"
 #include "platform/MachineInfo.h"
 #include "platform/Memory.h"
+#include "platform/OutputFile.h"
 #include "platform/Processors.h"
 #include "runner/EscapedText.h"
+#include "runner/MarkdownExport.h"
 #include "runner/Progress.h"
 #include "runner/RunnerArguments.h"
 #include "runner/RunnerOptions.h"
 
 #include <array>
-#include <cerrno>
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <limits>
 #include <new>
 #include <optional>
@@ -85,6 +85,8 @@ Verdict checkCommand(std::span<const std::string_view> arguments, int ranks, Che
     const RunnerOptions& options = job.options;
     if (options.sweep || options.chart)
         return refused("--sweep and --chart run on one machine: use quorvex-run for them");
+    if (const auto refusal = clusterHistoryCommandRefusal(options))
+        return refused(*refusal);
     if (const auto error = findMalformedNumber(options))
         return refused(*error);
     const auto processors = static_cast<std::int32_t>(platform::processorCount());
@@ -152,19 +154,6 @@ std::optional<Verdict> agreeOnNumbers(const CheckedJob& job) {
                    "arguments");
 }
 
-std::optional<std::string> writeTextFile(const std::string& path, const std::string& text) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr)
-        return std::strerror(errno);
-    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    int error = written ? 0 : errno;
-    if (std::fclose(file) != 0 && error == 0)
-        error = errno;
-    if (!written || error != 0)
-        return std::strerror(error != 0 ? error : EIO);
-    return std::nullopt;
-}
-
 int fail(std::ostream& err, std::string_view message) {
     err << clusterProgramName << ": " << message << '\n';
     return runnerJobFailed;
@@ -181,8 +170,10 @@ int writeReport(const CheckedJob& checked, ClusterJobRecords records,
     const platform::MachineInfo machine = platform::collectMachineInfo(startTime);
     const ResultReport report{figures.job, figures.processors, statistics, machine};
     const RunnerOptions& options = checked.options;
+    nlohmann::ordered_json result = resultJson(report);
+    nlohmann::ordered_json cluster = clusterJson(records, figures);
     if (options.json) {
-        out << clusterEnvelope(resultJson(report), clusterJson(records, figures)).dump() << '\n';
+        out << clusterEnvelope(result, cluster).dump() << '\n';
     } else {
         out << resultsText(resultsFieldsOf(figures.job, figures.processors), checked.permutations)
             << '\n'
@@ -195,9 +186,18 @@ int writeReport(const CheckedJob& checked, ClusterJobRecords records,
     if (!out)
         status = fail(err, "could not write the results");
     if (options.exportCsv) {
-        if (const auto error = writeTextFile(*options.exportCsv, runsCsv(report)))
+        if (const auto error = platform::replaceFile(*options.exportCsv, runsCsv(report)))
             status = fail(err, "could not write the CSV file \"" +
                                    escapedArgument(*options.exportCsv) + "\": " + *error);
+    }
+    if (!options.history.save && !options.history.exportMarkdown)
+        return status;
+    const std::string saved = savedClusterResult(std::move(result), std::move(cluster));
+    status = saveClusterResult(saved, options, err, status);
+    if (const auto& path = options.history.exportMarkdown) {
+        if (const auto error = platform::replaceFile(*path, resultMarkdown(saved)))
+            status = fail(err, "could not write the Markdown file \"" + escapedArgument(*path) +
+                                   "\": " + *error);
     }
     return status;
 }

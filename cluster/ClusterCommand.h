@@ -17,8 +17,9 @@
 // its message. Each rank then runs the engine's job (runBenchmarkJob) with the services of
 // RankJob: its own stretch of the global split (GlobalSplit), every run behind a barrier
 // (RunBarriers). After the job the ranks' clocks are matched (ClockSampling), their records
-// gathered on rank 0 (RankRecord), and rank 0 writes the report (ClusterReport). A rank whose
-// job fails ends the whole job with MPI_Abort and its message.
+// gathered on rank 0 (RankRecord), and rank 0 writes the report (ClusterReport) and, with
+// --save, keeps the job in quorvex-run's history (ClusterHistory). A rank whose job fails ends
+// the whole job with MPI_Abort and its message.
 
 // Runs the whole command on this rank: MPI from start to end, the results (rank 0 only) on out,
 // errors on err, the progress (rank 0, when showProgress) on err. Returns the exit status.

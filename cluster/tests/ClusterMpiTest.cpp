@@ -185,6 +185,89 @@ TEST(ClusterJob, AFailingRankEndsTheJobWithItsMessage) {
     }
 }
 
+std::string fileText(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A folder of its own for a history, removed at the end.
+class TemporaryFolder {
+public:
+    TemporaryFolder()
+        : path_(std::filesystem::temp_directory_path() /
+                ("cluster_history_" + std::to_string(::getpid()))) {
+        std::filesystem::remove_all(path_);
+        std::filesystem::create_directories(path_);
+    }
+    ~TemporaryFolder() { std::filesystem::remove_all(path_); }
+    std::string file(const std::string& name) const { return (path_ / name).string(); }
+
+private:
+    std::filesystem::path path_;
+};
+
+TEST(ClusterJob, ASavedJobIsReadByTheRunnersHistoryWithItsClusterPart) {
+    const TemporaryFolder folder;
+    const std::string history = folder.file("history.sqlite");
+    const std::string inHistory = "env QUORVEX_HISTORY='" + history + "' ";
+    const Outcome saved =
+        run(inHistory + mpiexec + " " + QUORVEX_RUN_MPI + " -n 8 -t 2 -r 2 --json --save " +
+            "--label nodes --export-markdown '" + folder.file("cluster.md") + "'");
+    ASSERT_EQ(saved.status, 0) << saved.err;
+    EXPECT_NE(saved.err.find("quorvex-run-mpi: saved as result 1 in \"" + history + "\"\n"),
+              std::string::npos)
+        << saved.err;
+
+    // What --show --json gives back: the envelope's result and, last, its cluster member.
+    const auto envelope = nlohmann::ordered_json::parse(saved.out);
+    nlohmann::ordered_json expected = envelope["result"];
+    expected["cluster"] = envelope["cluster"];
+    const Outcome shown = run(inHistory + QUORVEX_RUN + " --show nodes --json");
+    ASSERT_EQ(shown.status, 0) << shown.err;
+    EXPECT_EQ(shown.out, expected.dump() + "\n");
+
+    const Outcome listed = run(inHistory + QUORVEX_RUN + " --history --json");
+    ASSERT_EQ(listed.status, 0) << listed.err;
+    const nlohmann::json entry = nlohmann::json::parse(listed.out).at(0);
+    EXPECT_EQ(entry["id"], 1);
+    EXPECT_EQ(entry["label"], "nodes");
+    EXPECT_EQ(entry["n"], 8);
+    EXPECT_EQ(entry["threads"], 6);
+    EXPECT_EQ(entry["runs"], 2);
+    EXPECT_EQ(entry["medianUs"], envelope["result"]["stats"]["runTimeUs"]["median"]);
+
+    const Outcome text = run(inHistory + QUORVEX_RUN + " --show 1 --export-markdown '" +
+                             folder.file("shown.md") + "'");
+    ASSERT_EQ(text.status, 0) << text.err;
+    EXPECT_TRUE(text.out.starts_with("N: 8,\nNumber of Threads: 6,\n")) << text.out;
+    EXPECT_EQ(fileText(folder.file("cluster.md")), fileText(folder.file("shown.md")));
+    EXPECT_EQ(run(inHistory + QUORVEX_RUN + " --compare 1 nodes").status, 0);
+}
+
+TEST(ClusterJob, ASaveThatFailsStillPrintsTheResultThenFails) {
+    const TemporaryFolder folder;
+    const std::string notHistory = folder.file("runs.csv");
+    std::ofstream(notHistory) << "run,time_us\n1,20\n";
+    const Outcome outcome = run("env QUORVEX_HISTORY='" + notHistory + "' " + mpiexec + " " +
+                                QUORVEX_RUN_MPI + " -n 8 -t 2 --save");
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_TRUE(outcome.out.starts_with("N: 8,\n")) << outcome.out;
+    EXPECT_NE(outcome.err.find("quorvex-run-mpi: the history \"" + notHistory +
+                               "\" is not a history (not an SQLite database); it was left as it "
+                               "is\n"),
+              std::string::npos)
+        << outcome.err;
+    EXPECT_EQ(fileText(notHistory), "run,time_us\n1,20\n");
+
+    const Outcome command = run(mpiexec + " " + QUORVEX_RUN_MPI + " --history");
+    EXPECT_EQ(command.status, 2);
+    EXPECT_EQ(command.out, "");
+    EXPECT_NE(command.err.find("quorvex-run-mpi: --history, --show, --compare and --forget run "
+                               "no job: use quorvex-run for them\n"),
+              std::string::npos)
+        << command.err;
+}
+
 TEST(ClusterJob, AProgramStartedByAnotherMpisLauncherRefuses) {
     // Another launcher's count in the environment, and a world of one: what such a start gives.
     const Outcome outcome = run(std::string("env PMI_SIZE=3 ") + QUORVEX_RUN_MPI + " -n 8 -t 2");
