@@ -281,9 +281,10 @@ void multiplyUnbalanced(Limb* r, const Limb* a, std::size_t na, const Limb* b, s
 
 } // namespace
 
-void multiplyLimbs(Limb* r, const Limb* a, std::size_t na, const Limb* b, std::size_t nb) {
+void multiplyLimbs(Limb* r, const Limb* a, std::size_t na, const Limb* b, std::size_t nb,
+                   const std::atomic<bool>* cancel) {
     if (a == b && na == nb) {
-        squareLimbs(r, a, na);
+        squareLimbs(r, a, na, cancel);
         return;
     }
     if (na < nb) {
@@ -295,24 +296,47 @@ void multiplyLimbs(Limb* r, const Limb* a, std::size_t na, const Limb* b, std::s
         return;
     }
     if (nb >= transformThreshold) {
-        multiplyByTransform(r, a, na, b, nb);
+        multiplyByTransform(r, a, na, b, nb, cancel);
         return;
     }
     const std::unique_ptr<Limb[]> scratch(new Limb[unbalancedScratch(na, nb) + 1]);
     multiplyUnbalanced(r, a, na, b, nb, scratch.get());
 }
 
-void squareLimbs(Limb* r, const Limb* a, std::size_t n) {
+void squareLimbs(Limb* r, const Limb* a, std::size_t n, const std::atomic<bool>* cancel) {
     if (n < karatsubaSquareThreshold) {
         squareBasecase(r, a, n);
         return;
     }
     if (n >= transformSquareThreshold) {
-        multiplyByTransform(r, a, n, a, n);
+        multiplyByTransform(r, a, n, a, n, cancel);
         return;
     }
     const std::unique_ptr<Limb[]> scratch(new Limb[balancedScratch(n, true) + 1]);
     multiplyBalanced(r, a, a, n, scratch.get());
+}
+
+} // namespace bignum::detail
+
+namespace bignum::detail {
+
+void multiplyLimbsInPieces(Limb* r, const Limb* a, std::size_t na, const Limb* b, std::size_t nb,
+                           std::size_t piece, Limb* temp, const std::atomic<bool>* cancel) {
+    if (na <= piece && nb <= piece) {
+        stopIfCancelled(cancel);
+        multiplyLimbs(r, a, na, b, nb, cancel);
+        return;
+    }
+    std::fill_n(r, na + nb, Limb{0});
+    for (std::size_t i = 0; i < na; i += piece) {
+        const std::size_t ai = std::min(piece, na - i);
+        for (std::size_t j = 0; j < nb; j += piece) {
+            stopIfCancelled(cancel);
+            const std::size_t bj = std::min(piece, nb - j);
+            multiplyLimbs(temp, a + i, ai, b + j, bj, cancel);
+            addLimbsInPlace(r + i + j, na + nb - i - j, temp, ai + bj);
+        }
+    }
 }
 
 } // namespace bignum::detail

@@ -76,9 +76,9 @@ struct Power {
 
 template <class Radix> class Converter {
 public:
-    Converter(Radix radix, DigitSink& sink)
+    Converter(Radix radix, DigitSink& sink, const std::atomic<bool>* cancel)
         : radix_(radix), chunkShift_(leadingZeros(radix.chunk)),
-          chunkDivisor_(radix.chunk << chunkShift_), sink_(sink) {}
+          chunkDivisor_(radix.chunk << chunkShift_), sink_(sink), cancel_(cancel) {}
 
     void run(const Block* x, Index length) {
         // Small values stay on the stack.
@@ -119,7 +119,7 @@ private:
             Power next;
             next.limbs.reset(new Limb[2 * n]);
             Limb* square = next.limbs.get();
-            multiplyLimbs(square, last.limbs.get(), n, last.limbs.get(), n);
+            multiplyLimbs(square, last.limbs.get(), n, last.limbs.get(), n, cancel_);
             std::size_t low = 0;
             while (square[low] == 0) {
                 ++low;
@@ -185,6 +185,7 @@ private:
     // remainder fills piece[0..split-1] and the quotient piece[split..length], where split is
     // P_level's length. The limb piece[length] above the piece is written.
     void divideAtLevel(Limb* piece, std::size_t length, std::size_t level) {
+        stopIfCancelled(cancel_);
         const Power& power = powers_[level];
         Limb* u = piece + power.zeroLimbs;
         const std::size_t n = length - power.zeroLimbs;
@@ -200,7 +201,8 @@ private:
             level + 1 == powers_.size() ? reciprocalPowerLimbs : reciprocalReusedPowerLimbs;
         if (power.significant >= crossover && quotientLimbs >= crossover) {
             divideLimbsByReciprocal(u, n + 1, power.limbs.get(), power.significant,
-                                    reciprocalOf(level), scratch_.get(), boundedPieceLimbs);
+                                    reciprocalOf(level), scratch_.get(), boundedPieceLimbs,
+                                    cancel_);
         } else {
             divideLimbsNormalised(u, n + 1, power.limbs.get(), power.significant, power.top);
         }
@@ -212,7 +214,7 @@ private:
         if (!power.reciprocal) {
             power.reciprocal.reset(new Limb[power.significant]);
             reciprocalLimbs(power.reciprocal.get(), power.limbs.get(), power.significant,
-                            scratch_.get(), boundedPieceLimbs);
+                            scratch_.get(), boundedPieceLimbs, cancel_);
         }
         return power.reciprocal.get();
     }
@@ -293,6 +295,7 @@ private:
     unsigned chunkShift_;
     LimbDivisor chunkDivisor_;
     DigitSink& sink_;
+    const std::atomic<bool>* cancel_;
     std::vector<Power> powers_;
     std::unique_ptr<Limb[]> scratch_;
     Digit buffer_[bufferSize];
@@ -301,14 +304,15 @@ private:
 
 } // namespace
 
-void convertToBase(const Block* x, Index length, Base base, DigitSink& sink) {
+void convertToBase(const Block* x, Index length, Base base, DigitSink& sink,
+                   const std::atomic<bool>* cancel) {
     if (length == 0) {
         return;
     }
     if (base == DecimalRadix::base) {
-        Converter<DecimalRadix>(DecimalRadix{}, sink).run(x, length);
+        Converter<DecimalRadix>(DecimalRadix{}, sink, cancel).run(x, length);
     } else {
-        Converter<AnyRadix>(AnyRadix(base), sink).run(x, length);
+        Converter<AnyRadix>(AnyRadix(base), sink, cancel).run(x, length);
     }
 }
 

@@ -13,23 +13,11 @@ inline std::size_t pieceScratchLimbs(std::size_t n, std::size_t piece) noexcept 
     return n > piece ? 2 * piece : 0;
 }
 
-// r[0..na+nb-1] := a * b like multiplyLimbs, with no single product beyond `piece` by `piece`
-// limbs; `temp` has pieceScratchLimbs limbs for the longer operand.
+// r[0..na+nb-1] := a * b with no single product beyond `piece` by `piece` limbs; `temp` has
+// pieceScratchLimbs limbs for the longer operand.
 void multiplyInPieces(Limb* r, const Limb* a, std::size_t na, const Limb* b, std::size_t nb,
-                      Limb* temp, std::size_t piece) {
-    if (na <= piece && nb <= piece) {
-        multiplyLimbs(r, a, na, b, nb);
-        return;
-    }
-    std::fill_n(r, na + nb, Limb{0});
-    for (std::size_t i = 0; i < na; i += piece) {
-        const std::size_t ai = std::min(piece, na - i);
-        for (std::size_t j = 0; j < nb; j += piece) {
-            const std::size_t bj = std::min(piece, nb - j);
-            multiplyLimbs(temp, a + i, ai, b + j, bj);
-            addLimbsInPlace(r + i + j, na + nb - i - j, temp, ai + bj);
-        }
-    }
+                      Limb* temp, std::size_t piece, const std::atomic<bool>* cancel) {
+    multiplyLimbsInPieces(r, a, na, b, nb, piece, temp, cancel);
 }
 
 // w[0..n-1] := floor((B^2n - 1 - d B^n) / d), with w[n] = 1 and w[n + 1] = 0: the exact
@@ -58,7 +46,7 @@ std::size_t approximateScratchLimbs(std::size_t n, std::size_t piece) noexcept {
 // error; as 2h exceeds n by a limb, the squared error stays below one unit and W is off only by
 // the truncations, so the errors do not grow from level to level.
 void approximateReciprocal(Limb* w, const Limb* d, std::size_t n, Limb* scratch,
-                           std::size_t piece) {
+                           std::size_t piece, const std::atomic<bool>* cancel) {
     if (n <= reciprocalBaseLimbs) {
         knuthReciprocal(w, d, n, scratch);
         return;
@@ -66,13 +54,13 @@ void approximateReciprocal(Limb* w, const Limb* d, std::size_t n, Limb* scratch,
     const std::size_t h = n / 2 + 1;
     const std::size_t l = n - h;
     Limb* const v = scratch; // h + 2 limbs
-    approximateReciprocal(v, d + l, h, v + h + 2, piece);
+    approximateReciprocal(v, d + l, h, v + h + 2, piece, cancel);
     const std::size_t vn = significantLimbs(v, h + 2);
 
     // e := |B^(n+h) - d V|, which is below about 2 B^n.
     Limb* const e = v + h + 2;                   // n + h + 2 limbs
     Limb* const temp = e + 3 * n + 32 - (h + 2); // past p, see approximateScratchLimbs
-    multiplyInPieces(e, d, n, v, vn, temp, piece);
+    multiplyInPieces(e, d, n, v, vn, temp, piece, cancel);
     const std::size_t tn = n + vn;
     const std::size_t top = n + h;
     // V may fall a few units below B^h when d's top limbs are all ones; d V then has fewer
@@ -99,7 +87,7 @@ void approximateReciprocal(Limb* w, const Limb* d, std::size_t n, Limb* scratch,
     const std::size_t dropped = h - 2;
     if (en > dropped) {
         Limb* const p = e + n + h + 2; // at most n + 6 limbs
-        multiplyInPieces(p, v, vn, e + dropped, en - dropped, temp, piece);
+        multiplyInPieces(p, v, vn, e + dropped, en - dropped, temp, piece, cancel);
         const std::size_t pn = vn + en - dropped;
         const std::size_t shift = 2 * h - dropped;
         if (pn > shift) {
@@ -114,9 +102,10 @@ void approximateReciprocal(Limb* w, const Limb* d, std::size_t n, Limb* scratch,
 
 // The approximation as an n-limb X, clamped to [0, B^n - 1] where it strays beyond (the exact
 // value lies inside).
-void newtonReciprocal(Limb* inv, const Limb* d, std::size_t n, Limb* scratch, std::size_t piece) {
+void newtonReciprocal(Limb* inv, const Limb* d, std::size_t n, Limb* scratch, std::size_t piece,
+                      const std::atomic<bool>* cancel) {
     Limb* const w = scratch; // n + 2 limbs
-    approximateReciprocal(w, d, n, w + n + 2, piece);
+    approximateReciprocal(w, d, n, w + n + 2, piece, cancel);
     if (w[n + 1] != 0 || w[n] > 1) {
         std::fill_n(inv, n, ~Limb{0});
     } else if (w[n] == 0) {
@@ -163,7 +152,8 @@ std::size_t reciprocalScratchLimbs(std::size_t n, std::size_t piece) noexcept {
     return n + 2 + approximateScratchLimbs(n, piece);
 }
 
-void reciprocalLimbs(Limb* inv, const Limb* d, std::size_t n, Limb* scratch, std::size_t piece) {
+void reciprocalLimbs(Limb* inv, const Limb* d, std::size_t n, Limb* scratch, std::size_t piece,
+                     const std::atomic<bool>* cancel) {
     if (n == 1) {
         inv[0] = static_cast<Limb>(((static_cast<Wide>(~d[0]) << 64) | ~Limb{0}) / d[0]);
         return;
@@ -173,7 +163,7 @@ void reciprocalLimbs(Limb* inv, const Limb* d, std::size_t n, Limb* scratch, std
         std::copy_n(scratch, n, inv);
         return;
     }
-    newtonReciprocal(inv, d, n, scratch, piece);
+    newtonReciprocal(inv, d, n, scratch, piece, cancel);
 }
 
 std::size_t reciprocalDivisionScratchLimbs(std::size_t n, std::size_t piece) noexcept {
@@ -181,7 +171,8 @@ std::size_t reciprocalDivisionScratchLimbs(std::size_t n, std::size_t piece) noe
 }
 
 void divideLimbsByReciprocal(Limb* u, std::size_t ulen, const Limb* d, std::size_t n,
-                             const Limb* inv, Limb* scratch, std::size_t piece) {
+                             const Limb* inv, Limb* scratch, std::size_t piece,
+                             const std::atomic<bool>* cancel) {
     Limb* const product = scratch;   // 2n limbs
     Limb* const q = scratch + 2 * n; // n limbs
     Limb* const temp = q + n;
@@ -198,13 +189,13 @@ void divideLimbsByReciprocal(Limb* u, std::size_t ulen, const Limb* d, std::size
         // below floor(w / d): X d <= B^2n gives q d <= w, and X > B^2n / d - 1 with
         // d >= B^n / 2 bounds the shortfall. X being a few units off moves q by as many more,
         // either way; above B^c - 1 it is clamped (the quotient fits c limbs).
-        multiplyInPieces(product, wTop, c, inv, n, temp, piece);
+        multiplyInPieces(product, wTop, c, inv, n, temp, piece, cancel);
         if (addLimbs(q, wTop, c, product + n, c) != 0) {
             std::fill_n(q, c, ~Limb{0});
         }
 
         // w -= q d. Too large a q leaves w negative: add d back until it is not.
-        multiplyInPieces(product, q, c, d, n, temp, piece);
+        multiplyInPieces(product, q, c, d, n, temp, piece, cancel);
         Limb borrow = subtractLimbsInPlace(w, n + c, product, n + c);
         while (borrow != 0) {
             borrow -= addLimbsInPlace(w, n + c, d, n);

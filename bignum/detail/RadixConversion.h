@@ -15,6 +15,7 @@
 
 #include "bignum/BigUnsigned.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -36,7 +37,10 @@ protected:
 // without leading zeros; nothing at all for zero. Working memory: one working copy, the powers
 // and the reciprocals of the long ones, and the divisions' scratch; measured peaks 3.6 to 5.9
 // times the value's own blocks (4.5 at the size of 1,000,000!).
-void convertToBase(const Block* x, BigUnsigned::Index length, Base base, DigitSink& sink);
+// With `cancel`, the flag is read between the pieces and inside the long products; once it is
+// set the conversion throws Cancelled (LimbArithmetic.h), part of the digits already delivered.
+void convertToBase(const Block* x, BigUnsigned::Index length, Base base, DigitSink& sink,
+                   const std::atomic<bool>* cancel = nullptr);
 
 // The symbol of a digit below 36: 0-9, then upper-case A-Z.
 inline char digitSymbol(Digit d) noexcept {

@@ -48,7 +48,7 @@ std::size_t reciprocalScratchLimbs(std::size_t n, std::size_t piece = wholeProdu
 // inv[0..n-1] := floor((B^2n - 1) / d) - B^n for d[0..n-1] with its top bit set, n >= 1; for
 // n > reciprocalBaseLimbs within reciprocalErrorUnits of it (and within [0, B^n - 1]).
 void reciprocalLimbs(Limb* inv, const Limb* d, std::size_t n, Limb* scratch,
-                     std::size_t piece = wholeProducts);
+                     std::size_t piece = wholeProducts, const std::atomic<bool>* cancel = nullptr);
 
 std::size_t reciprocalDivisionScratchLimbs(std::size_t n,
                                            std::size_t piece = wholeProducts) noexcept;
@@ -56,9 +56,10 @@ std::size_t reciprocalDivisionScratchLimbs(std::size_t n,
 // The contract of divideLimbsNormalised, with inv the reciprocal of d: u has ulen >= n limbs,
 // d has n limbs with its top bit set, u's top n limbs are below d. Afterwards u[0..n-1] is the
 // remainder and u[n..ulen-1] the quotient. The quotient is formed n limbs at a time from the
-// top, each chunk with two products.
+// top, each chunk with two products. Both functions pass `cancel` to their products.
 void divideLimbsByReciprocal(Limb* u, std::size_t ulen, const Limb* d, std::size_t n,
-                             const Limb* inv, Limb* scratch, std::size_t piece = wholeProducts);
+                             const Limb* inv, Limb* scratch, std::size_t piece = wholeProducts,
+                             const std::atomic<bool>* cancel = nullptr);
 
 // The contract of divideLimbsNormalised for any sizes (n >= 2): Knuth's algorithm D for short
 // divisors or short quotients, the reciprocal otherwise. A quotient shorter than the divisor
