@@ -14,10 +14,32 @@ namespace bignum::detail {
 
 namespace {
 
+// r[0..n+1] := r[0..n-1] + a * (m0 + m1 B): two rows in one pass, so that each limb of r is
+// loaded and stored once per two multipliers. Returns r[n + 1]. Each step's sums stay below
+// B^2: a product plus two limbs, (B - 1)^2 + 2 (B - 1) = B^2 - 1.
+inline Limb addMultiplyTwoRows(Limb* r, const Limb* a, std::size_t n, Limb m0, Limb m1) noexcept {
+    Limb carryLow = 0;  // owed to r[i]
+    Limb carryHigh = 0; // owed to r[i + 1]
+    for (std::size_t i = 0; i < n; ++i) {
+        const Wide first = static_cast<Wide>(a[i]) * m0 + r[i] + carryLow;
+        r[i] = static_cast<Limb>(first);
+        const Wide second =
+            static_cast<Wide>(a[i]) * m1 + static_cast<Limb>(first >> 64) + carryHigh;
+        carryLow = static_cast<Limb>(second);
+        carryHigh = static_cast<Limb>(second >> 64);
+    }
+    r[n] = carryLow;
+    return carryHigh;
+}
+
 void multiplyBasecase(Limb* r, const Limb* a, std::size_t na, const Limb* b, std::size_t nb) {
     // Rows of the longer operand, so that the inner loop runs long.
     r[na] = multiplyLimbsByLimb(r, a, na, b[0]);
-    for (std::size_t j = 1; j < nb; ++j) {
+    std::size_t j = 1;
+    for (; j + 2 <= nb; j += 2) {
+        r[na + j + 1] = addMultiplyTwoRows(r + j, a, na, b[j], b[j + 1]);
+    }
+    if (j < nb) {
         r[na + j] = addMultiplyLimbsByLimb(r + j, a, na, b[j]);
     }
 }

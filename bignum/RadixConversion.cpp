@@ -92,10 +92,16 @@ public:
             work = large.get();
             const std::size_t largest = powers_.back().significant;
             if (largest >= reciprocalReusedPowerLimbs) {
-                // One scratch array for every reciprocal and every division by one.
+                // One scratch array for every reciprocal and every division by one. The products
+                // are whole: pieces of a bounded size would save memory but make the top
+                // divisions grow with the square of the size. Measured with FactorialTextBench
+                // (N! and its text against GMP, the peak heap against N!'s array): at 10^6,
+                // pieces of 24,576 limbs 2.65 times GMP's time and 5.5 times the array, whole
+                // products 2.04 and 7.4, pieces of half the top power 2.25 and 6.4; at 3 10^6
+                // 4.58, 1.94 and 2.23 times GMP's time.
                 scratch_.reset(
-                    new Limb[std::max(reciprocalScratchLimbs(largest, boundedPieceLimbs),
-                                      reciprocalDivisionScratchLimbs(largest, boundedPieceLimbs))]);
+                    new Limb[std::max(reciprocalScratchLimbs(largest, wholeProducts),
+                                      reciprocalDivisionScratchLimbs(largest, wholeProducts))]);
             }
         }
         blocksToLimbs(work, x, length);
@@ -201,7 +207,7 @@ private:
             level + 1 == powers_.size() ? reciprocalPowerLimbs : reciprocalReusedPowerLimbs;
         if (power.significant >= crossover && quotientLimbs >= crossover) {
             divideLimbsByReciprocal(u, n + 1, power.limbs.get(), power.significant,
-                                    reciprocalOf(level), scratch_.get(), boundedPieceLimbs,
+                                    reciprocalOf(level), scratch_.get(), wholeProducts,
                                     cancel_);
         } else {
             divideLimbsNormalised(u, n + 1, power.limbs.get(), power.significant, power.top);
@@ -214,7 +220,7 @@ private:
         if (!power.reciprocal) {
             power.reciprocal.reset(new Limb[power.significant]);
             reciprocalLimbs(power.reciprocal.get(), power.limbs.get(), power.significant,
-                            scratch_.get(), boundedPieceLimbs, cancel_);
+                            scratch_.get(), wholeProducts, cancel_);
         }
         return power.reciprocal.get();
     }
@@ -247,15 +253,17 @@ private:
         }
     }
 
+    // The digits go straight into the buffer, least significant at the end.
     void putChunk(Limb chunk) {
-        Digit digits[64];
-        for (unsigned i = 0; i < radix_.digits; ++i) {
+        if (used_ + radix_.digits > bufferSize) {
+            flush();
+        }
+        Digit* const digits = buffer_ + used_;
+        for (unsigned i = radix_.digits; i-- > 0;) {
             digits[i] = static_cast<Digit>(chunk % radix_.base);
             chunk /= radix_.base;
         }
-        for (unsigned i = radix_.digits; i-- > 0;) {
-            putDigit(digits[i]);
-        }
+        used_ += radix_.digits;
     }
 
     void putLeadingChunk(Limb chunk) {

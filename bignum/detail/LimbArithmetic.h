@@ -103,6 +103,8 @@ public:
     explicit LimbDivisor(Limb d) noexcept;
     // (high:low) / d with high < d; returns the quotient, stores the remainder.
     Limb divide(Limb high, Limb low, Limb& remainder) const noexcept;
+    // floor((2^128 - 1) / d) - 2^64, the start of the two-limb divisor's reciprocal.
+    Limb reciprocal() const noexcept { return reciprocal_; }
 
 private:
     Limb d_;

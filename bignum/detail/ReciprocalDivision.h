@@ -12,7 +12,7 @@
 //
 // Scratch: the functions taking a `scratch` pointer use the caller's array (the sizes below), so
 // that a caller making many divisions by one divisor allocates once. Only multiplyLimbs
-// allocates on its own; a `piece` limit bounds that (boundedPieceLimbs).
+// allocates on its own; a `piece` limit bounds that.
 
 #include "bignum/detail/LimbArithmetic.h"
 
@@ -29,15 +29,10 @@ inline constexpr std::size_t reciprocalDivisionLimbs = 600;
 // Reciprocals of at most this many limbs come from one Knuth division.
 inline constexpr std::size_t reciprocalBaseLimbs = 40;
 
-// Callers that bound their working memory form the products of very long operands piece by
-// piece, no piece beyond this many limbs a side: multiplyLimbs' transform needs scratch space of
-// about 4 limbs per product limb, which for the products of a large division would be the
-// largest array of a text conversion. Pieces cost time, growing with the operands, so a lone
-// division uses whole products. Measured with TextDivisionBench, the text's peak heap and time
-// against GMP's at the size of 1,000,000! (577,000 blocks): whole products 6.4 times the value
-// and 2.4 times GMP's time; pieces of 2^15 limbs 5.1 and 2.7; 24,576 limbs 4.5 and 2.9; 2^14
-// limbs 4.3 and 3.8.
-inline constexpr std::size_t boundedPieceLimbs = 24576;
+// Callers that bound their working memory may form the products of very long operands piece by
+// piece, no piece beyond `piece` limbs a side: multiplyLimbs' transform needs scratch space of
+// about 4 limbs per product limb. Pieces of a fixed size cost time that grows with the square of
+// the operands, so the default is whole products.
 inline constexpr std::size_t wholeProducts = ~std::size_t{0};
 
 // How far the reciprocal of a divisor beyond reciprocalBaseLimbs may be off the exact value.

@@ -171,7 +171,8 @@ TEST(ReciprocalDivision, ToleratesAReciprocalThatIsAFewUnitsOff) {
 }
 
 TEST(ReciprocalDivision, ProductsInPiecesGiveTheSameResults) {
-    // The text conversion bounds its products' size; small pieces reach that path cheaply.
+    // Products in pieces, as callers that bound their memory form them; small pieces reach that
+    // path cheaply.
     std::mt19937_64 random(seed + 3);
     SCOPED_TRACE("seed " + std::to_string(seed + 3));
     for (const std::size_t piece : {std::size_t{64}, std::size_t{333}}) {
