@@ -35,8 +35,8 @@ protected:
 
 // Writes the digits of the value x[0..length-1] (normalised) in base 2..65535 into the sink,
 // without leading zeros; nothing at all for zero. Working memory: one working copy, the powers
-// and the reciprocals of the long ones, and the divisions' scratch; measured peaks 3.6 to 5.9
-// times the value's own blocks (4.5 at the size of 1,000,000!).
+// and the reciprocals of the long ones, and the divisions' scratch, whose products are whole;
+// measured peaks 3.1 to 6.4 times the value's own blocks (6.4 at the size of 1,000,000!).
 // With `cancel`, the flag is read between the pieces and inside the long products; once it is
 // set the conversion throws Cancelled (LimbArithmetic.h), part of the digits already delivered.
 void convertToBase(const Block* x, BigUnsigned::Index length, Base base, DigitSink& sink,

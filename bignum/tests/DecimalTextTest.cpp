@@ -80,17 +80,22 @@ private:
     std::atomic<bool>& cancel_;
 };
 
+// 1,500 blocks divide by Knuth's algorithm only, 20,000 also through reciprocals whose products
+// are transforms.
 TEST(DecimalText, AFlagSetMidwayStopsTheConversionBeforeItsNextPiece) {
-    const BigUnsigned x = randomValue(8209, 20000);
-    Mpz reference;
-    gmp_reference::toMpz(x, reference);
-    const std::size_t digits = gmp_reference::text(reference, 10).size();
-    std::atomic<bool> cancel{false};
-    CancellingSink sink(cancel);
-    EXPECT_THROW(detail::convertToBase(x.blocks(), x.length(), 10, sink, &cancel),
-                 detail::Cancelled);
-    EXPECT_GT(sink.received, 0u);
-    EXPECT_LT(sink.received, digits / 4);
+    for (const BigUnsigned::Index blocks : {1500u, 20000u}) {
+        const BigUnsigned x = randomValue(8209, blocks);
+        Mpz reference;
+        gmp_reference::toMpz(x, reference);
+        const std::size_t digits = gmp_reference::text(reference, 10).size();
+        std::atomic<bool> cancel{false};
+        CancellingSink sink(cancel);
+        EXPECT_THROW(detail::convertToBase(x.blocks(), x.length(), 10, sink, &cancel),
+                     detail::Cancelled)
+            << blocks << " blocks";
+        EXPECT_GT(sink.received, 0u) << blocks << " blocks";
+        EXPECT_LT(sink.received, digits / 4) << blocks << " blocks";
+    }
 }
 
 // A value whose text takes far longer than the 20 ms before the flag is set: inside the first,
