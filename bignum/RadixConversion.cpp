@@ -18,14 +18,14 @@ using Index = BigUnsigned::Index;
 constexpr std::size_t shortDivisionLimbs = 16;
 
 // Powers with at least this many significant limbs divide through their reciprocal, computed
-// once per conversion at the power's first use; below, Knuth's division is faster. The top power
-// divides only one to three pieces, so its reciprocal pays later than that of the powers below,
-// which divide many. Measured with TextDivisionBench: with the reciprocal computed once, it
-// divides 2n / n at 0.80 of Knuth's time at 100 limbs and 0.64 at 200; the text of 1,040 to
-// 40,000 blocks is 5-10% slower with 400 or 64 in place of 100 for the lower powers, and with
-// 150 in place of 400 for the top one costs 25% at 1,040 blocks.
-constexpr std::size_t reciprocalPowerLimbs = 400;
-constexpr std::size_t reciprocalReusedPowerLimbs = 100;
+// once per conversion at the power's first use; below, the recursive division (Knuth's for short
+// powers) is faster. The top power divides only one to three pieces, so its reciprocal pays
+// later than that of the powers below, which divide many. Measured with the text of random
+// values (the best of 7, one core), with the crossovers of the top and the lower powers at
+// 400 and 100 / 1,500 and 400 / 6,000 and 1,500: 2,000 limbs 1.90 / 1.74 / 1.77 ms, 10,000
+// limbs 26.2 / 23.7 / 23.7 ms, 24,000 limbs 76.5 / 76.0 / 89.7 ms.
+constexpr std::size_t reciprocalPowerLimbs = 1500;
+constexpr std::size_t reciprocalReusedPowerLimbs = 400;
 
 // Room above the working copy, in limbs per power. Every division of a piece writes one limb
 // above it (the normalising shift), and the quotient, which is converted first, starts one limb
@@ -210,9 +210,20 @@ private:
                                     reciprocalOf(level), scratch_.get(), wholeProducts,
                                     cancel_);
         } else {
-            divideLimbsNormalised(u, n + 1, power.limbs.get(), power.significant, power.top);
+            divideLimbsBelowReciprocal(u, n + 1, power);
         }
         shiftLimbsRight(u, u, power.significant, power.shift);
+    }
+
+    // Knuth's algorithm for short powers, the recursive division (which allocates) from
+    // recursiveDivisionLimbs on.
+    static void divideLimbsBelowReciprocal(Limb* u, std::size_t ulen, const Power& power) {
+        if (power.significant >= recursiveDivisionLimbs &&
+            ulen - power.significant >= recursiveDivisionLimbs) {
+            divideLimbsLong(u, ulen, power.limbs.get(), power.significant);
+        } else {
+            divideLimbsNormalised(u, ulen, power.limbs.get(), power.significant, power.top);
+        }
     }
 
     const Limb* reciprocalOf(std::size_t level) {

@@ -146,6 +146,74 @@ void divideShortQuotient(Limb* u, std::size_t ulen, const Limb* d, std::size_t n
     std::copy_n(q, qn, u + n);
 }
 
+// Knuth's division of u[0..n+m-1] by d with the quotient copied out to q[0..m-1].
+void divideByKnuth(Limb* u, const Limb* d, std::size_t n, std::size_t m, Limb* q) {
+    divideLimbsNormalised(u, n + m, d, n, LimbDivisor(d[n - 1]));
+    std::copy_n(u + n, m, q);
+}
+
+// Recursive division (Burnikel and Ziegler; Brent and Zimmermann's RecursiveDivRem): u[0..n+m-1]
+// by d[0..n-1] for m <= n, u's top n limbs below d; q[0..m-1] := the quotient, u[0..n-1] := the
+// remainder, u[n..n+m-1] is left undefined. The quotient's high half comes from dividing u's top
+// by d's top n - k limbs d1 (k = m / 2), which is never below the true half and at most two
+// above it; the product of that half with d's low k limbs d0 then corrects it, and the same again
+// for the low half. Costs two products of about m / 2 by m / 2 limbs per level instead of Knuth's
+// n m. Scratch: m limbs.
+void divideRecursive(Limb* u, const Limb* d, std::size_t n, std::size_t m, Limb* q,
+                     Limb* scratch) {
+    if (m < recursiveDivisionLimbs) {
+        divideByKnuth(u, d, n, m, q);
+        return;
+    }
+    const std::size_t k = m / 2;
+    const std::size_t mh = m - k;
+    const Limb* const d1 = d + k;
+    const std::size_t n1 = n - k;
+    // A top equal to d1 would ask for a quotient half beyond mh limbs: rare enough to leave to
+    // Knuth's algorithm, which clamps its estimates.
+    if (compareLimbs(u + 2 * k + mh, d1, n1) >= 0) {
+        divideByKnuth(u, d, n, m, q);
+        return;
+    }
+    // The high half: u[2k..n+m-1] / d1, then u[0..n+k-1] -= q1 d0 B^k.
+    divideRecursive(u + 2 * k, d1, n1, mh, q + k, scratch);
+    multiplyLimbs(scratch, q + k, mh, d, k);
+    Limb borrow = subtractLimbsInPlace(u + k, n, scratch, m);
+    while (borrow != 0) {
+        borrow -= addLimbsInPlace(u + k, n, d, n);
+        decrementLimbs(q + k, mh, 1);
+    }
+    // The low half from u[0..n+k-1], whose top n limbs are now below d.
+    if (compareLimbs(u + 2 * k, d1, n1) >= 0) {
+        Limb* const top = u + n; // Knuth's quotient lands here; q's high half lies elsewhere
+        divideLimbsNormalised(u, n + k, d, n, LimbDivisor(d[n - 1]));
+        std::copy_n(top, k, q);
+        return;
+    }
+    divideRecursive(u + k, d1, n1, k, q, scratch);
+    multiplyLimbs(scratch, q, k, d, k);
+    borrow = subtractLimbsInPlace(u, n, scratch, 2 * k);
+    while (borrow != 0) {
+        borrow -= addLimbsInPlace(u, n, d, n);
+        decrementLimbs(q, m, 1);
+    }
+}
+
+// The contract of divideLimbsNormalised by recursive division, the quotient n limbs at a time
+// from the top (a window of n + c limbs whose top n limbs are the previous remainder).
+void divideLimbsRecursively(Limb* u, std::size_t ulen, const Limb* d, std::size_t n) {
+    const std::unique_ptr<Limb[]> scratch(new Limb[2 * n]);
+    Limb* const q = scratch.get() + n;
+    std::size_t remaining = ulen - n;
+    while (remaining > 0) {
+        const std::size_t c = std::min(remaining, n);
+        remaining -= c;
+        Limb* const w = u + remaining;
+        divideRecursive(w, d, n, c, q, scratch.get());
+        std::copy_n(q, c, w + n);
+    }
+}
+
 } // namespace
 
 std::size_t reciprocalScratchLimbs(std::size_t n, std::size_t piece) noexcept {
@@ -213,7 +281,11 @@ void divideLimbsByReciprocal(Limb* u, std::size_t ulen, const Limb* d, std::size
 void divideLimbsLong(Limb* u, std::size_t ulen, const Limb* d, std::size_t n) {
     const std::size_t qn = ulen - n;
     if (n < reciprocalDivisionLimbs || qn < reciprocalDivisionLimbs) {
-        divideLimbsNormalised(u, ulen, d, n, LimbDivisor(d[n - 1]));
+        if (n >= recursiveDivisionLimbs && qn >= recursiveDivisionLimbs) {
+            divideLimbsRecursively(u, ulen, d, n);
+        } else {
+            divideLimbsNormalised(u, ulen, d, n, LimbDivisor(d[n - 1]));
+        }
         return;
     }
     if (2 * qn < n) {

@@ -152,7 +152,7 @@ BENCHMARK(BM_Multiply)->Arg(10)->Arg(30)->Arg(100)->Arg(300)->Arg(1000)->Arg(300
 BENCHMARK(BM_Multiply)->Arg(100000)->Arg(1000000)->Iterations(5);
 BENCHMARK(BM_Square)->Arg(10)->Arg(30)->Arg(100)->Arg(300)->Arg(1000)->Arg(3000)->Arg(10000)->Iterations(40);
 BENCHMARK(BM_Square)->Arg(100000)->Arg(1000000)->Iterations(5);
-BENCHMARK(BM_Divide)->Arg(10)->Arg(30)->Arg(100)->Arg(300)->Arg(500)->Arg(1000)->Arg(3000)->Arg(10000)->Iterations(40);
+BENCHMARK(BM_Divide)->Arg(10)->Arg(30)->Arg(100)->Arg(300)->Arg(500)->Arg(1000)->Arg(3000)->Arg(5000)->Arg(7000)->Arg(10000)->Iterations(40);
 BENCHMARK(BM_Divide)->Arg(100000)->Iterations(5);
 BENCHMARK(BM_DecimalText)->Arg(10)->Arg(30)->Arg(100)->Arg(300)->Arg(1000)->Arg(3000)->Arg(10000)->Iterations(20);
 BENCHMARK(BM_DecimalText)->Arg(100000)->Arg(1000000)->Iterations(3);

@@ -7,9 +7,9 @@
 // dependent divisions (with a bit-serial division, the decimal text of 3249! takes seconds).
 // Instead the value is split recursively by powers c^(2^k) of the largest power c of the base
 // that fits a 64-bit limb, computed once per conversion; each split is a long division, by
-// Knuth's algorithm for short powers and through the power's reciprocal (computed once, at its
-// first use) for long ones, so that the cost follows that of multiplication. Pieces of a few
-// limbs are finished by short division by c. The digits come out most significant first, so a caller can
+// Knuth's algorithm for short powers, recursively for longer ones and through the power's
+// reciprocal (computed once, at its first use) for the longest, so that the cost follows that
+// of multiplication. Pieces of a few limbs are finished by short division by c. The digits come out most significant first, so a caller can
 // stream them without holding a digit array or string. Every digit and the digit count are
 // those of the repeated division by the base.
 

@@ -21,10 +21,18 @@
 namespace bignum::detail {
 
 // Divisors of at least this many limbs, with a quotient of at least as many, are divided through
-// their reciprocal; below, Knuth's algorithm D is faster. Measured with TextDivisionBench's
-// BM_DivisionCrossover (2n / n limbs, the reciprocal included, against divideLimbsNormalised):
-// 1.02 times Knuth's time at 500 limbs, 0.93 at 700, 0.76 at 1,000.
-inline constexpr std::size_t reciprocalDivisionLimbs = 600;
+// their reciprocal; below, the recursive division is faster. Measured with KernelBench's 2n / n
+// division against mpn_tdiv_qr (the reciprocal included), our time over GMP's with the
+// recursive division / with the reciprocal: 3,000 limbs 2.45 / 3.25, 5,000 2.38 / 2.56, 7,000
+// 2.75 / 2.68, 10,000 2.57 / 2.35.
+inline constexpr std::size_t reciprocalDivisionLimbs = 6000;
+
+// Below the reciprocal's crossover, divisors and quotients of at least this many limbs are
+// divided recursively (half the quotient at a time, corrected by products), shorter ones by
+// Knuth's algorithm D. With Knuth's algorithm up to 600 limbs, KernelBench's 2n / n division
+// took 2.17, 3.18 and 4.08 times GMP's time at 100, 300 and 500 limbs; recursively from 60,
+// 1.76, 1.75 and 1.88.
+inline constexpr std::size_t recursiveDivisionLimbs = 60;
 
 // Reciprocals of at most this many limbs come from one Knuth division.
 inline constexpr std::size_t reciprocalBaseLimbs = 40;
