@@ -3,6 +3,9 @@
 #include "bignum/detail/LimbArithmetic.h"
 #include "bignum/detail/RadixConversion.h"
 
+#include <bit>
+#include <cstdint>
+
 namespace bignum {
 
 namespace {
@@ -21,6 +24,15 @@ public:
 std::string decimalText(const BigUnsigned& magnitude, bool negative,
                         const std::atomic<bool>* cancel) {
     StringSink sink;
+    // The whole text in one array: at most floor(bits log10(2)) + 1 digits and the sign, so
+    // that the string is never copied into a larger one while the conversion's working memory
+    // is in use.
+    const std::uint64_t bits =
+        magnitude.isZero()
+            ? 0
+            : 32 * std::uint64_t{magnitude.length() - 1} +
+                  static_cast<std::uint64_t>(std::bit_width(magnitude.blocks()[magnitude.length() - 1]));
+    sink.text.reserve(static_cast<std::size_t>(bits * 30103u / 100000u + 2));
     if (negative) {
         sink.text.push_back('-');
     }
