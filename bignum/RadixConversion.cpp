@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cassert>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 namespace bignum::detail {
@@ -270,11 +271,30 @@ private:
             flush();
         }
         Digit* const digits = buffer_ + used_;
-        for (unsigned i = radix_.digits; i-- > 0;) {
-            digits[i] = static_cast<Digit>(chunk % radix_.base);
-            chunk /= radix_.base;
+        if constexpr (std::is_same_v<Radix, DecimalRadix>) {
+            // Four independent chains of 32-bit divisions instead of one of 19 on 64 bits:
+            // 10^19 = 10^5 10^5 10^5 10^4.
+            const Limb high = chunk / 10000000000u; // below 10^9
+            const Limb low = chunk % 10000000000u;
+            putDecimalDigits(digits, static_cast<std::uint32_t>(high / 100000u), 4);
+            putDecimalDigits(digits + 4, static_cast<std::uint32_t>(high % 100000u), 5);
+            putDecimalDigits(digits + 9, static_cast<std::uint32_t>(low / 100000u), 5);
+            putDecimalDigits(digits + 14, static_cast<std::uint32_t>(low % 100000u), 5);
+        } else {
+            for (unsigned i = radix_.digits; i-- > 0;) {
+                digits[i] = static_cast<Digit>(chunk % radix_.base);
+                chunk /= radix_.base;
+            }
         }
         used_ += radix_.digits;
+    }
+
+    // Exactly `count` decimal digits of v (below 10^count), most significant first.
+    static void putDecimalDigits(Digit* digits, std::uint32_t v, unsigned count) {
+        for (unsigned i = count; i-- > 0;) {
+            digits[i] = static_cast<Digit>(v % 10);
+            v /= 10;
+        }
     }
 
     void putLeadingChunk(Limb chunk) {
