@@ -18,6 +18,11 @@ std::size_t failAbove = 0;
 std::size_t failAtRequest = 0;
 } // namespace
 
+// These replacements pair malloc with free throughout; GCC, seeing a replaced operator new
+// inlined next to free, takes them for a mismatched pair.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
 void* operator new(std::size_t size) {
     if (failAbove != 0 && size > failAbove) {
         throw std::bad_alloc();
@@ -45,6 +50,8 @@ void operator delete(void* p, std::size_t) noexcept {
 void operator delete[](void* p, std::size_t) noexcept {
     std::free(p);
 }
+
+#pragma GCC diagnostic pop
 
 using bignum::BigUnsigned;
 using bignum::Block;
