@@ -54,7 +54,19 @@ void squareBasecase(Limb* r, const Limb* a, std::size_t n) {
     }
     r[0] = 0;
     r[n] = multiplyLimbsByLimb(r + 1, a + 1, n - 1, a[0]);
-    for (std::size_t i = 1; i + 1 < n; ++i) {
+    std::size_t i = 1;
+    if (n >= twoRowSquareLimbs) {
+        // Rows i and i + 1 in one pass: row i + 1's products a[j] a[i+1] (j > i + 1) fall where
+        // the pass puts a[j] a[i+1] for j > i, so the pass adds a[i+1]^2 once too often, which
+        // comes straight off again.
+        for (; i + 2 < n; i += 2) {
+            r[n + i + 1] = addMultiplyTwoRows(r + 2 * i + 1, a + i + 1, n - i - 1, a[i], a[i + 1]);
+            const Wide extra = static_cast<Wide>(a[i + 1]) * a[i + 1];
+            const Limb twoLimbs[2] = {static_cast<Limb>(extra), static_cast<Limb>(extra >> 64)};
+            subtractLimbsInPlace(r + 2 * i + 2, n - i, twoLimbs, 2);
+        }
+    }
+    for (; i + 1 < n; ++i) {
         r[n + i] = addMultiplyLimbsByLimb(r + 2 * i + 1, a + i + 1, n - i - 1, a[i]);
     }
     r[2 * n - 1] = 0;
