@@ -2,8 +2,9 @@
 // and mpz_get_str, both sides in the same process and taking turns at going first. Counters: the
 // medians of the times and of the per-iteration ratios with their least and greatest values, the
 // same for the product alone, and our peak heap use relative to the size of N!'s block array.
-// Targets: at most 2.5 times GMP at N = 3249, 5 times at 100,000 and 6 times at 1,000,000; peak
-// heap at most 6 times the block array at 1,000,000.
+// Targets: at most 1.7, 2.0, 1.5 and 1.5 times GMP at N = 3249, 10^5, 10^6 and 10^7, growing
+// like the products beyond; peak heap at most 9 times the block array at 10^6.
+// BM_CancelLatency: how long the cancellable factorial and text run on once their flag is set.
 
 #include "bignum/bench/AllocationCounter.h"
 #include "bignum/bench/CountingStreambuf.h"
