@@ -13,8 +13,10 @@ namespace {
 class StringSink final : public detail::DigitSink {
 public:
     void put(const detail::Digit* digits, std::size_t count) override {
+        const std::size_t at = text.size();
+        text.resize(at + count);
         for (std::size_t i = 0; i < count; ++i) {
-            text.push_back(detail::digitSymbol(digits[i]));
+            text[at + i] = detail::digitSymbol(digits[i]);
         }
     }
     std::string text;
@@ -31,7 +33,8 @@ std::string decimalText(const BigUnsigned& magnitude, bool negative,
         magnitude.isZero()
             ? 0
             : 32 * std::uint64_t{magnitude.length() - 1} +
-                  static_cast<std::uint64_t>(std::bit_width(magnitude.blocks()[magnitude.length() - 1]));
+                  static_cast<std::uint64_t>(
+                      std::bit_width(magnitude.blocks()[magnitude.length() - 1]));
     sink.text.reserve(static_cast<std::size_t>(bits * 30103u / 100000u + 2));
     if (negative) {
         sink.text.push_back('-');
