@@ -31,8 +31,10 @@ inline constexpr std::size_t reciprocalDivisionLimbs = 6000;
 // divided recursively (half the quotient at a time, corrected by products), shorter ones by
 // Knuth's algorithm D. With Knuth's algorithm up to 600 limbs, KernelBench's 2n / n division
 // took 2.17, 3.18 and 4.08 times GMP's time at 100, 300 and 500 limbs; recursively from 60,
-// 1.76, 1.75 and 1.88.
-inline constexpr std::size_t recursiveDivisionLimbs = 60;
+// 1.76, 1.75 and 1.88. Recursively from 30 / 60 / 100: 40 limbs 1.51 / 1.62 / 1.62, 50 limbs
+// 1.58 / 1.79 / 1.78, 150 limbs 1.66 / 1.73 / 1.97; the text of 520 limbs (3249!) 1.58 / 1.66 /
+// 1.77 times mpn_get_str.
+inline constexpr std::size_t recursiveDivisionLimbs = 30;
 
 // Reciprocals of at most this many limbs come from one Knuth division.
 inline constexpr std::size_t reciprocalBaseLimbs = 40;
