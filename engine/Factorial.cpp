@@ -72,16 +72,17 @@ Limbs squared(const Limbs& x, const std::atomic<bool>& cancel) {
 
 // The count of equal pieces of the longer operand whose transform lengths add up least, the
 // most pieces among equals; 1 for multiplying whole. Below the transform's threshold the
-// kernel cuts unbalanced products itself. Even the outermost product takes the fewest lengths:
-// with at least four pieces there, for the least working space, it took 1.48 against 1.40
-// times GMP's product at N = 10^6 (the product's peak 4.0 against 5.5 times n!'s array, both
-// below the text's 7.4 that follows), 1.18 against 1.04 at 10^7 (peak 4.8 either way).
-unsigned pieceCount(std::size_t longer, std::size_t shorter) {
+// kernel cuts unbalanced products itself. `leastSpace` asks for four pieces at least where the
+// operands allow it, so that no piece's working space comes near the whole product's.
+unsigned pieceCount(std::size_t longer, std::size_t shorter, bool leastSpace) {
     if (shorter < kernel::transformThreshold || longer < 2 * shorter)
         return 1;
     unsigned best = 1;
-    std::size_t bestLength = kernel::transformLength(longer, shorter);
-    for (unsigned pieces = 2; pieces <= 16 && longer / pieces >= shorter; ++pieces) {
+    std::size_t bestLength = leastSpace ? std::numeric_limits<std::size_t>::max()
+                                        : kernel::transformLength(longer, shorter);
+    const unsigned fewest =
+        leastSpace ? static_cast<unsigned>(std::min<std::size_t>(4, longer / shorter)) : 2;
+    for (unsigned pieces = fewest; pieces <= 16 && longer / pieces >= shorter; ++pieces) {
         const std::size_t piece = (longer + pieces - 1) / pieces;
         const std::size_t length = pieces * kernel::transformLength(piece, shorter);
         if (length <= bestLength) { // a tie goes to the smaller working space
@@ -120,7 +121,8 @@ public:
         if (outermost) // the primes are needed no more
             std::vector<std::uint32_t>().swap(oddPrimes_);
         checkCancel();
-        return unbalancedProduct(square, swing);
+        // The outermost product is the largest: there, the least working space comes first.
+        return unbalancedProduct(square, swing, outermost);
     }
 
 private:
@@ -199,8 +201,8 @@ private:
     // longer * shorter, in pieces of the longer one where that is cheaper: the working space of
     // each multiplication then follows the piece, not the whole product. The flag is read
     // between the pieces.
-    Limbs unbalancedProduct(const Limbs& longer, const Limbs& shorter) const {
-        const unsigned pieces = pieceCount(longer.size(), shorter.size());
+    Limbs unbalancedProduct(const Limbs& longer, const Limbs& shorter, bool leastSpace) const {
+        const unsigned pieces = pieceCount(longer.size(), shorter.size(), leastSpace);
         if (pieces == 1)
             return product(longer, shorter, cancel_);
         const std::size_t piece = (longer.size() + pieces - 1) / pieces;
