@@ -50,6 +50,9 @@ std::uint64_t oddPartOfSmallFactorial(std::uint32_t n) {
 // tenth); below, the two ways cost about the same.
 constexpr std::uint32_t mergedLevelsFrom = 32768;
 
+// Outermost squares from this many limbs on are formed from their halves.
+constexpr std::size_t halvedSquareLimbs = 16384;
+
 void trim(Limbs& x) {
     x.resize(kernel::significantLimbs(x.data(), x.size()));
 }
@@ -111,8 +114,9 @@ public:
         // From mergedLevelsFrom on, two levels at once: oddFactorial(n) =
         // oddFactorial(n/4)^4 * (swing(n/2)^2 * swing(n)), one long product instead of two.
         const bool twoLevels = n >= mergedLevelsFrom;
-        const Limbs square = twoLevels ? squareOf(squareOf(compute(n / 4, 0)))
-                                       : squareOf(compute(n / 2, 0));
+        const Limbs square = twoLevels
+                                 ? squareOf(squareOf(compute(n / 4, 0), false), outermost)
+                                 : squareOf(compute(n / 2, 0), outermost);
         Limbs swing = swingOf(n, lowTwos);
         if (twoLevels) {
             checkCancel();
@@ -126,6 +130,34 @@ public:
     }
 
 private:
+    // The outermost square is the peak of the heap: transformed whole, its working space is
+    // several times n!. Large ones are formed from the halves x = h B^m + l as
+    // l^2 + 2 l h B^m + h^2 B^2m, three products of half the size, each with half the space;
+    // the two squares go straight to their places in the result, only the cross product needs
+    // an array of its own.
+    Limbs squaredInHalves(Limbs x) const {
+        if (x.size() < halvedSquareLimbs)
+            return squared(x, cancel_);
+        const std::size_t size = x.size();
+        const std::size_t m = size / 2;
+        const Limb* const low = x.data();
+        const Limb* const high = x.data() + m;
+        Limbs sum(2 * size);
+        kernel::squareLimbs(sum.data(), low, m, &cancel_);
+        checkCancel();
+        kernel::squareLimbs(sum.data() + 2 * m, high, size - m, &cancel_);
+        checkCancel();
+        {
+            Limbs cross(size);
+            kernel::multiplyLimbs(cross.data(), low, m, high, size - m, &cancel_);
+            // Every partial sum is below x^2 < B^(2 size): nothing carries out of the top.
+            kernel::addLimbsInPlace(sum.data() + m, 2 * size - m, cross.data(), size);
+            kernel::addLimbsInPlace(sum.data() + m, 2 * size - m, cross.data(), size);
+        }
+        trim(sum);
+        return sum;
+    }
+
     // The odd part of the swing m! / ((m/2)!)^2, times 2^lowTwos.
     Limbs swingOf(std::uint32_t m, unsigned lowTwos) const {
         std::vector<std::uint64_t> words = swingWords(m);
@@ -135,11 +167,10 @@ private:
     }
 
     // x^2, with x's array released before the caller goes on (a parameter may live to the end of
-    // the caller's full expression; this local does not). The outermost square is transformed
-    // whole: formed from its halves it took a tenth more of the product's time (at N = 10^6 the
-    // product 1.69 against 1.50 times GMP's), and its larger working space (there 4.0 against
-    // 3.6 times n!'s array, at 10^7 4.8 against 4.0) stays below the text's that follows.
-    Limbs squareOf(Limbs x) const {
+    // the caller's full expression; this local does not).
+    Limbs squareOf(Limbs x, bool outermost) const {
+        if (outermost)
+            return squaredInHalves(std::move(x));
         const Limbs base(std::move(x));
         return squared(base, cancel_);
     }

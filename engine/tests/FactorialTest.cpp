@@ -52,7 +52,8 @@ TEST(Factorial, MatchesGmpUpTo400) {
 
 // Past the one-word odd parts (20), past a single leaf of packed prime powers (a swing of
 // about 1,000 bits), through deeper product trees and more squaring levels, from 32,768 on two
-// levels at a time, and at 200,000 a last product multiplied in pieces.
+// levels at a time, and at 200,000 a last square formed from its halves and a last product
+// multiplied in pieces.
 TEST(Factorial, MatchesGmpAcrossLeafAndTreeBoundaries) {
     Mpz expected;
     BigInteger result;
