@@ -134,7 +134,11 @@ private:
     // several times n!. Large ones are formed from the halves x = h B^m + l as
     // l^2 + 2 l h B^m + h^2 B^2m, three products of half the size, each with half the space;
     // the two squares go straight to their places in the result, only the cross product needs
-    // an array of its own.
+    // an array of its own. Transformed whole, and the outermost product in the pieces of fewest
+    // transform lengths, the product took 1.50 and 1.40 instead of 1.69 times GMP's at
+    // N = 10^6, but the peak resident memory of a process that computes N! and its text rose
+    // from 25.0 to 27.7 and 30.9 MB (GMP: 20.5): the allocator keeps the product's freed space,
+    // and the text's working memory comes on top.
     Limbs squaredInHalves(Limbs x) const {
         if (x.size() < halvedSquareLimbs)
             return squared(x, cancel_);
