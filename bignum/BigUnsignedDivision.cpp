@@ -8,12 +8,13 @@
 
 namespace bignum {
 
-// Long division on 64-bit limbs: short division for a one-limb divisor, Knuth's algorithm D or
-// the reciprocal division (detail::divideLimbsLong) otherwise. Both give the quotient and
+// Long division on 64-bit limbs: short division for a one-limb divisor, Knuth's algorithm D, the
+// recursive or the reciprocal division (detail::divideLimbsLong) otherwise. Both give the quotient and
 // remainder of a bit-serial restoring division and keep its storage effects: the dividend grows
 // to L + 1 blocks (ensureCapacityPreserving), the quotient gets ensureCapacity(L - len(D) + 1).
 // The scratch is one limb array holding the dividend and the divisor, and for long divisors with
-// long quotients one more for the divisor's reciprocal and the products (divideLimbsLong).
+// long quotients the division's own (divideLimbsLong), requested before the receiver or the
+// quotient changes.
 
 namespace {
 
@@ -98,10 +99,9 @@ void BigUnsigned::divideByManyBlocks(const BigUnsigned& divisor, BigUnsigned& qu
     Limb* const v = u + ul + 1;
     detail::blocksToLimbs(u, blocks_, dividendLength);
     detail::blocksToLimbs(v, divisor.blocks_, divisorLength);
-    quotient.ensureCapacity(quotientLength);
 
-    // Nothing below can fail but the reciprocal division's scratch allocation, and that comes
-    // before the receiver and the quotient change.
+    // The division works on the copies, and its own allocations (the recursive division's and
+    // the reciprocal's scratch) may fail: the receiver and the quotient change only after it.
     const Limb* q = u + n;
     Limb remainderLimb;
     const Limb* remainder = u;
@@ -121,6 +121,9 @@ void BigUnsigned::divideByManyBlocks(const BigUnsigned& divisor, BigUnsigned& qu
         // D8: unnormalise the remainder.
         detail::shiftLimbsRight(u, u, n, shift);
     }
+    // The last request that may fail; a replaced array loses the quotient's old value, which is
+    // overwritten next.
+    quotient.ensureCapacity(quotientLength);
     detail::limbsToBlocks(quotient.blocks_, q, quotientLength);
     quotient.length_ = quotientLength;
     if (quotient.blocks_[quotientLength - 1] == 0) {

@@ -86,6 +86,62 @@ Limb subtractMultiple(Limb* w, const Limb* v, std::size_t n, Limb q) noexcept {
     return highCarry + lowCarry;
 }
 
+// Division of three limbs by a normalised two-limb divisor (d1 d0) through the reciprocal
+// floor((2^192 - 1) / (d1 d0)) - 2^64, algorithms 5 and 6 of Moeller and Granlund's "Improved
+// division by invariant integers". Its quotient is never below that of a whole window and at
+// most one above it, so Knuth's loop needs neither D3's refinement nor a hardware division.
+class TwoLimbDivisor {
+public:
+    TwoLimbDivisor(Limb d1, Limb d0, const LimbDivisor& top) noexcept : d1_(d1), d0_(d0) {
+        Limb v = top.reciprocal();
+        Limb p = d1 * v + d0;
+        if (p < d0) {
+            --v;
+            if (p >= d1) {
+                --v;
+                p -= d1;
+            }
+            p -= d1;
+        }
+        const Wide t = static_cast<Wide>(v) * d0;
+        p += high(t);
+        if (p < high(t)) {
+            --v;
+            if (p > d1 || (p == d1 && low(t) >= d0)) {
+                --v;
+            }
+        }
+        reciprocal_ = v;
+    }
+
+    // (u2 u1 u0) / (d1 d0) for (u2 u1) below (d1 d0); the remainder in (r1 r0).
+    Limb divide(Limb u2, Limb u1, Limb u0, Limb& r1, Limb& r0) const noexcept {
+        const Wide d = (static_cast<Wide>(d1_) << 64) | d0_;
+        const Wide estimate = static_cast<Wide>(reciprocal_) * u2 + ((static_cast<Wide>(u2) << 64) | u1);
+        Limb q = high(estimate);
+        const Limb q0 = low(estimate);
+        const Limb top = u1 - q * d1_;
+        Wide r = ((static_cast<Wide>(top) << 64) | u0) - static_cast<Wide>(d0_) * q - d;
+        ++q;
+        if (high(r) >= q0) {
+            --q;
+            r += d;
+        }
+        if (r >= d) { // rare
+            ++q;
+            r -= d;
+        }
+        r1 = high(r);
+        r0 = low(r);
+        return q;
+    }
+
+private:
+    Limb d1_;
+    Limb d0_;
+    Limb reciprocal_;
+};
+
 } // namespace
 
 void blocksToLimbs(Limb* out, const std::uint32_t* in, std::size_t blocks) noexcept {
@@ -320,40 +376,37 @@ unsigned divideLimbsNormalised(Limb* u, std::size_t ulen, const Limb* v, std::si
                                const LimbDivisor& vTop) noexcept {
     const Limb top = v[n - 1];
     const Limb next = v[n - 2];
+    const TwoLimbDivisor topTwo(top, next, vTop);
     unsigned addBacks = 0;
     // D1 (normalise) is the caller's. D2: j runs over the quotient positions from the top.
     for (std::size_t j = ulen - n; j-- > 0;) {
         Limb* const w = u + j;
-        // D3: estimate qhat from the window's top two limbs and v's top limb, then refine it
-        // with the next limbs until it is at most one too large.
-        Limb qhat;
-        Limb rhat;
-        bool rhatOverflows;
-        if (w[n] >= top) {
-            // Only w[n] == top is possible: the quotient limb is at most 2^64 - 1.
-            qhat = ~Limb{0};
-            rhat = w[n - 1] + top;
-            rhatOverflows = rhat < top;
-        } else {
-            qhat = vTop.divide(w[n], w[n - 1], rhat);
-            rhatOverflows = false;
+        if (w[n] == top && w[n - 1] == next) {
+            // The window's top n limbs are below v, so their top two can at most equal v's.
+            // Then the quotient limb is 2^64 - 1 exactly (the window exceeds (2^64 - 2^-63) v),
+            // and the window's top limb becomes 0 without an add-back.
+            subtractMultiple(w, v, n, ~Limb{0});
+            w[n] = ~Limb{0};
+            continue;
         }
-        while (!rhatOverflows &&
-               static_cast<Wide>(qhat) * next > ((static_cast<Wide>(rhat) << 64) | w[n - 2])) {
-            --qhat;
-            rhat += top;
-            rhatOverflows = rhat < top;
-        }
-        // D4: multiply and subtract.
-        const Limb carry = subtractMultiple(w, v, n, qhat);
-        const Limb windowTop = w[n];
-        w[n] = windowTop - carry;
+        // D3: the estimate from the window's top three limbs and v's top two, with the
+        // remainder of those three limbs.
+        Limb r1;
+        Limb r0;
+        Limb qhat = topTwo.divide(w[n], w[n - 1], w[n - 2], r1, r0);
+        // D4: multiply and subtract the rest of v; its borrow goes into the remainder's limbs.
+        const Limb carry = subtractMultiple(w, v, n - 2, qhat);
+        const Limb borrowLow = r0 < carry ? 1 : 0;
+        w[n - 2] = r0 - carry;
+        const bool negative = r1 < borrowLow;
+        w[n - 1] = r1 - borrowLow;
         // D5: a negative window means qhat was one too large.
-        if (carry > windowTop) {
-            // D6: add back. Probability about 2/2^64 per step; tests construct a case.
+        if (negative) {
+            // D6: add back; the carry out of the top cancels the borrow. Probability about
+            // 2/2^64 per step; tests construct a case.
             ++addBacks;
             --qhat;
-            w[n] += addLimbsInPlace(w, n, v, n);
+            addLimbsInPlace(w, n, v, n);
         }
         // The window's top limb is now 0, so the quotient limb can take its place. D7 is the
         // loop on j; D8 (unnormalise the remainder) is the caller's.

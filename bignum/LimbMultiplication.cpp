@@ -14,10 +14,32 @@ namespace bignum::detail {
 
 namespace {
 
+// r[0..n+1] := r[0..n-1] + a * (m0 + m1 B): two rows in one pass, so that each limb of r is
+// loaded and stored once per two multipliers. Returns r[n + 1]. Each step's sums stay below
+// B^2: a product plus two limbs, (B - 1)^2 + 2 (B - 1) = B^2 - 1.
+inline Limb addMultiplyTwoRows(Limb* r, const Limb* a, std::size_t n, Limb m0, Limb m1) noexcept {
+    Limb carryLow = 0;  // owed to r[i]
+    Limb carryHigh = 0; // owed to r[i + 1]
+    for (std::size_t i = 0; i < n; ++i) {
+        const Wide first = static_cast<Wide>(a[i]) * m0 + r[i] + carryLow;
+        r[i] = static_cast<Limb>(first);
+        const Wide second =
+            static_cast<Wide>(a[i]) * m1 + static_cast<Limb>(first >> 64) + carryHigh;
+        carryLow = static_cast<Limb>(second);
+        carryHigh = static_cast<Limb>(second >> 64);
+    }
+    r[n] = carryLow;
+    return carryHigh;
+}
+
 void multiplyBasecase(Limb* r, const Limb* a, std::size_t na, const Limb* b, std::size_t nb) {
     // Rows of the longer operand, so that the inner loop runs long.
     r[na] = multiplyLimbsByLimb(r, a, na, b[0]);
-    for (std::size_t j = 1; j < nb; ++j) {
+    std::size_t j = 1;
+    for (; j + 2 <= nb; j += 2) {
+        r[na + j + 1] = addMultiplyTwoRows(r + j, a, na, b[j], b[j + 1]);
+    }
+    if (j < nb) {
         r[na + j] = addMultiplyLimbsByLimb(r + j, a, na, b[j]);
     }
 }
@@ -32,7 +54,19 @@ void squareBasecase(Limb* r, const Limb* a, std::size_t n) {
     }
     r[0] = 0;
     r[n] = multiplyLimbsByLimb(r + 1, a + 1, n - 1, a[0]);
-    for (std::size_t i = 1; i + 1 < n; ++i) {
+    std::size_t i = 1;
+    if (n >= twoRowSquareLimbs) {
+        // Rows i and i + 1 in one pass: row i + 1's products a[j] a[i+1] (j > i + 1) fall where
+        // the pass puts a[j] a[i+1] for j > i, so the pass adds a[i+1]^2 once too often, which
+        // comes straight off again.
+        for (; i + 2 < n; i += 2) {
+            r[n + i + 1] = addMultiplyTwoRows(r + 2 * i + 1, a + i + 1, n - i - 1, a[i], a[i + 1]);
+            const Wide extra = static_cast<Wide>(a[i + 1]) * a[i + 1];
+            const Limb twoLimbs[2] = {static_cast<Limb>(extra), static_cast<Limb>(extra >> 64)};
+            subtractLimbsInPlace(r + 2 * i + 2, n - i, twoLimbs, 2);
+        }
+    }
+    for (; i + 1 < n; ++i) {
         r[n + i] = addMultiplyLimbsByLimb(r + 2 * i + 1, a + i + 1, n - i - 1, a[i]);
     }
     r[2 * n - 1] = 0;
@@ -281,9 +315,10 @@ void multiplyUnbalanced(Limb* r, const Limb* a, std::size_t na, const Limb* b, s
 
 } // namespace
 
-void multiplyLimbs(Limb* r, const Limb* a, std::size_t na, const Limb* b, std::size_t nb) {
+void multiplyLimbs(Limb* r, const Limb* a, std::size_t na, const Limb* b, std::size_t nb,
+                   const std::atomic<bool>* cancel) {
     if (a == b && na == nb) {
-        squareLimbs(r, a, na);
+        squareLimbs(r, a, na, cancel);
         return;
     }
     if (na < nb) {
@@ -295,24 +330,47 @@ void multiplyLimbs(Limb* r, const Limb* a, std::size_t na, const Limb* b, std::s
         return;
     }
     if (nb >= transformThreshold) {
-        multiplyByTransform(r, a, na, b, nb);
+        multiplyByTransform(r, a, na, b, nb, cancel);
         return;
     }
     const std::unique_ptr<Limb[]> scratch(new Limb[unbalancedScratch(na, nb) + 1]);
     multiplyUnbalanced(r, a, na, b, nb, scratch.get());
 }
 
-void squareLimbs(Limb* r, const Limb* a, std::size_t n) {
+void squareLimbs(Limb* r, const Limb* a, std::size_t n, const std::atomic<bool>* cancel) {
     if (n < karatsubaSquareThreshold) {
         squareBasecase(r, a, n);
         return;
     }
     if (n >= transformSquareThreshold) {
-        multiplyByTransform(r, a, n, a, n);
+        multiplyByTransform(r, a, n, a, n, cancel);
         return;
     }
     const std::unique_ptr<Limb[]> scratch(new Limb[balancedScratch(n, true) + 1]);
     multiplyBalanced(r, a, a, n, scratch.get());
+}
+
+} // namespace bignum::detail
+
+namespace bignum::detail {
+
+void multiplyLimbsInPieces(Limb* r, const Limb* a, std::size_t na, const Limb* b, std::size_t nb,
+                           std::size_t piece, Limb* temp, const std::atomic<bool>* cancel) {
+    if (na <= piece && nb <= piece) {
+        stopIfCancelled(cancel);
+        multiplyLimbs(r, a, na, b, nb, cancel);
+        return;
+    }
+    std::fill_n(r, na + nb, Limb{0});
+    for (std::size_t i = 0; i < na; i += piece) {
+        const std::size_t ai = std::min(piece, na - i);
+        for (std::size_t j = 0; j < nb; j += piece) {
+            stopIfCancelled(cancel);
+            const std::size_t bj = std::min(piece, nb - j);
+            multiplyLimbs(temp, a + i, ai, b + j, bj, cancel);
+            addLimbsInPlace(r + i + j, na + nb - i - j, temp, ai + bj);
+        }
+    }
 }
 
 } // namespace bignum::detail

@@ -356,8 +356,7 @@ void load(Limb* x, std::size_t n, const Limb* a, std::size_t na, unsigned c,
 
 } // namespace
 
-void multiplyByTransform(Limb* r, const Limb* a, std::size_t na, const Limb* b, std::size_t nb) {
-    const bool square = a == b && na == nb;
+std::size_t transformLength(std::size_t na, std::size_t nb) noexcept {
     const unsigned c = coefficientBits(na, nb);
     const std::size_t coefficients = (64 * na + c - 1) / c + (64 * nb + c - 1) / c - 1;
     // The shortest length 2^k or 3 2^k that holds every coefficient: the power of two alone
@@ -366,11 +365,16 @@ void multiplyByTransform(Limb* r, const Limb* a, std::size_t na, const Limb* b, 
     while (t < coefficients) {
         t *= 2;
     }
-    std::size_t n = t;
-    if (t % 4 == 0 && 3 * (t / 4) >= coefficients) {
-        t /= 4;
-        n = 3 * t;
-    }
+    return t % 4 == 0 && 3 * (t / 4) >= coefficients ? 3 * (t / 4) : t;
+}
+
+void multiplyByTransform(Limb* r, const Limb* a, std::size_t na, const Limb* b, std::size_t nb,
+                         const std::atomic<bool>* cancel) {
+    const bool square = a == b && na == nb;
+    const unsigned c = coefficientBits(na, nb);
+    const std::size_t coefficients = (64 * na + c - 1) / c + (64 * nb + c - 1) / c - 1;
+    const std::size_t n = transformLength(na, nb);
+    const std::size_t t = n % 3 == 0 ? n / 3 : n; // a power of two is never a multiple of 3
     // Residues of the product for each prime, one operand's transform, the two twiddle tables.
     const std::unique_ptr<Limb[]> space(new Limb[(square ? 3 : 4) * n + 2 * t]);
     Limb* const residues = space.get();
@@ -379,6 +383,7 @@ void multiplyByTransform(Limb* r, const Limb* a, std::size_t na, const Limb* b, 
     Limb* const other = inverseTwiddles + t;
 
     for (int k = 0; k < 3; ++k) {
+        stopIfCancelled(cancel);
         const PrimeField f(primes[k].p);
         const Limb root = f.power(primes[k].generator, (f.p - 1) / n);
         const Limb inverseRoot = f.power(root, n - 1);
@@ -405,6 +410,7 @@ void multiplyByTransform(Limb* r, const Limb* a, std::size_t na, const Limb* b, 
         plan.inverse(x, f);
     }
 
+    stopIfCancelled(cancel);
     // Garner's recombination: c = y1 + p1 y2 + p1 p2 y3 with y_k < p_k, then carried into r.
     const PrimeField f1(primes[0].p), f2(primes[1].p), f3(primes[2].p);
     const Limb p1 = f1.p, p2 = f2.p, p3 = f3.p;

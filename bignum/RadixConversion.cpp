@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cassert>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 namespace bignum::detail {
@@ -18,14 +19,14 @@ using Index = BigUnsigned::Index;
 constexpr std::size_t shortDivisionLimbs = 16;
 
 // Powers with at least this many significant limbs divide through their reciprocal, computed
-// once per conversion at the power's first use; below, Knuth's division is faster. The top power
-// divides only one to three pieces, so its reciprocal pays later than that of the powers below,
-// which divide many. Measured with TextDivisionBench: with the reciprocal computed once, it
-// divides 2n / n at 0.80 of Knuth's time at 100 limbs and 0.64 at 200; the text of 1,040 to
-// 40,000 blocks is 5-10% slower with 400 or 64 in place of 100 for the lower powers, and with
-// 150 in place of 400 for the top one costs 25% at 1,040 blocks.
-constexpr std::size_t reciprocalPowerLimbs = 400;
-constexpr std::size_t reciprocalReusedPowerLimbs = 100;
+// once per conversion at the power's first use; below, the recursive division (Knuth's for short
+// powers) is faster. The top power divides only one to three pieces, so its reciprocal pays
+// later than that of the powers below, which divide many. Measured with the text of random
+// values (the best of 7, one core), with the crossovers of the top and the lower powers at
+// 400 and 100 / 1,500 and 400 / 6,000 and 1,500: 2,000 limbs 1.90 / 1.74 / 1.77 ms, 10,000
+// limbs 26.2 / 23.7 / 23.7 ms, 24,000 limbs 76.5 / 76.0 / 89.7 ms.
+constexpr std::size_t reciprocalPowerLimbs = 1500;
+constexpr std::size_t reciprocalReusedPowerLimbs = 400;
 
 // Room above the working copy, in limbs per power. Every division of a piece writes one limb
 // above it (the normalising shift), and the quotient, which is converted first, starts one limb
@@ -76,9 +77,9 @@ struct Power {
 
 template <class Radix> class Converter {
 public:
-    Converter(Radix radix, DigitSink& sink)
+    Converter(Radix radix, DigitSink& sink, const std::atomic<bool>* cancel)
         : radix_(radix), chunkShift_(leadingZeros(radix.chunk)),
-          chunkDivisor_(radix.chunk << chunkShift_), sink_(sink) {}
+          chunkDivisor_(radix.chunk << chunkShift_), sink_(sink), cancel_(cancel) {}
 
     void run(const Block* x, Index length) {
         // Small values stay on the stack.
@@ -92,10 +93,16 @@ public:
             work = large.get();
             const std::size_t largest = powers_.back().significant;
             if (largest >= reciprocalReusedPowerLimbs) {
-                // One scratch array for every reciprocal and every division by one.
+                // One scratch array for every reciprocal and every division by one. The products
+                // are whole: pieces of a bounded size would save memory but make the top
+                // divisions grow with the square of the size. Measured with FactorialTextBench
+                // (N! and its text against GMP, the peak heap against N!'s array): at 10^6,
+                // pieces of 24,576 limbs 2.65 times GMP's time and 5.5 times the array, whole
+                // products 2.04 and 7.4, pieces of half the top power 2.25 and 6.4; at 3 10^6
+                // 4.58, 1.94 and 2.23 times GMP's time.
                 scratch_.reset(
-                    new Limb[std::max(reciprocalScratchLimbs(largest, boundedPieceLimbs),
-                                      reciprocalDivisionScratchLimbs(largest, boundedPieceLimbs))]);
+                    new Limb[std::max(reciprocalScratchLimbs(largest, wholeProducts),
+                                      reciprocalDivisionScratchLimbs(largest, wholeProducts))]);
             }
         }
         blocksToLimbs(work, x, length);
@@ -119,7 +126,7 @@ private:
             Power next;
             next.limbs.reset(new Limb[2 * n]);
             Limb* square = next.limbs.get();
-            multiplyLimbs(square, last.limbs.get(), n, last.limbs.get(), n);
+            multiplyLimbs(square, last.limbs.get(), n, last.limbs.get(), n, cancel_);
             std::size_t low = 0;
             while (square[low] == 0) {
                 ++low;
@@ -185,6 +192,7 @@ private:
     // remainder fills piece[0..split-1] and the quotient piece[split..length], where split is
     // P_level's length. The limb piece[length] above the piece is written.
     void divideAtLevel(Limb* piece, std::size_t length, std::size_t level) {
+        stopIfCancelled(cancel_);
         const Power& power = powers_[level];
         Limb* u = piece + power.zeroLimbs;
         const std::size_t n = length - power.zeroLimbs;
@@ -200,11 +208,23 @@ private:
             level + 1 == powers_.size() ? reciprocalPowerLimbs : reciprocalReusedPowerLimbs;
         if (power.significant >= crossover && quotientLimbs >= crossover) {
             divideLimbsByReciprocal(u, n + 1, power.limbs.get(), power.significant,
-                                    reciprocalOf(level), scratch_.get(), boundedPieceLimbs);
+                                    reciprocalOf(level), scratch_.get(), wholeProducts,
+                                    cancel_);
         } else {
-            divideLimbsNormalised(u, n + 1, power.limbs.get(), power.significant, power.top);
+            divideLimbsBelowReciprocal(u, n + 1, power);
         }
         shiftLimbsRight(u, u, power.significant, power.shift);
+    }
+
+    // Knuth's algorithm for short powers, the recursive division (which allocates) from
+    // recursiveDivisionLimbs on.
+    static void divideLimbsBelowReciprocal(Limb* u, std::size_t ulen, const Power& power) {
+        if (power.significant >= recursiveDivisionLimbs &&
+            ulen - power.significant >= recursiveDivisionLimbs) {
+            divideLimbsLong(u, ulen, power.limbs.get(), power.significant);
+        } else {
+            divideLimbsNormalised(u, ulen, power.limbs.get(), power.significant, power.top);
+        }
     }
 
     const Limb* reciprocalOf(std::size_t level) {
@@ -212,7 +232,7 @@ private:
         if (!power.reciprocal) {
             power.reciprocal.reset(new Limb[power.significant]);
             reciprocalLimbs(power.reciprocal.get(), power.limbs.get(), power.significant,
-                            scratch_.get(), boundedPieceLimbs);
+                            scratch_.get(), wholeProducts, cancel_);
         }
         return power.reciprocal.get();
     }
@@ -245,14 +265,35 @@ private:
         }
     }
 
+    // The digits go straight into the buffer, least significant at the end.
     void putChunk(Limb chunk) {
-        Digit digits[64];
-        for (unsigned i = 0; i < radix_.digits; ++i) {
-            digits[i] = static_cast<Digit>(chunk % radix_.base);
-            chunk /= radix_.base;
+        if (used_ + radix_.digits > bufferSize) {
+            flush();
         }
-        for (unsigned i = radix_.digits; i-- > 0;) {
-            putDigit(digits[i]);
+        Digit* const digits = buffer_ + used_;
+        if constexpr (std::is_same_v<Radix, DecimalRadix>) {
+            // Four independent chains of 32-bit divisions instead of one of 19 on 64 bits:
+            // 10^19 = 10^5 10^5 10^5 10^4.
+            const Limb high = chunk / 10000000000u; // below 10^9
+            const Limb low = chunk % 10000000000u;
+            putDecimalDigits(digits, static_cast<std::uint32_t>(high / 100000u), 4);
+            putDecimalDigits(digits + 4, static_cast<std::uint32_t>(high % 100000u), 5);
+            putDecimalDigits(digits + 9, static_cast<std::uint32_t>(low / 100000u), 5);
+            putDecimalDigits(digits + 14, static_cast<std::uint32_t>(low % 100000u), 5);
+        } else {
+            for (unsigned i = radix_.digits; i-- > 0;) {
+                digits[i] = static_cast<Digit>(chunk % radix_.base);
+                chunk /= radix_.base;
+            }
+        }
+        used_ += radix_.digits;
+    }
+
+    // Exactly `count` decimal digits of v (below 10^count), most significant first.
+    static void putDecimalDigits(Digit* digits, std::uint32_t v, unsigned count) {
+        for (unsigned i = count; i-- > 0;) {
+            digits[i] = static_cast<Digit>(v % 10);
+            v /= 10;
         }
     }
 
@@ -293,6 +334,7 @@ private:
     unsigned chunkShift_;
     LimbDivisor chunkDivisor_;
     DigitSink& sink_;
+    const std::atomic<bool>* cancel_;
     std::vector<Power> powers_;
     std::unique_ptr<Limb[]> scratch_;
     Digit buffer_[bufferSize];
@@ -301,14 +343,15 @@ private:
 
 } // namespace
 
-void convertToBase(const Block* x, Index length, Base base, DigitSink& sink) {
+void convertToBase(const Block* x, Index length, Base base, DigitSink& sink,
+                   const std::atomic<bool>* cancel) {
     if (length == 0) {
         return;
     }
     if (base == DecimalRadix::base) {
-        Converter<DecimalRadix>(DecimalRadix{}, sink).run(x, length);
+        Converter<DecimalRadix>(DecimalRadix{}, sink, cancel).run(x, length);
     } else {
-        Converter<AnyRadix>(AnyRadix(base), sink).run(x, length);
+        Converter<AnyRadix>(AnyRadix(base), sink, cancel).run(x, length);
     }
 }
 

@@ -13,23 +13,11 @@ inline std::size_t pieceScratchLimbs(std::size_t n, std::size_t piece) noexcept 
     return n > piece ? 2 * piece : 0;
 }
 
-// r[0..na+nb-1] := a * b like multiplyLimbs, with no single product beyond `piece` by `piece`
-// limbs; `temp` has pieceScratchLimbs limbs for the longer operand.
+// r[0..na+nb-1] := a * b with no single product beyond `piece` by `piece` limbs; `temp` has
+// pieceScratchLimbs limbs for the longer operand.
 void multiplyInPieces(Limb* r, const Limb* a, std::size_t na, const Limb* b, std::size_t nb,
-                      Limb* temp, std::size_t piece) {
-    if (na <= piece && nb <= piece) {
-        multiplyLimbs(r, a, na, b, nb);
-        return;
-    }
-    std::fill_n(r, na + nb, Limb{0});
-    for (std::size_t i = 0; i < na; i += piece) {
-        const std::size_t ai = std::min(piece, na - i);
-        for (std::size_t j = 0; j < nb; j += piece) {
-            const std::size_t bj = std::min(piece, nb - j);
-            multiplyLimbs(temp, a + i, ai, b + j, bj);
-            addLimbsInPlace(r + i + j, na + nb - i - j, temp, ai + bj);
-        }
-    }
+                      Limb* temp, std::size_t piece, const std::atomic<bool>* cancel) {
+    multiplyLimbsInPieces(r, a, na, b, nb, piece, temp, cancel);
 }
 
 // w[0..n-1] := floor((B^2n - 1 - d B^n) / d), with w[n] = 1 and w[n + 1] = 0: the exact
@@ -58,7 +46,7 @@ std::size_t approximateScratchLimbs(std::size_t n, std::size_t piece) noexcept {
 // error; as 2h exceeds n by a limb, the squared error stays below one unit and W is off only by
 // the truncations, so the errors do not grow from level to level.
 void approximateReciprocal(Limb* w, const Limb* d, std::size_t n, Limb* scratch,
-                           std::size_t piece) {
+                           std::size_t piece, const std::atomic<bool>* cancel) {
     if (n <= reciprocalBaseLimbs) {
         knuthReciprocal(w, d, n, scratch);
         return;
@@ -66,13 +54,13 @@ void approximateReciprocal(Limb* w, const Limb* d, std::size_t n, Limb* scratch,
     const std::size_t h = n / 2 + 1;
     const std::size_t l = n - h;
     Limb* const v = scratch; // h + 2 limbs
-    approximateReciprocal(v, d + l, h, v + h + 2, piece);
+    approximateReciprocal(v, d + l, h, v + h + 2, piece, cancel);
     const std::size_t vn = significantLimbs(v, h + 2);
 
     // e := |B^(n+h) - d V|, which is below about 2 B^n.
     Limb* const e = v + h + 2;                   // n + h + 2 limbs
     Limb* const temp = e + 3 * n + 32 - (h + 2); // past p, see approximateScratchLimbs
-    multiplyInPieces(e, d, n, v, vn, temp, piece);
+    multiplyInPieces(e, d, n, v, vn, temp, piece, cancel);
     const std::size_t tn = n + vn;
     const std::size_t top = n + h;
     // V may fall a few units below B^h when d's top limbs are all ones; d V then has fewer
@@ -99,7 +87,7 @@ void approximateReciprocal(Limb* w, const Limb* d, std::size_t n, Limb* scratch,
     const std::size_t dropped = h - 2;
     if (en > dropped) {
         Limb* const p = e + n + h + 2; // at most n + 6 limbs
-        multiplyInPieces(p, v, vn, e + dropped, en - dropped, temp, piece);
+        multiplyInPieces(p, v, vn, e + dropped, en - dropped, temp, piece, cancel);
         const std::size_t pn = vn + en - dropped;
         const std::size_t shift = 2 * h - dropped;
         if (pn > shift) {
@@ -114,9 +102,10 @@ void approximateReciprocal(Limb* w, const Limb* d, std::size_t n, Limb* scratch,
 
 // The approximation as an n-limb X, clamped to [0, B^n - 1] where it strays beyond (the exact
 // value lies inside).
-void newtonReciprocal(Limb* inv, const Limb* d, std::size_t n, Limb* scratch, std::size_t piece) {
+void newtonReciprocal(Limb* inv, const Limb* d, std::size_t n, Limb* scratch, std::size_t piece,
+                      const std::atomic<bool>* cancel) {
     Limb* const w = scratch; // n + 2 limbs
-    approximateReciprocal(w, d, n, w + n + 2, piece);
+    approximateReciprocal(w, d, n, w + n + 2, piece, cancel);
     if (w[n + 1] != 0 || w[n] > 1) {
         std::fill_n(inv, n, ~Limb{0});
     } else if (w[n] == 0) {
@@ -157,13 +146,82 @@ void divideShortQuotient(Limb* u, std::size_t ulen, const Limb* d, std::size_t n
     std::copy_n(q, qn, u + n);
 }
 
+// Knuth's division of u[0..n+m-1] by d with the quotient copied out to q[0..m-1].
+void divideByKnuth(Limb* u, const Limb* d, std::size_t n, std::size_t m, Limb* q) {
+    divideLimbsNormalised(u, n + m, d, n, LimbDivisor(d[n - 1]));
+    std::copy_n(u + n, m, q);
+}
+
+// Recursive division (Burnikel and Ziegler; Brent and Zimmermann's RecursiveDivRem): u[0..n+m-1]
+// by d[0..n-1] for m <= n, u's top n limbs below d; q[0..m-1] := the quotient, u[0..n-1] := the
+// remainder, u[n..n+m-1] is left undefined. The quotient's high half comes from dividing u's top
+// by d's top n - k limbs d1 (k = m / 2), which is never below the true half and at most two
+// above it; the product of that half with d's low k limbs d0 then corrects it, and the same again
+// for the low half. Costs two products of about m / 2 by m / 2 limbs per level instead of Knuth's
+// n m. Scratch: m limbs.
+void divideRecursive(Limb* u, const Limb* d, std::size_t n, std::size_t m, Limb* q,
+                     Limb* scratch) {
+    if (m < recursiveDivisionLimbs) {
+        divideByKnuth(u, d, n, m, q);
+        return;
+    }
+    const std::size_t k = m / 2;
+    const std::size_t mh = m - k;
+    const Limb* const d1 = d + k;
+    const std::size_t n1 = n - k;
+    // A top equal to d1 would ask for a quotient half beyond mh limbs: rare enough to leave to
+    // Knuth's algorithm, which clamps its estimates.
+    if (compareLimbs(u + 2 * k + mh, d1, n1) >= 0) {
+        divideByKnuth(u, d, n, m, q);
+        return;
+    }
+    // The high half: u[2k..n+m-1] / d1, then u[0..n+k-1] -= q1 d0 B^k.
+    divideRecursive(u + 2 * k, d1, n1, mh, q + k, scratch);
+    multiplyLimbs(scratch, q + k, mh, d, k);
+    Limb borrow = subtractLimbsInPlace(u + k, n, scratch, m);
+    while (borrow != 0) {
+        borrow -= addLimbsInPlace(u + k, n, d, n);
+        decrementLimbs(q + k, mh, 1);
+    }
+    // The low half from u[0..n+k-1], whose top n limbs are now below d.
+    if (compareLimbs(u + 2 * k, d1, n1) >= 0) {
+        Limb* const top = u + n; // Knuth's quotient lands here; q's high half lies elsewhere
+        divideLimbsNormalised(u, n + k, d, n, LimbDivisor(d[n - 1]));
+        std::copy_n(top, k, q);
+        return;
+    }
+    divideRecursive(u + k, d1, n1, k, q, scratch);
+    multiplyLimbs(scratch, q, k, d, k);
+    borrow = subtractLimbsInPlace(u, n, scratch, 2 * k);
+    while (borrow != 0) {
+        borrow -= addLimbsInPlace(u, n, d, n);
+        decrementLimbs(q, m, 1);
+    }
+}
+
+// The contract of divideLimbsNormalised by recursive division, the quotient n limbs at a time
+// from the top (a window of n + c limbs whose top n limbs are the previous remainder).
+void divideLimbsRecursively(Limb* u, std::size_t ulen, const Limb* d, std::size_t n) {
+    const std::unique_ptr<Limb[]> scratch(new Limb[2 * n]);
+    Limb* const q = scratch.get() + n;
+    std::size_t remaining = ulen - n;
+    while (remaining > 0) {
+        const std::size_t c = std::min(remaining, n);
+        remaining -= c;
+        Limb* const w = u + remaining;
+        divideRecursive(w, d, n, c, q, scratch.get());
+        std::copy_n(q, c, w + n);
+    }
+}
+
 } // namespace
 
 std::size_t reciprocalScratchLimbs(std::size_t n, std::size_t piece) noexcept {
     return n + 2 + approximateScratchLimbs(n, piece);
 }
 
-void reciprocalLimbs(Limb* inv, const Limb* d, std::size_t n, Limb* scratch, std::size_t piece) {
+void reciprocalLimbs(Limb* inv, const Limb* d, std::size_t n, Limb* scratch, std::size_t piece,
+                     const std::atomic<bool>* cancel) {
     if (n == 1) {
         inv[0] = static_cast<Limb>(((static_cast<Wide>(~d[0]) << 64) | ~Limb{0}) / d[0]);
         return;
@@ -173,7 +231,7 @@ void reciprocalLimbs(Limb* inv, const Limb* d, std::size_t n, Limb* scratch, std
         std::copy_n(scratch, n, inv);
         return;
     }
-    newtonReciprocal(inv, d, n, scratch, piece);
+    newtonReciprocal(inv, d, n, scratch, piece, cancel);
 }
 
 std::size_t reciprocalDivisionScratchLimbs(std::size_t n, std::size_t piece) noexcept {
@@ -181,7 +239,8 @@ std::size_t reciprocalDivisionScratchLimbs(std::size_t n, std::size_t piece) noe
 }
 
 void divideLimbsByReciprocal(Limb* u, std::size_t ulen, const Limb* d, std::size_t n,
-                             const Limb* inv, Limb* scratch, std::size_t piece) {
+                             const Limb* inv, Limb* scratch, std::size_t piece,
+                             const std::atomic<bool>* cancel) {
     Limb* const product = scratch;   // 2n limbs
     Limb* const q = scratch + 2 * n; // n limbs
     Limb* const temp = q + n;
@@ -198,13 +257,13 @@ void divideLimbsByReciprocal(Limb* u, std::size_t ulen, const Limb* d, std::size
         // below floor(w / d): X d <= B^2n gives q d <= w, and X > B^2n / d - 1 with
         // d >= B^n / 2 bounds the shortfall. X being a few units off moves q by as many more,
         // either way; above B^c - 1 it is clamped (the quotient fits c limbs).
-        multiplyInPieces(product, wTop, c, inv, n, temp, piece);
+        multiplyInPieces(product, wTop, c, inv, n, temp, piece, cancel);
         if (addLimbs(q, wTop, c, product + n, c) != 0) {
             std::fill_n(q, c, ~Limb{0});
         }
 
         // w -= q d. Too large a q leaves w negative: add d back until it is not.
-        multiplyInPieces(product, q, c, d, n, temp, piece);
+        multiplyInPieces(product, q, c, d, n, temp, piece, cancel);
         Limb borrow = subtractLimbsInPlace(w, n + c, product, n + c);
         while (borrow != 0) {
             borrow -= addLimbsInPlace(w, n + c, d, n);
@@ -222,7 +281,11 @@ void divideLimbsByReciprocal(Limb* u, std::size_t ulen, const Limb* d, std::size
 void divideLimbsLong(Limb* u, std::size_t ulen, const Limb* d, std::size_t n) {
     const std::size_t qn = ulen - n;
     if (n < reciprocalDivisionLimbs || qn < reciprocalDivisionLimbs) {
-        divideLimbsNormalised(u, ulen, d, n, LimbDivisor(d[n - 1]));
+        if (n >= recursiveDivisionLimbs && qn >= recursiveDivisionLimbs) {
+            divideLimbsRecursively(u, ulen, d, n);
+        } else {
+            divideLimbsNormalised(u, ulen, d, n, LimbDivisor(d[n - 1]));
+        }
         return;
     }
     if (2 * qn < n) {

@@ -9,6 +9,7 @@
 // every call: there is no table.
 void factorial(bignum::BigInteger& result, std::uint32_t n);
 
-// The same, abandoned as soon as cancel is set (checked between the partial products). Returns
-// false when it was cancelled; result then holds no meaningful value.
+// The same, abandoned soon after cancel is set (read between the partial products and inside the
+// transforms of the long ones). Returns false when it was cancelled; result then holds no
+// meaningful value.
 bool factorial(bignum::BigInteger& result, std::uint32_t n, const std::atomic<bool>& cancel);

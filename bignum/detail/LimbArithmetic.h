@@ -7,6 +7,7 @@
 // Unless a function says otherwise, lengths are limb counts, arrays do not overlap, and nothing
 // allocates. The functions that may allocate scratch space say so; they throw std::bad_alloc.
 
+#include <atomic>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -59,13 +60,32 @@ Limb multiplyLimbsByLimb(Limb* r, const Limb* a, std::size_t n, Limb m) noexcept
 // r[0..n-1] += a * m; returns the limb carried out of the top.
 Limb addMultiplyLimbsByLimb(Limb* r, const Limb* a, std::size_t n, Limb m) noexcept;
 
+// Long computations that take a cancel flag (a null pointer: none) read it between their
+// pieces and, once it is set, unwind by throwing Cancelled; their scratch is released on the way.
+struct Cancelled {};
+inline void stopIfCancelled(const std::atomic<bool>* cancel) {
+    if (cancel != nullptr && cancel->load(std::memory_order_relaxed)) {
+        throw Cancelled{};
+    }
+}
+
 // r[0..na+nb-1] := a * b for na, nb > 0. r must not overlap a or b; a and b may be the same
 // array (a square is then formed). Chooses schoolbook, Karatsuba, Toom-3 or a number-theoretic
 // transform by size, and splits unbalanced operands into pieces of the shorter one's size.
-// Allocates its scratch space once per call (std::bad_alloc on failure).
-void multiplyLimbs(Limb* r, const Limb* a, std::size_t na, const Limb* b, std::size_t nb);
+// Allocates its scratch space once per call (std::bad_alloc on failure). A transform reads
+// `cancel` between its passes.
+void multiplyLimbs(Limb* r, const Limb* a, std::size_t na, const Limb* b, std::size_t nb,
+                   const std::atomic<bool>* cancel = nullptr);
 // r[0..2n-1] := a * a for n > 0; r must not overlap a. Allocates like multiplyLimbs.
-void squareLimbs(Limb* r, const Limb* a, std::size_t n);
+void squareLimbs(Limb* r, const Limb* a, std::size_t n, const std::atomic<bool>* cancel = nullptr);
+
+// r[0..na+nb-1] := a * b like multiplyLimbs, as a sum of products of at most `piece` by `piece`
+// limbs, so that the working space follows the piece and not the whole product. `temp` has
+// 2 * piece limbs (none are used when neither operand is longer than `piece`). `cancel` is also
+// read before each piece.
+void multiplyLimbsInPieces(Limb* r, const Limb* a, std::size_t na, const Limb* b, std::size_t nb,
+                           std::size_t piece, Limb* temp,
+                           const std::atomic<bool>* cancel = nullptr);
 
 // --- Shifts -----------------------------------------------------------------------------------
 
@@ -83,6 +103,8 @@ public:
     explicit LimbDivisor(Limb d) noexcept;
     // (high:low) / d with high < d; returns the quotient, stores the remainder.
     Limb divide(Limb high, Limb low, Limb& remainder) const noexcept;
+    // floor((2^128 - 1) / d) - 2^64, the start of the two-limb divisor's reciprocal.
+    Limb reciprocal() const noexcept { return reciprocal_; }
 
 private:
     Limb d_;

@@ -1,29 +1,40 @@
 #pragma once
 
-// Crossovers of multiplyLimbs and squareLimbs, in limbs of the shorter operand, each measured
-// with a sweep of balanced sizes (x86-64, g++ 12, -O2). The tests multiply just below, at and
-// above each one. Times in microseconds for one n-limb product or square.
+// Crossovers of multiplyLimbs and squareLimbs, in limbs of the shorter operand (x86-64, g++ 12,
+// -O3 as in Release builds). Measured with KernelBench's products against GMP's mpn_mul_n and
+// mpn_sqr in the same process, three builds side by side: these thresholds, all of them lower
+// and all of them higher (below: our time over GMP's, median of 30 or 15 batches, pinned to one
+// core of a loaded machine). The tests multiply just below, at and above each one.
 
 #include <cstddef>
 
 namespace bignum::detail {
 
-// Schoolbook below, Karatsuba from here. Schoolbook 32: 1.1, 40: 1.7, 48: 2.4; Karatsuba over
-// three schoolbook halves costs about 3 x half + 0.3, equal near 40.
-inline constexpr std::size_t karatsubaThreshold = 40;
+// The schoolbook square takes its rows in pairs from this many limbs on (below there is no pair
+// of rows). In pairs from 3 against from 12: 6 limbs 2.52 against 2.85, 8 2.25 against 2.72,
+// 10 2.04 against 2.27, 4 3.73 against 3.87.
+inline constexpr std::size_t twoRowSquareLimbs = 4;
+// Schoolbook below, Karatsuba from here. With Karatsuba from 32 instead of 40: 32 limbs 1.71
+// against 1.99, 64 (halves of 32) 1.72 against 2.11; at 24 all builds 1.57 (schoolbook).
+inline constexpr std::size_t karatsubaThreshold = 32;
 // The schoolbook square forms each cross product once (about half a product), so Karatsuba
-// pays later: square 64: 2.4, 80: 3.7, three half squares plus overhead equal near 72.
-inline constexpr std::size_t karatsubaSquareThreshold = 72;
-// Karatsuba below, Toom-3 from here: the two were within 2 % from 150 to 400 limbs (at 600:
-// 120 against 131), so the middle of that plateau.
-inline constexpr std::size_t toom3Threshold = 250;
-inline constexpr std::size_t toom3SquareThreshold = 300;
+// pays later: from 56 instead of 72, 56 limbs 1.86 against 2.09, 112 (halves of 56) 1.91
+// against 2.13; from 88 it was slower at 72 and 80 (2.34, 2.43 against 2.03, 2.07). Again with
+// the square's rows in pairs, from 56 against from 88: 72 limbs 1.69 against 1.83, 80 1.71
+// against 1.90.
+inline constexpr std::size_t karatsubaSquareThreshold = 56;
+// Karatsuba below, Toom-3 from here: from 150 instead of 250, 150 limbs 1.69 against 1.92,
+// 400 1.96 against 2.22, and at most 4 % slower anywhere in 150-600; from 350 up to 16 %
+// slower. Squares from 200 instead of 300: 250 limbs 2.17 against 2.44, 400 2.12 against 2.42.
+inline constexpr std::size_t toom3Threshold = 150;
+inline constexpr std::size_t toom3SquareThreshold = 200;
 // Toom-3 below, the three-prime transform from here. The transform's cost steps with its
-// length (2^k or 3 2^k), so the two trade places over a range: products 700: Toom-3 160,
-// transform 143; 800: 182 / 229; 1000: 259 / 237; 1200: 352 / 293; 1400: 446 / 473;
-// 1600: 531 / 481; 2000: 758 / 508. From 1000 on the transform loses only near 1400 (by 6 %).
+// length (2^k or 3 2^k), so the two trade places over a range: the transform from 700 lost at
+// 800 and 900 (2.86 and 2.41 against 2.26 and 2.30), from 1,300 it lost at 1,000 and 1,200
+// (2.68, 2.30 against 2.13, 1.93).
 inline constexpr std::size_t transformThreshold = 1000;
-// Squares: 1000: 185 / 175, 1200: 249 / 220, 1400: 305 / 344, 1600: 376 / 352, 1800: 452 / 360.
-inline constexpr std::size_t transformSquareThreshold = 1500;
+// Squares from 1,000 instead of 1,500: 1,000 limbs 2.38 against 2.66, 1,200 2.25 against 2.77,
+// 1,300 2.02 against 2.50; only near 1,400 the transform loses (2.81 against 2.52).
+inline constexpr std::size_t transformSquareThreshold = 1000;
 
 } // namespace bignum::detail

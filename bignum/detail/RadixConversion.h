@@ -7,14 +7,15 @@
 // dependent divisions (with a bit-serial division, the decimal text of 3249! takes seconds).
 // Instead the value is split recursively by powers c^(2^k) of the largest power c of the base
 // that fits a 64-bit limb, computed once per conversion; each split is a long division, by
-// Knuth's algorithm for short powers and through the power's reciprocal (computed once, at its
-// first use) for long ones, so that the cost follows that of multiplication. Pieces of a few
-// limbs are finished by short division by c. The digits come out most significant first, so a caller can
+// Knuth's algorithm for short powers, recursively for longer ones and through the power's
+// reciprocal (computed once, at its first use) for the longest, so that the cost follows that
+// of multiplication. Pieces of a few limbs are finished by short division by c. The digits come out most significant first, so a caller can
 // stream them without holding a digit array or string. Every digit and the digit count are
 // those of the repeated division by the base.
 
 #include "bignum/BigUnsigned.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -34,9 +35,12 @@ protected:
 
 // Writes the digits of the value x[0..length-1] (normalised) in base 2..65535 into the sink,
 // without leading zeros; nothing at all for zero. Working memory: one working copy, the powers
-// and the reciprocals of the long ones, and the divisions' scratch; measured peaks 3.6 to 5.9
-// times the value's own blocks (4.5 at the size of 1,000,000!).
-void convertToBase(const Block* x, BigUnsigned::Index length, Base base, DigitSink& sink);
+// and the reciprocals of the long ones, and the divisions' scratch, whose products are whole;
+// measured peaks 3.1 to 6.4 times the value's own blocks (6.4 at the size of 1,000,000!).
+// With `cancel`, the flag is read between the pieces and inside the long products; once it is
+// set the conversion throws Cancelled (LimbArithmetic.h), part of the digits already delivered.
+void convertToBase(const Block* x, BigUnsigned::Index length, Base base, DigitSink& sink,
+                   const std::atomic<bool>* cancel = nullptr);
 
 // The symbol of a digit below 36: 0-9, then upper-case A-Z.
 inline char digitSymbol(Digit d) noexcept {

@@ -12,7 +12,7 @@
 //
 // Scratch: the functions taking a `scratch` pointer use the caller's array (the sizes below), so
 // that a caller making many divisions by one divisor allocates once. Only multiplyLimbs
-// allocates on its own; a `piece` limit bounds that (boundedPieceLimbs).
+// allocates on its own; a `piece` limit bounds that.
 
 #include "bignum/detail/LimbArithmetic.h"
 
@@ -21,23 +21,28 @@
 namespace bignum::detail {
 
 // Divisors of at least this many limbs, with a quotient of at least as many, are divided through
-// their reciprocal; below, Knuth's algorithm D is faster. Measured with TextDivisionBench's
-// BM_DivisionCrossover (2n / n limbs, the reciprocal included, against divideLimbsNormalised):
-// 1.02 times Knuth's time at 500 limbs, 0.93 at 700, 0.76 at 1,000.
-inline constexpr std::size_t reciprocalDivisionLimbs = 600;
+// their reciprocal; below, the recursive division is faster. Measured with KernelBench's 2n / n
+// division against mpn_tdiv_qr (the reciprocal included), our time over GMP's with the
+// recursive division / with the reciprocal: 3,000 limbs 2.45 / 3.25, 5,000 2.38 / 2.56, 7,000
+// 2.75 / 2.68, 10,000 2.57 / 2.35.
+inline constexpr std::size_t reciprocalDivisionLimbs = 6000;
+
+// Below the reciprocal's crossover, divisors and quotients of at least this many limbs are
+// divided recursively (half the quotient at a time, corrected by products), shorter ones by
+// Knuth's algorithm D. With Knuth's algorithm up to 600 limbs, KernelBench's 2n / n division
+// took 2.17, 3.18 and 4.08 times GMP's time at 100, 300 and 500 limbs; recursively from 60,
+// 1.76, 1.75 and 1.88. Recursively from 30 / 60 / 100: 40 limbs 1.51 / 1.62 / 1.62, 50 limbs
+// 1.58 / 1.79 / 1.78, 150 limbs 1.66 / 1.73 / 1.97; the text of 520 limbs (3249!) 1.58 / 1.66 /
+// 1.77 times mpn_get_str.
+inline constexpr std::size_t recursiveDivisionLimbs = 30;
 
 // Reciprocals of at most this many limbs come from one Knuth division.
 inline constexpr std::size_t reciprocalBaseLimbs = 40;
 
-// Callers that bound their working memory form the products of very long operands piece by
-// piece, no piece beyond this many limbs a side: multiplyLimbs' transform needs scratch space of
-// about 4 limbs per product limb, which for the products of a large division would be the
-// largest array of a text conversion. Pieces cost time, growing with the operands, so a lone
-// division uses whole products. Measured with TextDivisionBench, the text's peak heap and time
-// against GMP's at the size of 1,000,000! (577,000 blocks): whole products 6.4 times the value
-// and 2.4 times GMP's time; pieces of 2^15 limbs 5.1 and 2.7; 24,576 limbs 4.5 and 2.9; 2^14
-// limbs 4.3 and 3.8.
-inline constexpr std::size_t boundedPieceLimbs = 24576;
+// Callers that bound their working memory may form the products of very long operands piece by
+// piece, no piece beyond `piece` limbs a side: multiplyLimbs' transform needs scratch space of
+// about 4 limbs per product limb. Pieces of a fixed size cost time that grows with the square of
+// the operands, so the default is whole products.
 inline constexpr std::size_t wholeProducts = ~std::size_t{0};
 
 // How far the reciprocal of a divisor beyond reciprocalBaseLimbs may be off the exact value.
@@ -48,7 +53,7 @@ std::size_t reciprocalScratchLimbs(std::size_t n, std::size_t piece = wholeProdu
 // inv[0..n-1] := floor((B^2n - 1) / d) - B^n for d[0..n-1] with its top bit set, n >= 1; for
 // n > reciprocalBaseLimbs within reciprocalErrorUnits of it (and within [0, B^n - 1]).
 void reciprocalLimbs(Limb* inv, const Limb* d, std::size_t n, Limb* scratch,
-                     std::size_t piece = wholeProducts);
+                     std::size_t piece = wholeProducts, const std::atomic<bool>* cancel = nullptr);
 
 std::size_t reciprocalDivisionScratchLimbs(std::size_t n,
                                            std::size_t piece = wholeProducts) noexcept;
@@ -56,9 +61,10 @@ std::size_t reciprocalDivisionScratchLimbs(std::size_t n,
 // The contract of divideLimbsNormalised, with inv the reciprocal of d: u has ulen >= n limbs,
 // d has n limbs with its top bit set, u's top n limbs are below d. Afterwards u[0..n-1] is the
 // remainder and u[n..ulen-1] the quotient. The quotient is formed n limbs at a time from the
-// top, each chunk with two products.
+// top, each chunk with two products. Both functions pass `cancel` to their products.
 void divideLimbsByReciprocal(Limb* u, std::size_t ulen, const Limb* d, std::size_t n,
-                             const Limb* inv, Limb* scratch, std::size_t piece = wholeProducts);
+                             const Limb* inv, Limb* scratch, std::size_t piece = wholeProducts,
+                             const std::atomic<bool>* cancel = nullptr);
 
 // The contract of divideLimbsNormalised for any sizes (n >= 2): Knuth's algorithm D for short
 // divisors or short quotients, the reciprocal otherwise. A quotient shorter than the divisor

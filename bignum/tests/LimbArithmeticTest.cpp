@@ -59,6 +59,48 @@ TEST(LimbLongDivision, QhatIsClampedWhenTheWindowTopEqualsTheDivisorTop) {
     EXPECT_EQ(u, (std::vector<Limb>{12, top - 2, ~Limb{0}, 0}));
 }
 
+// u = q v + r built from chosen quotients and remainders, divided back: every estimate edge of
+// the three-by-two step (divisor tops 2^63 and 2^64 - 1, second limbs 0 and all ones, windows
+// whose top two limbs equal the divisor's, quotient limbs 2^64 - 1 and 0) must give q and r.
+TEST(LimbLongDivision, QuotientAndRemainderComeBackAtTheEstimateEdges) {
+    constexpr std::uint64_t seed = 1009;
+    std::mt19937_64 random(seed);
+    const Limb max = ~Limb{0};
+    const Limb half = Limb{1} << 63;
+    for (const std::size_t n : {std::size_t{2}, std::size_t{3}, std::size_t{9}}) {
+        for (const Limb top : {half, half + 1, max, random() | half}) {
+            for (const Limb second : {Limb{0}, Limb{1}, max, random()}) {
+                std::vector<Limb> v(n);
+                for (Limb& x : v) {
+                    x = random() % 3 == 0 ? max : random();
+                }
+                v[n - 1] = top;
+                v[n - 2] = second;
+                constexpr std::size_t qn = 6;
+                const std::vector<std::vector<Limb>> quotients = {
+                    std::vector<Limb>(qn, max),
+                    {max, 0, max, 0, max, 1},
+                    {random(), random(), max, max, random(), random()}};
+                for (const std::vector<Limb>& q : quotients) {
+                    std::vector<Limb> r(n);
+                    for (Limb& x : r) {
+                        x = random();
+                    }
+                    r[n - 1] = random() % 2 == 0 ? top - 1 : random() % top;
+                    std::vector<Limb> u(n + qn);
+                    detail::multiplyLimbs(u.data(), q.data(), qn, v.data(), n);
+                    ASSERT_EQ(detail::addLimbsInPlace(u.data(), n + qn, r.data(), n), 0u);
+                    detail::divideLimbsNormalised(u.data(), n + qn, v.data(), n, LimbDivisor(top));
+                    ASSERT_EQ(std::vector<Limb>(u.begin(), u.begin() + n), r)
+                        << "seed " << seed << " n " << n << " top " << top << " second " << second;
+                    ASSERT_EQ(std::vector<Limb>(u.begin() + n, u.end()), q)
+                        << "seed " << seed << " n " << n << " top " << top << " second " << second;
+                }
+            }
+        }
+    }
+}
+
 TEST(LimbSums, CarriesAndBorrowsRunThroughAllOnesAndZerosInPlace) {
     const Limb max = ~Limb{0};
     // The receiver is the first operand: the borrow chain must read each limb before storing.

@@ -72,7 +72,8 @@ void checkSquare(std::mt19937_64& random, std::size_t n) {
 std::vector<std::size_t> aroundCrossovers() {
     std::vector<std::size_t> sizes = {1, 2, 3, 5, 8};
     for (const std::size_t t :
-         {detail::karatsubaThreshold, detail::karatsubaSquareThreshold, detail::toom3Threshold,
+         {detail::twoRowSquareLimbs, detail::twoRowSquareLimbs + 2, detail::karatsubaThreshold,
+          detail::karatsubaSquareThreshold, detail::toom3Threshold,
           detail::toom3SquareThreshold, 2 * detail::toom3Threshold + 1, detail::transformThreshold,
           detail::transformSquareThreshold}) {
         for (const std::size_t n : {t - 1, t, t + 1}) {

@@ -4,12 +4,15 @@
 
 #include "GmpReference.h"
 
+#include "bignum/detail/LimbArithmetic.h"
 #include "bignum/detail/ReciprocalDivision.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 using bignum::detail::Limb;
@@ -113,6 +116,7 @@ TEST(ReciprocalDivision, MatchesGmpAroundTheCrossovers) {
     std::mt19937_64 random(seed + 1);
     SCOPED_TRACE("seed " + std::to_string(seed + 1));
     constexpr std::size_t x = bignum::detail::reciprocalDivisionLimbs;
+    constexpr std::size_t r = bignum::detail::recursiveDivisionLimbs;
     struct Shape {
         std::size_t quotient, divisor;
     };
@@ -125,10 +129,58 @@ TEST(ReciprocalDivision, MatchesGmpAroundTheCrossovers) {
         {x + 3, 5 * x},     // short quotient, much shorter than the divisor
         {3 * x + 7, x + 2}, // several chunks, the last one partial
         {1000, 1000},       // 2n / n with Newton steps above the base case
+        {r - 1, r},         // Knuth below the recursive division
+        {r, r - 1},
+        {r, r},             // recursive, one level
+        {2 * r + 3, 2 * r + 3},
+        {3 * r + 1, r + 5}, // recursive, several chunks, the last one partial
+        {r, 4 * r},         // recursive, quotient shorter than the divisor
     };
     for (const Shape& shape : shapes) {
         for (const bool nearDivisor : {false, true}) {
             expectDivision(random, shape.quotient + shape.divisor, shape.divisor, nearDivisor);
+        }
+    }
+}
+
+// u = q d + r divided back, with quotients of all-ones limbs and runs of them and the largest
+// remainder: the recursive division's half quotients then meet tops equal to the divisor's and
+// the largest corrections.
+TEST(RecursiveDivision, QuotientAndRemainderComeBack) {
+    std::mt19937_64 random(seed + 3);
+    SCOPED_TRACE("seed " + std::to_string(seed + 3));
+    constexpr std::size_t r = bignum::detail::recursiveDivisionLimbs;
+    for (const std::size_t n : {r, r + 37, 4 * r + 1}) {
+        for (const std::size_t m : {r, r + 37, n}) {
+            if (m > n)
+                continue;
+            const std::vector<Limb> d = normalisedDivisor(random, n);
+            std::vector<std::vector<Limb>> quotients = {std::vector<Limb>(m, ~Limb{0}),
+                                                        randomLimbs(random, m)};
+            // A random high half over an all-ones low half.
+            std::fill(quotients.back().begin(),
+                      quotients.back().begin() + static_cast<std::ptrdiff_t>(m / 2), ~Limb{0});
+            for (const auto& [q, largestRemainder] :
+                 {std::pair{quotients[0], false}, std::pair{quotients[0], true},
+                  std::pair{quotients[1], false}, std::pair{quotients[1], true}}) {
+                std::vector<Limb> rem = randomLimbs(random, n);
+                rem[n - 1] = d[n - 1] - 1; // below d
+                if (largestRemainder) {
+                    // d - 1: after the high half the rest is just below d B^k, so that the
+                    // low half meets a top equal to the divisor's.
+                    rem = d;
+                    bignum::detail::decrementLimbs(rem.data(), n, 1);
+                }
+                std::vector<Limb> u(n + m);
+                bignum::detail::multiplyLimbs(u.data(), q.data(), m, d.data(), n);
+                ASSERT_EQ(bignum::detail::addLimbsInPlace(u.data(), n + m, rem.data(), n), 0u);
+                bignum::detail::divideLimbsLong(u.data(), n + m, d.data(), n);
+                const std::string where = std::to_string(n + m) + " / " + std::to_string(n);
+                EXPECT_EQ(std::vector<Limb>(u.begin(), u.begin() + static_cast<std::ptrdiff_t>(n)), rem)
+                    << "remainder of " << where;
+                EXPECT_EQ(std::vector<Limb>(u.begin() + static_cast<std::ptrdiff_t>(n), u.end()), q)
+                    << "quotient of " << where;
+            }
         }
     }
 }
@@ -171,7 +223,8 @@ TEST(ReciprocalDivision, ToleratesAReciprocalThatIsAFewUnitsOff) {
 }
 
 TEST(ReciprocalDivision, ProductsInPiecesGiveTheSameResults) {
-    // The text conversion bounds its products' size; small pieces reach that path cheaply.
+    // Products in pieces, as callers that bound their memory form them; small pieces reach that
+    // path cheaply.
     std::mt19937_64 random(seed + 3);
     SCOPED_TRACE("seed " + std::to_string(seed + 3));
     for (const std::size_t piece : {std::size_t{64}, std::size_t{333}}) {

@@ -2,13 +2,15 @@
 // and mpz_get_str, both sides in the same process and taking turns at going first. Counters: the
 // medians of the times and of the per-iteration ratios with their least and greatest values, the
 // same for the product alone, and our peak heap use relative to the size of N!'s block array.
-// Targets: at most 2.5 times GMP at N = 3249, 5 times at 100,000 and 6 times at 1,000,000; peak
-// heap at most 6 times the block array at 1,000,000.
+// Targets: at most 1.7, 2.0, 1.5 and 1.5 times GMP at N = 3249, 10^5, 10^6 and 10^7, growing
+// like the products beyond; peak heap at most 9 times the block array at 10^6.
+// BM_CancelLatency: how long the cancellable factorial and text run on once their flag is set.
 
 #include "bignum/bench/AllocationCounter.h"
 #include "bignum/bench/CountingStreambuf.h"
 
 #include "bignum/BigInteger.h"
+#include "bignum/DecimalText.h"
 #include "bignum/StreamOutput.h"
 #include "engine/Factorial.h"
 #include "bignum/bench/Spread.h"
@@ -17,10 +19,12 @@
 #include <gmp.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 using bignum::BigInteger;
@@ -149,11 +153,67 @@ void BM_Factorial(benchmark::State& state) {
     compareWithGmp(state, false);
 }
 
+// How long a cancelled computation runs on after its flag is set: the flag is set at fractions
+// 0.05, 0.15, ... 0.95 of an uncancelled run's time, and the time from setting it to the return
+// is the latency. Its maximum is about the largest gap between two reads of the flag.
+template <class Run> void reportCancelLatency(benchmark::State& state, const char* name, Run run) {
+    const auto start = Clock::now();
+    if (!run(nullptr))
+        state.SkipWithError("an uncancelled run reported cancellation");
+    const double fullMs = millisecondsBetween(start, Clock::now());
+    std::vector<double> latencies;
+    for (int tenth = 0; tenth < 10; ++tenth) {
+        std::atomic<bool> cancel{false};
+        Clock::time_point setAt;
+        std::thread canceller([&] {
+            std::this_thread::sleep_for(
+                std::chrono::duration<double, std::milli>(fullMs * (tenth + 0.5) / 10));
+            setAt = Clock::now();
+            cancel = true;
+        });
+        const bool finished = run(&cancel);
+        const auto returned = Clock::now();
+        canceller.join();
+        if (!finished)
+            latencies.push_back(millisecondsBetween(setAt, returned));
+    }
+    state.counters[std::string(name) + "_full_ms"] = fullMs;
+    state.counters[std::string(name) + "_cancelled_runs"] = static_cast<double>(latencies.size());
+    if (!latencies.empty()) {
+        const Spread spread = spreadOf(latencies);
+        state.counters[std::string(name) + "_latency_ms_median"] = spread.median;
+        state.counters[std::string(name) + "_latency_ms_max"] = spread.max;
+    }
+}
+
+// The latency of the cancellable factorial and, separately, of the cancellable text of N!.
+void BM_CancelLatency(benchmark::State& state) {
+    const auto n = static_cast<std::uint32_t>(state.range(0));
+    for (auto _ : state) {
+        reportCancelLatency(state, "factorial", [n](const std::atomic<bool>* cancel) {
+            const std::atomic<bool> never{false};
+            BigInteger result;
+            return factorial(result, n, cancel != nullptr ? *cancel : never);
+        });
+        BigInteger value;
+        factorial(value, n);
+        reportCancelLatency(state, "text", [&value](const std::atomic<bool>* cancel) {
+            const std::atomic<bool> never{false};
+            return bignum::toDecimalString(value, cancel != nullptr ? *cancel : never).has_value();
+        });
+    }
+}
+
 } // namespace
+
+BENCHMARK(BM_CancelLatency)->Arg(1000000)->Arg(3000000)->Arg(10000000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_FactorialDecimalText)->Arg(3249)->Iterations(400)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FactorialDecimalText)->Arg(100000)->Iterations(15)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FactorialDecimalText)->Arg(1000000)->Iterations(5)->Unit(benchmark::kMillisecond);
+// Beyond 10^6 the time must grow like the products', not with the square of the size.
+BENCHMARK(BM_FactorialDecimalText)->Arg(3000000)->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FactorialDecimalText)->Arg(10000000)->Iterations(2)->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_Factorial)->Arg(3249)->Iterations(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Factorial)->Arg(100000)->Iterations(30)->Unit(benchmark::kMillisecond);

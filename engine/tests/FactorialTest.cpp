@@ -52,14 +52,14 @@ TEST(Factorial, MatchesGmpUpTo400) {
 
 // Past the one-word odd parts (20), past a single leaf of packed prime powers (a swing of
 // about 1,000 bits), through deeper product trees and more squaring levels, from 32,768 on two
-// levels at a time, and at 160,000 a last square formed from its halves and a last product
+// levels at a time, and at 200,000 a last square formed from its halves and a last product
 // multiplied in pieces.
 TEST(Factorial, MatchesGmpAcrossLeafAndTreeBoundaries) {
     Mpz expected;
     BigInteger result;
     for (const std::uint32_t n : {401u,  511u,  512u,  513u,   1000u,  1023u,  1024u,  1025u,
                                   1100u, 2047u, 2048u, 2049u,  3248u,  3249u,  4095u,  4096u,
-                                  4097u, 8191u, 8192u, 12345u, 20011u, 32767u, 32768u, 160000u}) {
+                                  4097u, 8191u, 8192u, 12345u, 20011u, 32767u, 32768u, 200000u}) {
         mpz_fac_ui(expected.get(), n);
         factorial(result, n);
         ASSERT_EQ(result, bigFromMpz(expected.get())) << n << "!";
