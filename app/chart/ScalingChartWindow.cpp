@@ -3,6 +3,7 @@
 #include "app/chart/ChartFiles.h"
 #include "app/chart/QueuedCalls.h"
 #include "app/report/SweepReport.h"
+#include "engine/JobMonitor.h"
 
 #include <QApplication>
 #include <QChartView>
@@ -29,14 +30,21 @@ struct ScalingChartWindow::Channel : QueuedCalls {
 
     ScalingChartWindow* const window; // dereferenced only by the calls that Qt runs
     std::atomic<bool> cancel{false};
+    // Every job of the sweep reports here, one at a time; its stop ends the running job at its
+    // workers' next check rather than after the run.
+    JobMonitor monitor;
 
     // Queues call(window) on the window's thread, unless the window has gone.
     template <class Call> void post(Call call) {
         QueuedCalls::post([target = window, call = std::move(call)]() mutable { call(*target); });
     }
+    void stop() {
+        cancel = true;
+        monitor.requestStop();
+    }
     void detach() {
         close();
-        cancel = true;
+        stop();
     }
 };
 
@@ -108,7 +116,12 @@ void ScalingChartWindow::start() {
     SweepSettings settings = settings_;
     settings.cancel = &channel_->cancel;
     // The thread keeps the channel, and with it the cancel flag, alive for as long as it runs.
-    std::thread([channel = channel_, settings, runJob = runJob_] {
+    JobRunner runJob = [channel = channel_.get(),
+                        runJob = runJob_](std::unique_ptr<BenchmarkJob> job) {
+        job->monitor = &channel->monitor;
+        return runJob(std::move(job));
+    };
+    std::thread([channel = channel_, settings, runJob = std::move(runJob)] {
         SweepResult result =
             runScalingSweep(settings, runJob, [&channel](const SweepProgress& progress) {
                 channel->post([row = *progress.row, done = progress.jobsDone,
@@ -123,10 +136,10 @@ void ScalingChartWindow::start() {
 }
 
 void ScalingChartWindow::cancel() {
-    channel_->cancel = true;
+    channel_->stop();
     cancelButton_->setEnabled(false);
     if (running_)
-        status_->setText(QStringLiteral("Cancelling after the current run..."));
+        status_->setText(QStringLiteral("Cancelling\u2026"));
 }
 
 void ScalingChartWindow::addRow(const SweepRow& row, std::size_t jobsDone, std::size_t jobsTotal) {

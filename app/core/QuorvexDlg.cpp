@@ -4,11 +4,15 @@
 #include "app/core/CountText.h"
 #include "app/core/FindInputs.h"
 #include "app/core/FindMessages.h"
+#include "app/core/JobProgressText.h"
+#include "bignum/DecimalText.h"
+#include "engine/Coordinator.h"
 #include "engine/Factorial.h"
 #include "engine/FactorialSize.h"
 #include "platform/Memory.h"
 #include "platform/Processors.h"
 
+#include <chrono>
 #include <new>
 #include <system_error>
 #include <thread>
@@ -35,21 +39,23 @@ private:
 // coordinator's last use of it is jobFinished, which releases it.
 class JobReturn final : public JobCompletion {
 public:
-    JobReturn(std::shared_ptr<DialogThread> thread, CQuorvexDlg& dialog)
-        : thread_(std::move(thread)), dialog_(dialog) {}
+    JobReturn(std::shared_ptr<DialogThread> thread, CQuorvexDlg& dialog,
+              std::shared_ptr<JobMonitor> monitor)
+        : thread_(std::move(thread)), dialog_(dialog), monitor_(std::move(monitor)) {}
 
     void jobFinished(std::unique_ptr<BenchmarkJob> job) override {
         // The call runs only while the window is shown, and the window never outlives the
-        // dialog: dialog_ is alive whenever it runs.
-        thread_->post([&dialog = dialog_, job = std::move(job)]() mutable {
-            dialog.OnBenchmarkDone(std::move(job));
-        });
+        // dialog: dialog_ is alive whenever it runs. The job points at the monitor, which goes
+        // along until the job has been released.
+        thread_->post([&dialog = dialog_, monitor = std::move(monitor_),
+                       job = std::move(job)]() mutable { dialog.OnBenchmarkDone(std::move(job)); });
         delete this;
     }
 
 private:
     std::shared_ptr<DialogThread> thread_;
     CQuorvexDlg& dialog_;
+    std::shared_ptr<JobMonitor> monitor_;
 };
 
 bool launchWithDefaults(std::unique_ptr<BenchmarkJob> job, JobCompletion& completion) {
@@ -69,7 +75,7 @@ std::optional<std::string> cancellableCountText(std::uint32_t n, const std::atom
     bignum::BigInteger total;
     if (!factorial(total, n, cancel))
         return std::nullopt;
-    return countTextOf(total);
+    return bignum::toDecimalString(total, cancel);
 }
 
 CQuorvexDlg::CQuorvexDlg()
@@ -145,7 +151,32 @@ bool CQuorvexDlg::checkInputs(FindInputs& inputs) {
     return true;
 }
 
+bool CQuorvexDlg::QueryEnd(int) {
+    if (!isWorking())
+        return true;
+    if (window()->messageBox(quitWhileRunningMessage, std::nullopt, MessageBoxButtons::yesNo) !=
+        IDYES)
+        return false;
+    // The count's wait ends with the dialog, which abandons the count; the job and the sweep
+    // are told here. The process may end before they have.
+    m_bEnding = true;
+    if (m_jobMonitor != nullptr)
+        m_jobMonitor->requestStop();
+    if (m_sweep != nullptr && m_sweep->isSweepRunning())
+        m_sweep->stopSweep();
+    return true;
+}
+
+bool CQuorvexDlg::isWorking() const noexcept {
+    return m_bJobRunning || m_bCounting || (m_sweep != nullptr && m_sweep->isSweepRunning());
+}
+
 bool CQuorvexDlg::ValidateAndConfirm() {
+    if (m_sweep != nullptr && m_sweep->isSweepRunning()) {
+        // Two benchmarks at once would share the processors and distort both.
+        window()->messageBox(findWhileSweepRunsMessage, errorCaption, MessageBoxButtons::ok);
+        return false;
+    }
     FindInputs inputs{m_nElements, m_nTimes, m_nThreads};
     const bool accepted = checkInputs(inputs);
     // The members take what the checks read before any failure.
@@ -208,7 +239,9 @@ std::optional<std::string> CQuorvexDlg::countTextWithProgress(std::uint32_t n) {
         return std::nullopt;
     }
 
-    const bool finished = window.waitWithProgress(computingCountText);
+    m_bCounting = true;
+    const bool finished = window.waitWithProgress(ProgressWait{computingCountText});
+    m_bCounting = false;
     if (!finished) {
         result->cancel.store(true);
         return std::nullopt;
@@ -229,33 +262,79 @@ void CQuorvexDlg::OnBnClickedFind() {
     job->threads = static_cast<std::uint32_t>(m_nThreads);
     job->times = static_cast<std::uint32_t>(m_nTimes);
 
+    m_jobMonitor = std::make_shared<JobMonitor>();
+    job->monitor = m_jobMonitor.get();
+
     EnableControls(false);
     m_bJobRunning = true;
-    auto* completion = new JobReturn(window()->dialogThread(), *this);
-    if (launchJob(std::move(job), *completion))
-        return; // the job comes back through completion
-    // No thread, so nothing will ever come back: without this the dialog would stay disabled
-    // for good. The launch has released the job and will never call completion.
-    delete completion;
-    m_bJobRunning = false;
-    window()->messageBox(jobThreadRefusedMessage, errorCaption, MessageBoxButtons::ok);
-    EnableControls(true);
+    auto* completion = new JobReturn(window()->dialogThread(), *this, m_jobMonitor);
+    if (!launchJob(std::move(job), *completion)) {
+        // No thread, so nothing will ever come back: without this the dialog would stay
+        // disabled for good. The launch has released the job and will never call completion.
+        delete completion;
+        m_bJobRunning = false;
+        m_jobMonitor.reset();
+        window()->messageBox(jobThreadRefusedMessage, errorCaption, MessageBoxButtons::ok);
+        EnableControls(true);
+        return;
+    }
+    std::unique_ptr<BenchmarkJob> finished = waitForJob();
+    if (finished != nullptr)
+        reportJob(std::move(finished));
+}
+
+std::unique_ptr<BenchmarkJob> CQuorvexDlg::waitForJob() {
+    DialogWindow& window = *this->window();
+    const auto launched = std::chrono::steady_clock::now();
+    ProgressWait wait{
+        runningJobText, stopButtonText, true, [monitor = m_jobMonitor, launched] {
+            const auto elapsed = std::chrono::steady_clock::now() - launched;
+            return jobProgressReading(
+                monitor->snapshot(),
+                static_cast<std::uint64_t>(
+                    std::chrono::duration_cast<std::chrono::microseconds>(elapsed).count()));
+        }};
+    m_bWaitingForJob = true;
+    while (m_bJobRunning && !m_bEnding) {
+        if (window.waitWithProgress(wait))
+            continue; // the job is back
+        if (m_bEnding)
+            break;
+        // Stop or Escape: the workers end at their next check, and the job comes back soon.
+        m_jobMonitor->requestStop();
+        wait = ProgressWait{stoppingJobText, stopButtonText, true};
+    }
+    m_bWaitingForJob = false;
+    if (m_bEnding)
+        return nullptr; // the program ends; nothing more is shown
+    return std::move(m_finishedJob);
 }
 
 std::intptr_t CQuorvexDlg::OnBenchmarkDone(std::unique_ptr<BenchmarkJob> job) {
     m_bJobRunning = false; // the coordinator has let go of the job and of this dialog
+    if (m_bWaitingForJob) {
+        m_finishedJob = std::move(job);
+        window()->endProgress();
+        return 0;
+    }
+    reportJob(std::move(job));
+    return 0;
+}
 
+void CQuorvexDlg::reportJob(std::unique_ptr<BenchmarkJob> job) {
     DialogWindow& window = *this->window();
-    if (job->failure != nullptr) {
+    if (job->failure == stoppedFailure) {
+        window.messageBox(stoppedFailure, resultsCaption, MessageBoxButtons::ok);
+    } else if (job->failure != nullptr) {
         // durationMs is no measurement then: report what failed instead of a result.
         window.messageBox(jobFailureText(job->failure), errorCaption, MessageBoxButtons::ok);
     } else {
-        window.messageBox(resultsText(resultsFieldsOf(*job, m_nProcessors), m_strTotal),
+        window.messageBox(resultsText(resultsFieldsOf(*job, m_nProcessors), shownCount(m_strTotal)),
                           resultsCaption, MessageBoxButtons::ok);
     }
     job.reset();
+    m_jobMonitor.reset();
     EnableControls(true);
-    return 0;
 }
 
 void CQuorvexDlg::EnableControls(bool enable) {
@@ -270,5 +349,6 @@ void CQuorvexDlg::EnableControls(bool enable) {
 }
 
 bool CQuorvexDlg::hasWorkInFlight() const noexcept {
-    return m_bJobRunning || m_countsInFlight->load() > 0;
+    return m_bJobRunning || m_countsInFlight->load() > 0 ||
+           (m_sweep != nullptr && m_sweep->isSweepRunning());
 }

@@ -10,7 +10,8 @@
 #include <functional>
 
 QuorvexWindow::QuorvexWindow(CQuorvexDlg& dialog, QWidget* owner)
-    : TemplateDialog(dialog, *findDialogTemplate(CQuorvexDlg::IDD), owner) {
+    : TemplateDialog(dialog, *findDialogTemplate(CQuorvexDlg::IDD), owner), dialog_(dialog) {
+    dialog.attachSweep(this);
     // A double click on the check box arrives as two clicks, each toggling it; the handler runs
     // after each and follows the resulting state.
     connect(qobject_cast<QCheckBox*>(control(IDC_CPU_THREADS_CHECK)), &QCheckBox::clicked, this,
@@ -21,6 +22,19 @@ QuorvexWindow::QuorvexWindow(CQuorvexDlg& dialog, QWidget* owner)
     // Further context-menu entries go here, one addMenuEntry line each.
     addMenuEntry(QStringLiteral("Scaling chart\u2026"),
                  std::bind_front(&QuorvexWindow::openScalingChart, this, std::ref(dialog)));
+}
+
+QuorvexWindow::~QuorvexWindow() {
+    dialog_.attachSweep(nullptr);
+}
+
+bool QuorvexWindow::isSweepRunning() const {
+    return scalingChart_ != nullptr && scalingChart_->isRunning();
+}
+
+void QuorvexWindow::stopSweep() {
+    if (scalingChart_ != nullptr)
+        scalingChart_->cancel();
 }
 
 void QuorvexWindow::openScalingChart(CQuorvexDlg& dialog) {

@@ -84,14 +84,24 @@ TextMessageBox::TextMessageBox(const QString& text, const QString& caption,
     buttonBox->setCenterButtons(true);
     buttonBox->addButton(okButton_, QDialogButtonBox::AcceptRole);
     okButton_->setDefault(true);
-    if (buttons == MessageBoxButtons::okCancel) {
-        cancelButton_ = new QPushButton(QStringLiteral("Cancel"), this);
-        cancelButton_->setObjectName(QStringLiteral("cancelButton"));
+    // A Yes/No box answers with the same two buttons under other names.
+    const bool yesNo = buttons == MessageBoxButtons::yesNo;
+    if (yesNo) {
+        okButton_->setText(QStringLiteral("&Yes"));
+        okButton_->setObjectName(QStringLiteral("yesButton"));
+    }
+    if (buttons != MessageBoxButtons::ok) {
+        cancelButton_ =
+            new QPushButton(yesNo ? QStringLiteral("&No") : QStringLiteral("Cancel"), this);
+        cancelButton_->setObjectName(yesNo ? QStringLiteral("noButton")
+                                           : QStringLiteral("cancelButton"));
         buttonBox->addButton(cancelButton_, QDialogButtonBox::RejectRole);
     }
-    connect(okButton_, &QPushButton::clicked, this, [this] { done(IDOK); });
+    const int accepted = yesNo ? IDYES : IDOK;
+    refused_ = yesNo ? IDNO : IDCANCEL;
+    connect(okButton_, &QPushButton::clicked, this, [this, accepted] { done(accepted); });
     if (cancelButton_ != nullptr)
-        connect(cancelButton_, &QPushButton::clicked, this, [this] { done(IDCANCEL); });
+        connect(cancelButton_, &QPushButton::clicked, this, [this] { done(refused_); });
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(view_);
@@ -185,5 +195,5 @@ void TextMessageBox::keyPressEvent(QKeyEvent* event) {
 }
 
 void TextMessageBox::reject() {
-    done(cancelButton_ != nullptr ? IDCANCEL : IDOK);
+    done(cancelButton_ != nullptr ? refused_ : IDOK);
 }

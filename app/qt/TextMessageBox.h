@@ -11,7 +11,8 @@ class QLabel;
 class QPushButton;
 class QTextEdit;
 
-// The dialog's message box: a text and OK, or OK and Cancel; exec() returns IDOK or IDCANCEL.
+// The dialog's message box: a text and OK, OK and Cancel, or Yes and No; exec() returns IDOK,
+// IDCANCEL, IDYES or IDNO.
 // Unlike a plain QMessageBox it keeps long texts readable: a line of thousands of digits wraps
 // anywhere, and the box sizes itself to the screen's available area (see fitInto). When the
 // text still does not fit, it scrolls (wheel, scroll bar, Page Up/Down, Home/End, the arrow
@@ -44,7 +45,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 public slots:
-    // Escape and the close box: Cancel when the box has it, otherwise OK.
+    // Escape and the close box: Cancel (or No) when the box has it, otherwise OK.
     void reject() override;
 
 private:
@@ -54,4 +55,5 @@ private:
     QLabel* lastLine_ = nullptr; // the short last line kept below the view, if any
     QPushButton* okButton_;
     QPushButton* cancelButton_ = nullptr;
+    int refused_ = IDCANCEL; // what the second button answers
 };

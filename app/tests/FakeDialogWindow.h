@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -74,9 +75,12 @@ public:
     std::vector<Box> boxes;
     std::deque<int> answers; // IDOK or IDCANCEL for the next boxes; then IDOK
     std::vector<MenuItem> menu;
-    std::vector<int> modals;        // templates of the dialogs run modally
-    std::vector<std::string> waits; // texts of the waits with progress
-    bool cancelWaits = false;       // the user cancels every wait at once
+    std::vector<int> modals;               // templates of the dialogs run modally
+    std::vector<std::string> waits;        // texts of the waits with progress
+    std::vector<std::string> waitButtons;  // and their buttons
+    std::vector<ProgressReading> readings; // the first poll of each wait that has one
+    int cancelWaits = 0;                   // the user cancels this many waits at once
+    std::function<void()> duringWait;      // runs at the start of every wait
     bool waitEnded = false;
     std::shared_ptr<FakeDialogThread> thread = std::make_shared<FakeDialogThread>();
 
@@ -118,10 +122,17 @@ public:
         menu.push_back({command, std::string(text)});
     }
     void runModal(CDialog& dialog) override { modals.push_back(dialog.templateId()); }
-    bool waitWithProgress(std::string_view text) override {
-        waits.emplace_back(text);
-        if (cancelWaits)
+    bool waitWithProgress(const ProgressWait& wait) override {
+        waits.emplace_back(wait.text);
+        waitButtons.emplace_back(wait.button);
+        if (wait.poll)
+            readings.push_back(wait.poll());
+        if (duringWait)
+            duringWait();
+        if (cancelWaits > 0) {
+            --cancelWaits;
             return false;
+        }
         waitEnded = false;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
         while (!waitEnded) {

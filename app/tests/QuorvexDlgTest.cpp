@@ -1,6 +1,7 @@
 #include "FakeDialogWindow.h"
 
 #include "app/core/FindMessages.h"
+#include "app/core/JobProgressText.h"
 #include "app/core/QuorvexDlg.h"
 #include "engine/Coordinator.h"
 #include "engine/FactorialSize.h"
@@ -73,10 +74,6 @@ protected:
         window.texts[IDC_TIMES_EDIT] = times;
         window.checks[IDC_CPU_THREADS_CHECK] = checked ? 1 : 0;
         window.texts[IDC_THREADS_EDIT] = threads;
-    }
-    // Waits for the job's WM_BENCHMARK_DONE call and runs it, as the dialog's thread would.
-    void deliverJobResult() {
-        ASSERT_TRUE(window.thread->runNext(60s)) << "no WM_BENCHMARK_DONE within a minute";
     }
 
     FakeDialogWindow window;
@@ -218,7 +215,8 @@ TEST_F(MainDialog, CancelStartsNothingAndKeepsTheCountText) {
     dialog.OnBnClickedFind();
     ASSERT_EQ(window.boxes.size(), 1u);
     EXPECT_EQ(window.boxes[0].text,
-              "Total number of permutations to be generated is 120\n Do you want to continue?");
+              "Total number of permutations to be generated is 120\nN! has 3 digits\n Do you "
+              "want to continue?");
     EXPECT_EQ(dialog.m_strTotal, "120");
     EXPECT_EQ(window.waits, std::vector<std::string>{"Computing N!\u2026"}); // counted off-thread
     EXPECT_TRUE(window.enableOrder.empty()); // no control changed state
@@ -293,13 +291,19 @@ TEST_F(MainDialog, ScalingChartTakesTheCheckedBoxesAndLeavesFindsMembers) {
 
 TEST_F(MainDialog, WholeJobReportsResultsAndEnablesTheInputs) {
     typeInputs("5", "3", false, "2");
-    dialog.OnBnClickedFind(); // OK at the confirmation
-    ASSERT_EQ(window.boxes.size(), 1u);
-    EXPECT_TRUE(dialog.isJobRunning());
-    for (int id : inputControls)
-        EXPECT_FALSE(window.isEnabled(id)) << id;
-
-    ASSERT_NO_FATAL_FAILURE(deliverJobResult());
+    bool disabledDuringTheJob = true;
+    window.duringWait = [&] {
+        if (window.waits.back() != runningJobText)
+            return;
+        EXPECT_TRUE(dialog.isJobRunning());
+        for (int id : inputControls)
+            disabledDuringTheJob = disabledDuringTheJob && !window.isEnabled(id);
+    };
+    dialog.OnBnClickedFind(); // OK at the confirmation; returns once the Results are closed
+    EXPECT_TRUE(disabledDuringTheJob);
+    EXPECT_EQ(window.waits, (std::vector<std::string>{std::string(computingCountText),
+                                                      std::string(runningJobText)}));
+    EXPECT_EQ(window.waitButtons.back(), "Stop");
     ASSERT_EQ(window.boxes.size(), 2u);
     const FakeDialogWindow::Box& results = window.boxes[1];
     EXPECT_EQ(results.caption, std::optional<std::string>("Results"));
@@ -372,6 +376,178 @@ TEST_F(MainDialog, SystemCommandsOfTheAboutRangeOpenTheAboutBox) {
     for (const std::uint32_t command : {0x0020u, 0x000Fu, 0xF060u}) // 0xF060: close
         dialog.OnSysCommand(command);
     EXPECT_EQ(window.modals.size(), 3u);
+}
+
+// A job stopped from its progress window comes back stopped: its own text in place of the
+// Results, and the inputs enabled again.
+TEST_F(MainDialog, StoppedJobSaysSoAndEnablesTheInputs) {
+    typeInputs("11", "1000", false, "1"); // minutes of work unless the stop is honoured
+    int jobWaits = 0;
+    window.duringWait = [&] {
+        if (window.waits.back() != computingCountText && jobWaits++ == 0) {
+            std::this_thread::sleep_for(100ms); // into the first run
+            window.cancelWaits = 1;             // Stop in the job's progress window
+        }
+    };
+    dialog.OnBnClickedFind();
+    ASSERT_EQ(window.boxes.size(), 2u);
+    EXPECT_EQ(window.boxes[1].text, "The benchmark was stopped.");
+    EXPECT_EQ(window.boxes[1].caption, std::optional<std::string>("Results"));
+    EXPECT_EQ(window.waits.back(), stoppingJobText); // waited for the stop to be honoured
+    EXPECT_FALSE(dialog.isJobRunning());
+    for (int id : inputControls)
+        EXPECT_TRUE(window.isEnabled(id)) << id;
+}
+
+// The skin's sweep, as far as the dialog sees it.
+class FakeSweep final : public SweepControl {
+public:
+    bool running = false;
+    int stops = 0;
+    bool isSweepRunning() const override { return running; }
+    void stopSweep() override {
+        ++stops;
+        running = false;
+    }
+};
+
+TEST_F(MainDialog, FindIsRefusedWhileASweepRuns) {
+    FakeSweep sweep;
+    sweep.running = true;
+    dialog.attachSweep(&sweep);
+    dialog.launchJob = failOnLaunch;
+    dialog.computeCount = failOnCount;
+    typeInputs("5", "1", true, "");
+    dialog.OnBnClickedFind();
+    ASSERT_EQ(window.boxes.size(), 1u);
+    EXPECT_EQ(window.boxes[0].text,
+              "A scaling chart is running. Find can start when it has finished.");
+    EXPECT_EQ(window.boxes[0].caption, std::optional<std::string>("Error"));
+    EXPECT_TRUE(window.enableOrder.empty());
+    EXPECT_TRUE(dialog.hasWorkInFlight());
+    dialog.attachSweep(nullptr);
+}
+
+// Enter, Escape and the close box end the dialog at once only while nothing runs; otherwise
+// the user is asked, and Yes stops the work.
+TEST_F(MainDialog, EndingAsksOnlyWhileWorkRuns) {
+    const struct {
+        const char* name;
+        const char* work; // "", "sweep", "count" or "job"
+        int answer;       // to the question, if it comes
+        bool ends;
+    } rows[] = {
+        {"idle ends at once", "", IDYES, true},
+        {"sweep, No keeps it", "sweep", IDNO, false},
+        {"sweep, Yes stops it", "sweep", IDYES, true},
+        {"count, Yes", "count", IDYES, true},
+        {"job, No", "job", IDNO, false},
+        {"job, Yes stops the job", "job", IDYES, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        FakeDialogWindow rowWindow;
+        CQuorvexDlg fresh;
+        FakeSweep sweep;
+        fresh.attachWindow(&rowWindow);
+        fresh.attachSweep(&sweep);
+        fresh.OnInitDialog();
+        const std::string work = row.work;
+        sweep.running = work == "sweep";
+        std::optional<bool> ended;
+        std::vector<FakeDialogWindow::Box> asked;
+        const auto end = [&] {
+            const std::size_t before = rowWindow.boxes.size();
+            rowWindow.answers = {row.answer};
+            ended = fresh.QueryEnd(IDCANCEL);
+            asked.assign(rowWindow.boxes.begin() + static_cast<std::ptrdiff_t>(before),
+                         rowWindow.boxes.end());
+        };
+        if (work == "count" || work == "job") {
+            rowWindow.texts[IDC_ELEMENTS_EDIT] = work == "count" ? "1000000" : "12";
+            rowWindow.texts[IDC_TIMES_EDIT] = "1000";
+            if (work == "count")
+                fresh.computeCount = countUntilCancelled;
+            rowWindow.duringWait = [&] {
+                const bool ours = rowWindow.waits.back() ==
+                                  (work == "count" ? computingCountText : runningJobText);
+                if (!ours || ended)
+                    return;
+                end();
+                // A Yes ends the wait as the window ends (TemplateDialog::done); after a No the
+                // test presses Stop, so that the job ends soon.
+                rowWindow.cancelWaits = 1;
+            };
+            fresh.OnBnClickedFind();
+        } else {
+            end();
+        }
+        ASSERT_TRUE(ended.has_value());
+        EXPECT_EQ(*ended, row.ends);
+        if (work.empty()) {
+            EXPECT_TRUE(asked.empty());
+        } else {
+            ASSERT_EQ(asked.size(), 1u);
+            EXPECT_EQ(asked[0].text, "A benchmark is running. Stop it and quit?");
+            EXPECT_EQ(asked[0].buttons, MessageBoxButtons::yesNo);
+        }
+        EXPECT_EQ(sweep.stops, work == "sweep" && row.ends ? 1 : 0);
+        if (work == "job" && row.ends) {
+            // The dialog shows nothing more as it ends: the confirmation and the question only.
+            EXPECT_EQ(rowWindow.boxes.size(), 2u);
+            // The job honours the stop and comes back (a window that has gone drops it).
+            EXPECT_TRUE(rowWindow.thread->runNext(60s)) << "the job went on after Yes";
+        }
+        if (work != "sweep") {
+            EXPECT_TRUE(countsEnd(fresh)) << "the work went on after Yes";
+        }
+        fresh.attachSweep(nullptr);
+        fresh.attachWindow(nullptr);
+    }
+}
+
+// The job's progress window: the run in progress, the bar over warm-ups and runs, elapsed
+// time and the time left at the pace so far.
+TEST(JobProgressText, ReadingsFollowTheMonitor) {
+    const struct {
+        const char* name;
+        JobMonitor::Snapshot snapshot;
+        std::uint64_t elapsedUs;
+        const char* text;
+        int permille;
+    } rows[] = {
+        {"before the plan",
+         {0, 0, 0, 0, 0.0},
+         400000,
+         "Running the benchmark\u2026\nElapsed: 0.4 s",
+         -1},
+        {"first run starting",
+         {0, 0, 4, 0, 0.0},
+         1000000,
+         "Running the benchmark\u2026\nRun 1 of 4\nElapsed: 1.0 s, time left: estimating",
+         0},
+        {"within a run",
+         {0, 0, 4, 1, 0.5},
+         3000000,
+         "Running the benchmark\u2026\nRun 2 of 4\nElapsed: 3.0 s, time left: about 5.0 s",
+         375},
+        {"warm-ups first",
+         {2, 1, 2, 0, 0.0},
+         2000000,
+         "Running the benchmark\u2026\nWarm-up 2 of 2\nElapsed: 2.0 s, time left: about 6.0 s",
+         250},
+        {"all done",
+         {0, 0, 3, 3, 0.0},
+         9000000,
+         "Running the benchmark\u2026\nRun 3 of 3\nElapsed: 9.0 s, time left: about 0.0 s",
+         1000},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const ProgressReading reading = jobProgressReading(row.snapshot, row.elapsedUs);
+        EXPECT_EQ(reading.text, row.text);
+        EXPECT_EQ(reading.permille, row.permille);
+    }
 }
 
 } // namespace

@@ -310,11 +310,13 @@ void QuorvexDialogTest::keysThatEndTheDialog_data() {
     QTest::addColumn<int>("focus");
     QTest::addColumn<int>("key");    // 0: the close box
     QTest::addColumn<int>("result"); // 0: the dialog goes on
-    QTest::newRow("Enter in the N box is OK") << IDC_ELEMENTS_EDIT << int(Qt::Key_Return) << IDOK;
-    QTest::newRow("Enter on the check box is OK")
-        << IDC_CPU_THREADS_CHECK << int(Qt::Key_Enter) << IDOK;
-    QTest::newRow("Escape is Cancel") << IDC_TIMES_EDIT << int(Qt::Key_Escape) << IDCANCEL;
-    QTest::newRow("close box is Cancel") << IDC_TIMES_EDIT << 0 << IDCANCEL;
+    QTest::newRow("Enter in the N box runs Find") << IDC_ELEMENTS_EDIT << int(Qt::Key_Return) << 0;
+    QTest::newRow("Enter in the runs box runs Find") << IDC_TIMES_EDIT << int(Qt::Key_Enter) << 0;
+    QTest::newRow("Enter on the check box runs Find")
+        << IDC_CPU_THREADS_CHECK << int(Qt::Key_Enter) << 0;
+    QTest::newRow("Escape with nothing running is Cancel")
+        << IDC_TIMES_EDIT << int(Qt::Key_Escape) << IDCANCEL;
+    QTest::newRow("close box with nothing running is Cancel") << IDC_TIMES_EDIT << 0 << IDCANCEL;
     QTest::newRow("Enter on Find runs Find") << IDC_FIND << int(Qt::Key_Return) << 0;
 }
 
@@ -363,9 +365,10 @@ void QuorvexDialogTest::wholeSmallJob() {
         buttonNamed(box, "okButton")->click();
     });
     QTest::mouseClick(control(IDC_FIND), Qt::LeftButton);
-    QCOMPARE(confirmation,
-             QStringLiteral(
-                 "Total number of permutations to be generated is 120\n Do you want to continue?"));
+    QCOMPARE(
+        confirmation,
+        QStringLiteral("Total number of permutations to be generated is 120\nN! has 3 digits\n Do "
+                       "you want to continue?"));
     QTRY_VERIFY_WITH_TIMEOUT(!results.isEmpty(), 30000);
     const QRegularExpression expected(
         QStringLiteral("^N: 5,\nNumber of Threads: %1,\nNumber of Times: 2,\n"
@@ -440,17 +443,18 @@ void QuorvexDialogTest::scalingChartFromTheContextMenu() {
     qobject_cast<QLineEdit*>(control(IDC_ELEMENTS_EDIT))->setText(QStringLiteral("6"));
     qobject_cast<QLineEdit*>(control(IDC_TIMES_EDIT))->setText(QStringLiteral("2"));
     bool hadEntry = false;
-    whenShown([] { return QApplication::activePopupWidget(); }, [&](QWidget* popup) {
-        auto* menu = qobject_cast<QMenu*>(popup);
-        QVERIFY(menu != nullptr);
-        for (QAction* action : menu->actions()) {
-            if (action->text() == QStringLiteral("Scaling chart\u2026")) {
-                hadEntry = true;
-                menu->setActiveAction(action);
-            }
-        }
-        QTest::keyClick(menu, Qt::Key_Return);
-    });
+    whenShown([] { return QApplication::activePopupWidget(); },
+              [&](QWidget* popup) {
+                  auto* menu = qobject_cast<QMenu*>(popup);
+                  QVERIFY(menu != nullptr);
+                  for (QAction* action : menu->actions()) {
+                      if (action->text() == QStringLiteral("Scaling chart\u2026")) {
+                          hadEntry = true;
+                          menu->setActiveAction(action);
+                      }
+                  }
+                  QTest::keyClick(menu, Qt::Key_Return);
+              });
     control(IDC_ELEMENTS_EDIT)->setFocus();
     QTest::keyClick(control(IDC_ELEMENTS_EDIT), Qt::Key_F10, Qt::ShiftModifier);
     QVERIFY(hadEntry);
@@ -662,6 +666,7 @@ void QuorvexDialogTest::countShowsProgressAndCanBeAbandoned() {
     bool busyCursor = false;
     bool findDisabled = false;
     QString confirmation;
+    QString asked;
     whenShown(visibleProgress, [&](QWidget* widget) {
         shownAfter = clock.elapsed();
         auto* progress = static_cast<QProgressDialog*>(widget);
@@ -675,8 +680,14 @@ void QuorvexDialogTest::countShowsProgressAndCanBeAbandoned() {
             progress->findChild<QPushButton*>()->click();
         else if (answer == QStringLiteral("escape"))
             QTest::keyClick(progress, Qt::Key_Escape);
-        else if (answer == QStringLiteral("close"))
+        else if (answer == QStringLiteral("close")) {
+            // Work runs: the close box asks first, and Yes ends the count and the dialog.
+            whenShown(modalTitled(QStringLiteral("Quorvex")), [&](QWidget* box) {
+                asked = static_cast<TextMessageBox*>(box)->text();
+                buttonNamed(box, "yesButton")->click();
+            });
             window_->close();
+        }
     });
     if (answer == QStringLiteral("wait")) {
         whenShown(modalTitled(QStringLiteral("Confirmation")), [&](QWidget* box) {
@@ -698,14 +709,15 @@ void QuorvexDialogTest::countShowsProgressAndCanBeAbandoned() {
     QCOMPARE(QApplication::overrideCursor(), nullptr);
     if (answer == QStringLiteral("wait")) {
         QCOMPARE(confirmation,
-                 QStringLiteral("Total number of permutations to be generated is 42\n Do you "
-                                "want to continue?"));
+                 QStringLiteral("Total number of permutations to be generated is 42\nN! has 2 "
+                                "digits\n Do you want to continue?"));
     } else {
         QVERIFY2(answeredIn < 1000, "Cancel or close came back late"); // 0.2 s on a quiet one
         if (!real)
             QTRY_VERIFY(slowCountSawCancel.load());
     }
     if (answer == QStringLiteral("close")) {
+        QCOMPARE(asked, QStringLiteral("A benchmark is running. Stop it and quit?"));
         QVERIFY(!window_->isVisible());
         QCOMPARE(window_->result(), IDCANCEL);
         return;
