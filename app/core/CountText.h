@@ -19,9 +19,11 @@ std::string countTextOf(const bignum::BigInteger& total);
 // N! in decimal, every digit: the runner's text.
 std::string decimalText(const bignum::BigInteger& value);
 
-// Up to this many digits a box shows the count whole. A box of 200,000 digits still opens and
-// scrolls at once; a million takes seconds to lay out (measured on the message box, offscreen).
-inline constexpr std::size_t wholeCountLimit = 200000;
+// Up to this many digits a box shows the count whole. The message box lays a text of digits out
+// in a time that grows with the square of its length: measured offscreen on a 1280x800 screen,
+// 12,674 digits open in 0.09 s, 20,000 in 0.18 s (0.35 s at scale 2), 40,000 in 0.6 s (1.2 s),
+// 200,000 in 13 s.
+inline constexpr std::size_t wholeCountLimit = 20000;
 // Beyond it, a box shows this many digits from each end, with shownCountGap between them.
 inline constexpr std::size_t countEdgeDigits = 1000;
 inline constexpr std::string_view shownCountGap = " \u2026 ";

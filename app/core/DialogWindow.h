@@ -8,6 +8,7 @@
 #include <string_view>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 class CDialog;
 
@@ -42,6 +43,23 @@ private:
         F call;
     };
     std::unique_ptr<Callable> call_;
+};
+
+// A message box that carries more than its text: a Details area, collapsed at first; Copy,
+// which puts copyText on the clipboard (also Ctrl+C with nothing selected); and Save…, which
+// writes one of saves to a file that the user chooses. Each is offered only when it has text.
+struct SaveChoice {
+    std::string filter;  // "JSON (*.json)"
+    std::string content; // the whole file
+};
+struct ReportBox {
+    std::string text;
+    std::optional<std::string_view> caption;
+    MessageBoxButtons buttons = MessageBoxButtons::ok;
+    std::string details;
+    std::string copyText;
+    std::string fileName; // what Save… proposes
+    std::vector<SaveChoice> saves;
 };
 
 // What a wait with progress shows at one moment: its text and the bar.
@@ -88,6 +106,9 @@ public:
     // application's title. Returns IDOK or IDCANCEL, or for yesNo IDYES or IDNO.
     virtual int messageBox(std::string_view text, std::optional<std::string_view> caption,
                            MessageBoxButtons buttons) = 0;
+
+    // The same for a box with details, Copy or Save… (ReportBox).
+    virtual int reportBox(const ReportBox& box) = 0;
 
     // The window menu's own commands; each chosen command comes back as OnSysCommand.
     virtual void appendMenuSeparator() = 0;

@@ -5,10 +5,13 @@
 #include "app/core/FindInputs.h"
 #include "app/core/FindMessages.h"
 #include "app/core/JobProgressText.h"
+#include "app/core/ResultsBox.h"
 #include "bignum/DecimalText.h"
 #include "engine/Coordinator.h"
 #include "engine/Factorial.h"
 #include "engine/FactorialSize.h"
+#include "engine/RunStatistics.h"
+#include "platform/MachineInfo.h"
 #include "platform/Memory.h"
 #include "platform/Processors.h"
 
@@ -191,8 +194,7 @@ bool CQuorvexDlg::ValidateAndConfirm() {
     if (!count)
         return false; // as a Cancel at the confirmation
     m_strTotal = std::move(*count);
-    return window()->messageBox(confirmationText(m_strTotal), confirmationCaption,
-                                MessageBoxButtons::okCancel) == IDOK;
+    return window()->reportBox(confirmationReportBox(m_strTotal)) == IDOK;
 }
 
 std::optional<SweepSettings> CQuorvexDlg::ScalingChartSettings() {
@@ -262,6 +264,7 @@ void CQuorvexDlg::OnBnClickedFind() {
     job->threads = static_cast<std::uint32_t>(m_nThreads);
     job->times = static_cast<std::uint32_t>(m_nTimes);
 
+    m_jobStarted = std::chrono::system_clock::now();
     m_jobMonitor = std::make_shared<JobMonitor>();
     job->monitor = m_jobMonitor.get();
 
@@ -329,8 +332,10 @@ void CQuorvexDlg::reportJob(std::unique_ptr<BenchmarkJob> job) {
         // durationMs is no measurement then: report what failed instead of a result.
         window.messageBox(jobFailureText(job->failure), errorCaption, MessageBoxButtons::ok);
     } else {
-        window.messageBox(resultsText(resultsFieldsOf(*job, m_nProcessors), shownCount(m_strTotal)),
-                          resultsCaption, MessageBoxButtons::ok);
+        const RunStatistics statistics = computeRunStatistics(*job);
+        const platform::MachineInfo machine = platform::collectMachineInfo(m_jobStarted);
+        window.reportBox(
+            resultsReportBox(ResultReport{*job, m_nProcessors, statistics, machine}, m_strTotal));
     }
     job.reset();
     m_jobMonitor.reset();

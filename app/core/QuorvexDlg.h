@@ -10,6 +10,7 @@
 #include "engine/ScalingSweep.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -136,7 +137,8 @@ private:
     bool m_bEnding = false;        // the user chose to stop the work and quit
     // The running job's monitor, shared with its completion so that it outlives the job.
     std::shared_ptr<JobMonitor> m_jobMonitor;
-    std::unique_ptr<BenchmarkJob> m_finishedJob; // back during the wait, not yet reported
+    std::unique_ptr<BenchmarkJob> m_finishedJob;        // back during the wait, not yet reported
+    std::chrono::system_clock::time_point m_jobStarted; // for the report's machine details
     SweepControl* m_sweep = nullptr;
     // Count threads still running, abandoned ones included; shared with them.
     std::shared_ptr<std::atomic<int>> m_countsInFlight;

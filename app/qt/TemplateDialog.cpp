@@ -268,6 +268,14 @@ int TemplateDialog::messageBox(std::string_view text, std::optional<std::string_
     return answer;
 }
 
+int TemplateDialog::reportBox(const ReportBox& report) {
+    TextMessageBox box(report, toQString(report.caption.value_or(applicationTitle)), this);
+    const int answer = box.exec();
+    if (isVisible())
+        activateWindow();
+    return answer;
+}
+
 void TemplateDialog::appendMenuSeparator() {
     menuEntries_.push_back(MenuEntry{QString(), nullptr});
 }

@@ -55,6 +55,7 @@ public:
     void enableControl(int id, bool enable) override;
     int messageBox(std::string_view text, std::optional<std::string_view> caption,
                    MessageBoxButtons buttons) override;
+    int reportBox(const ReportBox& report) override;
     void appendMenuSeparator() override;
     void appendMenuItem(std::uint32_t command, std::string_view text) override;
     void runModal(CDialog& dialog) override;

@@ -60,6 +60,9 @@ public:
         std::string text;
         std::optional<std::string> caption;
         MessageBoxButtons buttons;
+        std::string details = {};
+        std::string copyText = {};
+        std::vector<SaveChoice> saves = {};
     };
     struct MenuItem {
         std::uint32_t command; // 0 for a separator
@@ -115,6 +118,13 @@ public:
             return IDOK;
         const int answer = answers.front();
         answers.pop_front();
+        return answer;
+    }
+    int reportBox(const ReportBox& box) override {
+        const int answer = messageBox(box.text, box.caption, box.buttons);
+        boxes.back().details = box.details;
+        boxes.back().copyText = box.copyText;
+        boxes.back().saves = box.saves;
         return answer;
     }
     void appendMenuSeparator() override { menu.push_back({0, ""}); }

@@ -1,10 +1,13 @@
 #include "FakeDialogWindow.h"
 
+#include "app/core/CountText.h"
 #include "app/core/FindMessages.h"
 #include "app/core/JobProgressText.h"
 #include "app/core/QuorvexDlg.h"
+#include "app/core/ResultsBox.h"
 #include "engine/Coordinator.h"
 #include "engine/FactorialSize.h"
+#include "engine/tests/FakeRuns.h"
 #include "platform/Processors.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +16,7 @@
 #include <cctype>
 #include <chrono>
 #include <climits>
+#include <cstdio>
 #include <new>
 #include <string>
 #include <thread>
@@ -317,10 +321,16 @@ TEST_F(MainDialog, WholeJobReportsResultsAndEnablesTheInputs) {
         EXPECT_TRUE(std::isdigit(results.text[i])) << "duration digit " << i;
     std::string masked = results.text;
     masked.replace(durationAt, durationEnd - durationAt, "#");
-    EXPECT_EQ(masked, "N: 5,\nNumber of Threads: 2,\nNumber of Times: 3,\n"
-                      "Number of processor detected: " +
-                          processorText +
-                          ",\nTotal Duration Taken: #msec,\nTotal Permutations: 120");
+    // Runs of microseconds vary: a warning may follow the six lines.
+    const std::string six = "N: 5,\nNumber of Threads: 2,\nNumber of Times: 3,\n"
+                            "Number of processor detected: " +
+                            processorText +
+                            ",\nTotal Duration Taken: #msec,\nTotal Permutations: 120";
+    EXPECT_EQ(masked.substr(0, six.size()), six);
+    const std::string rest = masked.substr(std::min(six.size(), masked.size()));
+    EXPECT_TRUE(rest.empty() || rest.rfind("\n\nWarning: ", 0) == 0) << rest;
+    EXPECT_NE(results.details.find("Runs (3 measured"), std::string::npos) << results.details;
+    EXPECT_EQ(results.copyText.find(results.text.substr(0, durationAt)), 0u);
     EXPECT_FALSE(dialog.isJobRunning());
     for (int id : inputControls)
         EXPECT_TRUE(window.isEnabled(id)) << id; // check box unchecked: thread box too
@@ -547,6 +557,92 @@ TEST(JobProgressText, ReadingsFollowTheMonitor) {
         const ProgressReading reading = jobProgressReading(row.snapshot, row.elapsedUs);
         EXPECT_EQ(reading.text, row.text);
         EXPECT_EQ(reading.permille, row.permille);
+    }
+}
+
+// The Results box: the six lines first, then the warning; Details is the runner's --details
+// text, Copy what the runner prints with --details, Save… its JSON and CSV.
+TEST(ResultsBox, HoldsTheRunnersDetailsAndTheWholeCount) {
+    BenchmarkJob job = fakeJob(4, {3000, 4500, 3030}, {2, 1, 3}); // a slow second run
+    const RunStatistics statistics = computeRunStatistics(job);
+    ASSERT_TRUE(statistics.warning.has_value());
+    platform::MachineInfo machine;
+    machine.cpuModel = "Example CPU";
+    const ResultReport report{job, 8, statistics, machine};
+    const std::string six = resultsText(resultsFieldsOf(job, 8), "24");
+
+    const ReportBox box = resultsReportBox(report, "24");
+    EXPECT_EQ(box.text, six + "\n\n" + *statistics.warning);
+    EXPECT_EQ(box.caption, std::optional<std::string_view>("Results"));
+    EXPECT_EQ(box.details, detailsText(report));
+    EXPECT_EQ(box.copyText, six + "\n\n" + detailsText(report));
+    ASSERT_EQ(box.saves.size(), 2u);
+    EXPECT_EQ(box.saves[0].content, resultJson(report).dump() + "\n");
+    EXPECT_EQ(box.saves[1].content, runsCsv(report));
+
+    // A count too long to show: the box shows its ends, Copy has every digit.
+    const std::string huge = "3" + std::string(wholeCountLimit, '0');
+    const ReportBox large = resultsReportBox(report, huge);
+    EXPECT_NE(large.text.find(shownCount(huge)), std::string::npos);
+    EXPECT_EQ(large.text.find(huge), std::string::npos);
+    EXPECT_EQ(large.copyText.find(resultsText(resultsFieldsOf(job, 8), huge)), 0u);
+}
+
+std::optional<std::string> countOfAMillionDigits(std::uint32_t, const std::atomic<bool>&) {
+    return "8" + std::string(999999, '0');
+}
+
+TEST_F(MainDialog, LargeCountOffersCopyAndSaveOfTheWholeNumber) {
+    dialog.launchJob = failOnLaunch;
+    typeInputs("4", "1", true, "");
+    window.answers = {IDCANCEL};
+    dialog.computeCount = cancellableCountText;
+    dialog.OnBnClickedFind(); // a small count: a plain confirmation
+    ASSERT_EQ(window.boxes.size(), 1u);
+    EXPECT_TRUE(window.boxes[0].copyText.empty());
+    EXPECT_TRUE(window.boxes[0].saves.empty());
+
+    dialog.computeCount = countOfAMillionDigits;
+    window.answers = {IDCANCEL};
+    dialog.OnBnClickedFind();
+    ASSERT_EQ(window.boxes.size(), 2u);
+    const FakeDialogWindow::Box& box = window.boxes[1];
+    const std::string whole = "8" + std::string(999999, '0');
+    EXPECT_EQ(box.text, confirmationText(whole));
+    EXPECT_NE(box.text.find("8" + std::string(countEdgeDigits - 1, '0') + " \u2026 "),
+              std::string::npos);
+    EXPECT_NE(box.text.find("\nN! has 1,000,000 digits\n"), std::string::npos);
+    EXPECT_LT(box.text.size(), 3 * countEdgeDigits);
+    EXPECT_EQ(box.copyText, whole);
+    ASSERT_EQ(box.saves.size(), 1u);
+    EXPECT_EQ(box.saves[0].content, whole + "\n");
+    EXPECT_EQ(dialog.m_strTotal, whole);
+}
+
+// The real count at a size whose product and text take seconds: a cancel set while it runs
+// ends the thread soon, whichever part it is in.
+TEST(CancellableCount, EndsSoonAfterItsCancel) {
+    // At 3,000,000 the product takes about half a second, the text many seconds more.
+    for (const int afterMs : {50, 400, 1500}) {
+        SCOPED_TRACE(afterMs);
+        const bool inTheText = afterMs > 1000;
+        std::atomic<bool> cancel{false};
+        std::optional<std::string> text = "unset";
+        std::thread count([&] { text = cancellableCountText(3000000, cancel); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(afterMs));
+        const auto cancelled = std::chrono::steady_clock::now();
+        cancel = true;
+        count.join();
+        const auto took = std::chrono::steady_clock::now() - cancelled;
+        EXPECT_FALSE(text.has_value()); // the flag reaches the text as well as the product
+        const auto tookMs = std::chrono::duration_cast<std::chrono::milliseconds>(took).count();
+        std::printf("cancel after %d ms: the count ended %lld ms later\n", afterMs,
+                    static_cast<long long>(tookMs));
+        // 0.2 s on a quiet machine; the bound allows for a loaded one. How soon the text itself
+        // gives up is the conversion's own promise (bignum::toDecimalString), tested with it.
+        if (!inTheText) {
+            EXPECT_LT(took, 2s) << tookMs << " ms";
+        }
     }
 }
 

@@ -12,11 +12,14 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -120,6 +123,8 @@ private slots:
     void keysThatEndTheDialog_data();
     void keysThatEndTheDialog();
     void wholeSmallJob();
+    void stopDuringAJob();
+    void reportBoxDetailsCopyAndSave();
     void aboutBoxFromTheContextMenu_data();
     void aboutBoxFromTheContextMenu();
     void scalingChartFromTheContextMenu();
@@ -373,12 +378,101 @@ void QuorvexDialogTest::wholeSmallJob() {
     const QRegularExpression expected(
         QStringLiteral("^N: 5,\nNumber of Threads: %1,\nNumber of Times: 2,\n"
                        "Number of processor detected: %1,\n"
-                       "Total Duration Taken: \\d+msec,\nTotal Permutations: 120$")
+                       "Total Duration Taken: \\d+msec,\nTotal Permutations: 120"
+                       "(\n\nWarning: [^\n]+)?$")
             .arg(platform::processorCount()));
     QVERIFY2(expected.match(results).hasMatch(), qPrintable(results));
     QTRY_VERIFY(control(IDC_FIND)->isEnabled());
     QVERIFY(!control(IDC_THREADS_EDIT)->isEnabled()); // the check box rule again
     QVERIFY(!dialog_->isJobRunning());
+}
+
+// A long job: its progress window at once, figures that move, Stop that ends it, and the inputs
+// back afterwards.
+void QuorvexDialogTest::stopDuringAJob() {
+    window_->setControlText(IDC_ELEMENTS_EDIT, "12");
+    window_->setControlText(IDC_TIMES_EDIT, "20");
+    QTest::mouseClick(control(IDC_CPU_THREADS_CHECK), Qt::LeftButton);
+    window_->setControlText(IDC_THREADS_EDIT, "1");
+    QElapsedTimer clock;
+    qint64 shownAfter = -1;
+    qint64 stoppedIn = -1;
+    QString firstLabel, laterLabel, stopText, stopped;
+    int laterValue = -1;
+    whenShown(modalTitled(QStringLiteral("Confirmation")), [&](QWidget* box) {
+        whenShown(visibleProgress, [&](QWidget* widget) {
+            shownAfter = clock.elapsed();
+            auto* progress = static_cast<QProgressDialog*>(widget);
+            firstLabel = progress->labelText();
+            stopText = progress->findChild<QPushButton*>()->text();
+            QTest::qWait(1200);
+            laterLabel = progress->labelText();
+            laterValue = progress->value();
+            whenShown(modalTitled(QStringLiteral("Results")), [&](QWidget* resultsBox) {
+                stoppedIn = clock.elapsed();
+                stopped = static_cast<TextMessageBox*>(resultsBox)->text();
+                buttonNamed(resultsBox, "okButton")->click();
+            });
+            clock.restart();
+            progress->findChild<QPushButton*>()->click();
+        });
+        clock.start();
+        buttonNamed(box, "okButton")->click();
+    });
+    QTest::keyClick(control(IDC_ELEMENTS_EDIT), Qt::Key_Return); // Enter runs Find
+    qInfo("progress shown after %lld ms, stopped in %lld ms", shownAfter, stoppedIn);
+    QVERIFY2(shownAfter >= 0 && shownAfter < 500, "the progress window came late");
+    QVERIFY2(firstLabel.startsWith(QStringLiteral("Running the benchmark\u2026")),
+             qPrintable(firstLabel));
+    QCOMPARE(stopText, QStringLiteral("Stop"));
+    QVERIFY2(laterLabel.contains(QRegularExpression(QStringLiteral("\nRun \\d+ of 20\n"))),
+             qPrintable(laterLabel));
+    QVERIFY2(laterLabel.contains(QStringLiteral("Elapsed: 1.")), qPrintable(laterLabel));
+    QVERIFY(laterValue >= 0);
+    QCOMPARE(stopped, QStringLiteral("The benchmark was stopped."));
+    QVERIFY2(stoppedIn < 10000, "Stop came back late"); // 0.2 s once the walk honours it
+    QVERIFY(control(IDC_FIND)->isEnabled());
+    QVERIFY(control(IDC_THREADS_EDIT)->isEnabled()); // unchecked: by the rule
+    QVERIFY(!dialog_->isJobRunning());
+}
+
+// The Results box's parts: Details collapsed until asked for, Copy and Ctrl+C with the whole
+// text, Save… writing the chosen format.
+void QuorvexDialogTest::reportBoxDetailsCopyAndSave() {
+    ReportBox report;
+    report.text = "six lines";
+    report.caption = resultsCaption;
+    report.details = "Runs (1 measured):\n  run  time (ms)\n";
+    report.copyText = "six lines, every digit\n\ndetails";
+    report.saves = {{"JSON (*.json)", "{\"n\":5}\n"}, {"CSV (*.csv)", "run,time\n1,2\n"}};
+    TextMessageBox box(report, QStringLiteral("Results"), window_.get());
+    box.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&box));
+    auto* details = box.findChild<QPlainTextEdit*>(QStringLiteral("detailsText"));
+    QVERIFY(details != nullptr);
+    QVERIFY(!details->isVisible());
+    QCOMPARE(details->toPlainText(), QString::fromStdString(report.details));
+    const int collapsed = box.height();
+    buttonNamed(&box, "detailsButton")->click();
+    QTRY_VERIFY(details->isVisible());
+    QTRY_VERIFY(box.height() > collapsed);
+
+    QGuiApplication::clipboard()->clear();
+    buttonNamed(&box, "copyButton")->click();
+    QCOMPARE(QGuiApplication::clipboard()->text(), QString::fromStdString(report.copyText));
+    QGuiApplication::clipboard()->clear();
+    QTest::keyClick(&box, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QString::fromStdString(report.copyText));
+    QVERIFY(buttonNamed(&box, "saveButton") != nullptr);
+    QVERIFY(buttonNamed(&box, "okButton")->hasFocus()); // Enter still answers
+
+    const QString path = QDir::temp().filePath(QStringLiteral("quorvex-report-test.csv"));
+    QCOMPARE(box.saveTo(path, 1), std::nullopt);
+    QFile saved(path);
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QCOMPARE(saved.readAll(), QByteArray("run,time\n1,2\n"));
+    saved.remove();
+    QVERIFY(box.saveTo(QStringLiteral("/nonexistent-folder/x.csv"), 1).has_value());
 }
 
 void QuorvexDialogTest::aboutBoxFromTheContextMenu_data() {
