@@ -197,11 +197,16 @@ bool CQuorvexDlg::ValidateAndConfirm() {
     return window()->reportBox(confirmationReportBox(m_strTotal)) == IDOK;
 }
 
+bool CQuorvexDlg::SweepMayStart() {
+    if (!m_bJobRunning)
+        return true;
+    window()->messageBox(sweepWhileJobRunsMessage, errorCaption, MessageBoxButtons::ok);
+    return false;
+}
+
 std::optional<SweepSettings> CQuorvexDlg::ScalingChartSettings() {
-    if (m_bJobRunning) {
-        window()->messageBox(sweepWhileJobRunsMessage, errorCaption, MessageBoxButtons::ok);
+    if (!SweepMayStart())
         return std::nullopt;
-    }
     FindInputs inputs{m_nElements, m_nTimes, m_nThreads};
     if (!checkInputs(inputs))
         return std::nullopt;

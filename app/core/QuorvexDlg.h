@@ -81,6 +81,9 @@ public:
     // keeps. nullopt after a box has said why not (a refused input, a size that cannot fit, or a
     // job still running, which would distort both measurements).
     std::optional<SweepSettings> ScalingChartSettings();
+    // Whether a sweep may start now; false after a box has said why not (a job is running).
+    // "Run again" in the chart asks it.
+    bool SweepMayStart();
 
     // True from the launch of a job until its WM_BENCHMARK_DONE has been handled.
     bool isJobRunning() const noexcept { return m_bJobRunning; }

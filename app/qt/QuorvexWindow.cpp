@@ -45,11 +45,21 @@ void QuorvexWindow::openScalingChart(CQuorvexDlg& dialog) {
         return;
     }
     const std::optional<SweepSettings> settings = dialog.ScalingChartSettings();
-    if (!settings)
-        return;
+    if (settings)
+        startScalingChart(*settings);
+}
+
+void QuorvexWindow::startScalingChart(const SweepSettings& settings) {
     auto* window = new ScalingChartWindow(
-        *settings, [](std::unique_ptr<BenchmarkJob> job) { return runBenchmark(std::move(job)); },
+        settings, [](std::unique_ptr<BenchmarkJob> job) { return runBenchmark(std::move(job)); },
         this);
+    connect(window, &ScalingChartWindow::runAgainRequested, this,
+            [this, window](const SweepSettings& again) {
+                if (!dialog_.SweepMayStart())
+                    return;
+                window->close();
+                startScalingChart(again);
+            });
     window->setWindowFlag(Qt::Window); // a window of its own, not a child widget of the dialog
     window->setAttribute(Qt::WA_DeleteOnClose);
     scalingChart_ = window;

@@ -22,6 +22,7 @@ private:
 
     // "Scaling chart…": the sweep of the boxes' N and runs up to their thread count.
     void openScalingChart(CQuorvexDlg& dialog);
+    void startScalingChart(const SweepSettings& settings);
 
     CQuorvexDlg& dialog_;
     QPointer<ScalingChartWindow> scalingChart_; // the last one opened, until it is closed
