@@ -1,6 +1,7 @@
 #include "app/chart/ScalingChartWindow.h"
 
 #include "app/report/SweepReport.h"
+#include "engine/JobMonitor.h"
 #include "engine/tests/FakeRuns.h"
 
 #include <QAbstractSeries>
@@ -38,8 +39,8 @@ JobRunner fastRunner() {
     };
 }
 
-// A slow runner: job number k (from 1) runs until the test allows k jobs or the job's cancel
-// flag is set, as a coordinator stops before its next run.
+// A slow runner: job number k (from 1) runs until the test allows k jobs or the job's monitor
+// asks it to stop, as the workers of a real job end their walks mid-run.
 struct Gate {
     std::atomic<int> calls{0};
     std::atomic<int> allowed{0};
@@ -49,7 +50,7 @@ struct Gate {
 JobRunner gatedRunner(const std::shared_ptr<Gate>& gate) {
     return [gate](std::unique_ptr<BenchmarkJob> job) {
         const int call = ++gate->calls;
-        while (call > gate->allowed && !(job->cancel != nullptr && job->cancel->load()))
+        while (call > gate->allowed && !(job->monitor != nullptr && job->monitor->stopRequested()))
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         gate->sawCancel = call > gate->allowed;
         fillNearlyIdealRuns(*job);
@@ -207,7 +208,7 @@ private slots:
         const auto closed = std::chrono::steady_clock::now();
         window->close();
         QTRY_VERIFY(window.isNull());
-        QTRY_VERIFY(gate->sawCancel); // the running job sees its cancel flag
+        QTRY_VERIFY(gate->sawCancel); // the running job is asked to stop
         QVERIFY(std::chrono::steady_clock::now() - closed < std::chrono::seconds(2));
         // The sweep's thread ends on its own (it held the last other reference to the gate),
         // and the calls it queued for the window are dropped.
