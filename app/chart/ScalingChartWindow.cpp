@@ -27,11 +27,12 @@
 #include <QVBoxLayout>
 
 #include <atomic>
+#include <system_error>
 #include <thread>
 
 // What the window and its sweep thread share. The thread reaches the window only by queued
-// calls, which stop with detach() before the window goes; Qt drops calls still queued for a
-// destroyed object.
+// calls, which stop with detach() before the window goes (and joins the thread); Qt drops
+// calls still queued for a destroyed object.
 struct ScalingChartWindow::Channel : QueuedCalls {
     explicit Channel(ScalingChartWindow* target) : QueuedCalls(target), window(target) {}
 
@@ -141,7 +142,11 @@ ScalingChartWindow::ScalingChartWindow(const SweepSettings& settings, JobRunner 
 }
 
 ScalingChartWindow::~ScalingChartWindow() {
+    // The sweep's thread has one owner, this window: once told to stop, its running job ends
+    // at its workers' next check, and the thread is joined before the window goes.
     channel_->detach();
+    if (thread_.joinable())
+        thread_.join();
 }
 
 void ScalingChartWindow::start() {
@@ -157,18 +162,28 @@ void ScalingChartWindow::start() {
         job->monitor = &channel->monitor;
         return runJob(std::move(job));
     };
-    std::thread([channel = channel_, settings, runJob = std::move(runJob)] {
-        SweepResult result =
-            runScalingSweep(settings, runJob, [&channel](const SweepProgress& progress) {
-                channel->post([row = *progress.row, done = progress.jobsDone,
-                               total = progress.jobsTotal](ScalingChartWindow& window) {
-                    window.addRow(row, done, total);
+    try {
+        thread_ = std::jthread([channel = channel_, settings, runJob = std::move(runJob)] {
+            SweepResult result =
+                runScalingSweep(settings, runJob, [&channel](const SweepProgress& progress) {
+                    channel->post([row = *progress.row, done = progress.jobsDone,
+                                   total = progress.jobsTotal](ScalingChartWindow& window) {
+                        window.addRow(row, done, total);
+                    });
                 });
+            channel->post([result = std::move(result)](ScalingChartWindow& window) mutable {
+                window.finish(std::move(result));
             });
-        channel->post([result = std::move(result)](ScalingChartWindow& window) mutable {
-            window.finish(std::move(result));
         });
-    }).detach();
+    } catch (const std::system_error&) {
+        // No thread, so no row or end will come: the window says so and stays usable.
+        running_ = false;
+        cancelButton_->setEnabled(false);
+        runAgainButton_->setEnabled(true);
+        status_->setText(QStringLiteral("The scaling chart could not be started: the system "
+                                        "refused to start its thread."));
+        emit sweepFinished();
+    }
 }
 
 void ScalingChartWindow::showRunning(std::uint32_t threads) {

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <thread>
 
 class QChartView;
 class QLabel;
@@ -21,9 +22,9 @@ class QTableWidget;
 // the speedup chart as the thread counts finish (the usable processors marked), shows the table
 // under it and any warning about busy runs, saves the chart (PNG, SVG) at a chosen size and
 // copies the table as tab-separated cells. Results come back by queued calls. Cancel, Escape and
-// closing the window stop the sweep at once: the running job ends at its workers' next check and
-// the sweep's thread then ends on its own, without touching the window again. The window fits
-// small screens: below its natural size the chart and the table give way.
+// closing the window stop the sweep at once: the running job ends at its workers' next check,
+// and the window joins the sweep's thread before it goes; the thread never touches it again. The
+// window fits small screens: below its natural size the chart and the table give way.
 class ScalingChartWindow : public QWidget {
     Q_OBJECT
 
@@ -93,4 +94,5 @@ private:
     QLabel* warnings_;
     platform::MachineInfo machine_;
     bool fitted_ = false;
+    std::jthread thread_; // the sweep's, joined by the destructor
 };

@@ -45,6 +45,7 @@ struct Gate {
     std::atomic<int> calls{0};
     std::atomic<int> allowed{0};
     std::atomic<bool> sawCancel{false};
+    std::chrono::milliseconds stopTakes{0}; // how long a stopped job takes to come back
 };
 
 JobRunner gatedRunner(const std::shared_ptr<Gate>& gate) {
@@ -53,6 +54,8 @@ JobRunner gatedRunner(const std::shared_ptr<Gate>& gate) {
         while (call > gate->allowed && !(job->monitor != nullptr && job->monitor->stopRequested()))
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         gate->sawCancel = call > gate->allowed;
+        if (gate->sawCancel)
+            std::this_thread::sleep_for(gate->stopTakes);
         fillNearlyIdealRuns(*job);
         return job;
     };
@@ -200,6 +203,7 @@ private slots:
 
     void closingMidSweepStopsItsJobAndIsNeverTouchedAgain() {
         const auto gate = std::make_shared<Gate>();
+        gate->stopTakes = std::chrono::milliseconds(300);
         QPointer<ScalingChartWindow> window = new ScalingChartWindow(sixThreads, gatedRunner(gate));
         window->setAttribute(Qt::WA_DeleteOnClose);
         window->show();
@@ -210,9 +214,9 @@ private slots:
         QTRY_VERIFY(window.isNull());
         QTRY_VERIFY(gate->sawCancel); // the running job is asked to stop
         QVERIFY(std::chrono::steady_clock::now() - closed < std::chrono::seconds(2));
-        // The sweep's thread ends on its own (it held the last other reference to the gate),
-        // and the calls it queued for the window are dropped.
-        QTRY_COMPARE(gate.use_count(), 1L);
+        // The window has joined its sweep's thread (which held the last other reference to the
+        // gate) before it went, and the calls that thread queued for it are dropped.
+        QCOMPARE(gate.use_count(), 1L);
         QTest::qWait(50);
         QCOMPARE(gate->calls.load(), 1);
     }
