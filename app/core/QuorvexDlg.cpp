@@ -17,6 +17,7 @@
 
 #include <chrono>
 #include <new>
+#include <string_view>
 #include <system_error>
 #include <thread>
 
@@ -331,7 +332,9 @@ std::intptr_t CQuorvexDlg::OnBenchmarkDone(std::unique_ptr<BenchmarkJob> job) {
 
 void CQuorvexDlg::reportJob(std::unique_ptr<BenchmarkJob> job) {
     DialogWindow& window = *this->window();
-    if (job->failure == stoppedFailure) {
+    // By text, not by address: each library may hold its own copy of the literal (a sanitizer
+    // build keeps them apart).
+    if (job->failure != nullptr && std::string_view(job->failure) == stoppedFailure) {
         window.messageBox(stoppedFailure, resultsCaption, MessageBoxButtons::ok);
     } else if (job->failure != nullptr) {
         // durationMs is no measurement then: report what failed instead of a result.
