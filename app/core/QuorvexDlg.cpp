@@ -82,9 +82,22 @@ std::optional<std::string> cancellableCountText(std::uint32_t n, const std::atom
     return bignum::toDecimalString(total, cancel);
 }
 
-CQuorvexDlg::CQuorvexDlg()
-    : CDialog(IDD), m_hIcon(loadIcon(IDR_MAINFRAME)), launchJob(launchWithDefaults),
-      computeCount(cancellableCountText), availableMemory(platform::availableMemoryBytes),
+namespace {
+
+DialogServices withDefaults(DialogServices services) {
+    if (services.launchJob == nullptr)
+        services.launchJob = launchWithDefaults;
+    if (services.computeCount == nullptr)
+        services.computeCount = cancellableCountText;
+    if (services.availableMemory == nullptr)
+        services.availableMemory = platform::availableMemoryBytes;
+    return services;
+}
+
+} // namespace
+
+CQuorvexDlg::CQuorvexDlg(const DialogServices& services)
+    : CDialog(IDD), m_hIcon(loadIcon(IDR_MAINFRAME)), m_services(withDefaults(services)),
       m_countsInFlight(std::make_shared<std::atomic<int>>(0)) {}
 
 CQuorvexDlg::~CQuorvexDlg() = default;
@@ -148,7 +161,8 @@ bool CQuorvexDlg::checkInputs(FindInputs& inputs) {
         return false;
     }
     const auto n = static_cast<std::uint32_t>(inputs.elements);
-    if (const std::optional<std::string> tooBig = factorialSizeRefusal(n, availableMemory())) {
+    if (const std::optional<std::string> tooBig =
+            factorialSizeRefusal(n, m_services.availableMemory())) {
         window.messageBox(*tooBig, errorCaption, MessageBoxButtons::ok);
         return false;
     }
@@ -226,7 +240,7 @@ std::optional<std::string> CQuorvexDlg::countTextWithProgress(std::uint32_t n) {
     m_countsInFlight->fetch_add(1);
     try {
         std::thread([result, inFlight = m_countsInFlight, thread = window.dialogThread(),
-                     compute = computeCount, n, &window] {
+                     compute = m_services.computeCount, n, &window] {
             try {
                 result->text = compute(n, result->cancel);
             } catch (const std::bad_alloc&) {
@@ -277,7 +291,7 @@ void CQuorvexDlg::OnBnClickedFind() {
     EnableControls(false);
     m_bJobRunning = true;
     auto* completion = new JobReturn(window()->dialogThread(), *this, m_jobMonitor);
-    if (!launchJob(std::move(job), *completion)) {
+    if (!m_services.launchJob(std::move(job), *completion)) {
         // No thread, so nothing will ever come back: without this the dialog would stay
         // disabled for good. The launch has released the job and will never call completion.
         delete completion;

@@ -45,11 +45,26 @@ protected:
     ~SweepControl() = default;
 };
 
+// What the dialog asks of the world outside its window, given to it at construction; a member
+// left empty is the real service. Tests pass fakes, for instance a refused thread or a slow count.
+struct DialogServices {
+    // How the Find command launches the job (launchBenchmark).
+    using JobLauncher = bool (*)(std::unique_ptr<BenchmarkJob> job, JobCompletion& completion);
+    JobLauncher launchJob = nullptr;
+    // How the count text of n! is computed, on a thread of its own; nullopt when cancel was set
+    // first (cancellableCountText).
+    using CountFunction = std::optional<std::string> (*)(std::uint32_t n,
+                                                         const std::atomic<bool>& cancel);
+    CountFunction computeCount = nullptr;
+    // The memory that the count may use (platform::availableMemoryBytes).
+    std::uint64_t (*availableMemory)() = nullptr;
+};
+
 class CQuorvexDlg final : public CDialog {
 public:
     enum { IDD = IDD_QUORVEX_DIALOG };
 
-    CQuorvexDlg();
+    explicit CQuorvexDlg(const DialogServices& services = {});
     ~CQuorvexDlg() override;
 
     bool OnInitDialog() override;
@@ -104,18 +119,6 @@ public:
     CEdit m_editTimes;
     CButton m_btnFind;
 
-    // How the Find command launches the job (launchBenchmark); tests replace it, for instance to
-    // have the thread refused.
-    using JobLauncher = bool (*)(std::unique_ptr<BenchmarkJob> job, JobCompletion& completion);
-    JobLauncher launchJob;
-    // How the count text of n! is computed, on a thread of its own; nullopt when cancel was set
-    // first. Tests replace it with a slow or failing count.
-    using CountFunction = std::optional<std::string> (*)(std::uint32_t n,
-                                                         const std::atomic<bool>& cancel);
-    CountFunction computeCount;
-    // The memory that the count may use (platform::availableMemoryBytes).
-    std::uint64_t (*availableMemory)();
-
 private:
     // Thread-count box and its label enabled exactly when the check box is not checked.
     void applyThreadsRule();
@@ -134,6 +137,7 @@ private:
     // A job, a count in the Find command or a sweep is running now.
     bool isWorking() const noexcept;
 
+    DialogServices m_services; // every member set
     bool m_bJobRunning = false;
     bool m_bCounting = false;      // the Find command waits for its count
     bool m_bWaitingForJob = false; // the Find command shows the job's progress

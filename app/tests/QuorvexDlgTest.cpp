@@ -59,19 +59,34 @@ bool countsEnd(const CQuorvexDlg& dialog) {
     return !dialog.hasWorkInFlight();
 }
 
+// A count that a test may change between two Find commands of one dialog->
+std::atomic<DialogServices::CountFunction> scriptedCount{cancellableCountText};
+std::optional<std::string> countAsScripted(std::uint32_t n, const std::atomic<bool>& cancel) {
+    return scriptedCount.load()(n, cancel);
+}
+
 // A main dialog attached to a fake window and initialised, as the window would show it.
 class MainDialog : public ::testing::Test {
 protected:
     void SetUp() override {
-        dialog.attachWindow(&window);
-        initResult = dialog.OnInitDialog();
+        scriptedCount = cancellableCountText;
+        start({});
+    }
+    void TearDown() override { dialog->attachWindow(nullptr); }
+
+    // A fresh dialog with these services in place of the first one, attached and initialised.
+    void start(const DialogServices& services) {
+        if (dialog != nullptr)
+            dialog->attachWindow(nullptr);
+        dialog = std::make_unique<CQuorvexDlg>(services);
+        dialog->attachWindow(&window);
+        initResult = dialog->OnInitDialog();
         window.enableOrder.clear();
     }
-    void TearDown() override { dialog.attachWindow(nullptr); }
 
     void toggleCheckBox() {
         window.checks[IDC_CPU_THREADS_CHECK] = window.checks[IDC_CPU_THREADS_CHECK] ? 0 : 1;
-        dialog.OnBnClickedCpuThreads();
+        dialog->OnBnClickedCpuThreads();
     }
     void typeInputs(const char* n, const char* times, bool checked, const char* threads) {
         window.texts[IDC_ELEMENTS_EDIT] = n;
@@ -81,7 +96,7 @@ protected:
     }
 
     FakeDialogWindow window;
-    CQuorvexDlg dialog;
+    std::unique_ptr<CQuorvexDlg> dialog;
     bool initResult = false;
 };
 
@@ -93,11 +108,11 @@ TEST_F(MainDialog, StartsWithTheProcessorCountAndTheAboutCommand) {
     EXPECT_FALSE(window.isEnabled(IDC_THREADS_EDIT));
     EXPECT_FALSE(window.isEnabled(IDC_THREADS_LABEL));
     EXPECT_EQ(window.texts[IDC_TIMES_EDIT], "1");
-    EXPECT_EQ(dialog.m_nProcessors, static_cast<std::int32_t>(platform::processorCount()));
+    EXPECT_EQ(dialog->m_nProcessors, static_cast<std::int32_t>(platform::processorCount()));
     const std::vector<FakeDialogWindow::MenuItem> menu{{0, ""},
                                                        {IDM_ABOUTBOX, "&About Quorvex..."}};
     EXPECT_EQ(window.menu, menu);
-    EXPECT_EQ(dialog.m_hIcon, IconHandle{IDR_MAINFRAME});
+    EXPECT_EQ(dialog->m_hIcon, IconHandle{IDR_MAINFRAME});
 }
 
 TEST_F(MainDialog, CheckBoxRuleFollowsTheCheckState) {
@@ -117,7 +132,7 @@ TEST_F(MainDialog, CheckBoxRuleFollowsTheCheckState) {
 }
 
 TEST_F(MainDialog, EnableControlsInBothStates) {
-    dialog.EnableControls(false);
+    dialog->EnableControls(false);
     EXPECT_EQ(window.enableOrder,
               std::vector<int>(std::begin(inputControls), std::end(inputControls)));
     for (int id : inputControls)
@@ -128,7 +143,7 @@ TEST_F(MainDialog, EnableControlsInBothStates) {
     for (const bool checked : {true, false}) {
         window.checks[IDC_CPU_THREADS_CHECK] = checked ? 1 : 0;
         window.enableOrder.clear();
-        dialog.EnableControls(true);
+        dialog->EnableControls(true);
         std::vector<int> expectedOrder(std::begin(inputControls), std::end(inputControls));
         expectedOrder.insert(expectedOrder.end(), {IDC_THREADS_EDIT, IDC_THREADS_LABEL});
         EXPECT_EQ(window.enableOrder, expectedOrder);
@@ -175,11 +190,10 @@ const FindRow findRows[] = {
 TEST_F(MainDialog, FindChecksInOrderAndFirstFailureWins) {
     for (const FindRow& row : findRows) {
         SCOPED_TRACE(row.name);
-        CQuorvexDlg fresh; // members start at 1
+        CQuorvexDlg fresh({.launchJob = failOnLaunch}); // members start at 1
         FakeDialogWindow rowWindow;
         fresh.attachWindow(&rowWindow);
         fresh.OnInitDialog();
-        fresh.launchJob = failOnLaunch;
         rowWindow.texts[IDC_ELEMENTS_EDIT] = row.n;
         rowWindow.texts[IDC_TIMES_EDIT] = row.times;
         rowWindow.checks[IDC_CPU_THREADS_CHECK] = row.checked ? 1 : 0;
@@ -213,58 +227,57 @@ TEST_F(MainDialog, FindChecksInOrderAndFirstFailureWins) {
 }
 
 TEST_F(MainDialog, CancelStartsNothingAndKeepsTheCountText) {
-    dialog.launchJob = failOnLaunch;
+    start({.launchJob = failOnLaunch});
     typeInputs("5", "1", true, "");
     window.answers = {IDCANCEL};
-    dialog.OnBnClickedFind();
+    dialog->OnBnClickedFind();
     ASSERT_EQ(window.boxes.size(), 1u);
     EXPECT_EQ(window.boxes[0].text,
               "Total number of permutations to be generated is 120\nN! has 3 digits\n Do you "
               "want to continue?");
-    EXPECT_EQ(dialog.m_strTotal, "120");
+    EXPECT_EQ(dialog->m_strTotal, "120");
     EXPECT_EQ(window.waits, std::vector<std::string>{"Computing N!\u2026"}); // counted off-thread
     EXPECT_TRUE(window.enableOrder.empty()); // no control changed state
-    EXPECT_TRUE(countsEnd(dialog));
+    EXPECT_TRUE(countsEnd(*dialog));
 }
 
 TEST_F(MainDialog, CancelledCountAbandonsTheFindCommand) {
-    dialog.launchJob = failOnLaunch;
-    dialog.computeCount = countUntilCancelled;
-    dialog.m_strTotal = "earlier";
+    scriptedCount = countUntilCancelled;
+    start({.launchJob = failOnLaunch, .computeCount = countAsScripted});
+    dialog->m_strTotal = "earlier";
     typeInputs("1000000", "1", true, "");
     window.cancelWaits = true;
-    dialog.OnBnClickedFind();
+    dialog->OnBnClickedFind();
     EXPECT_TRUE(window.boxes.empty()); // no confirmation, no error
-    EXPECT_EQ(dialog.m_strTotal, "earlier");
+    EXPECT_EQ(dialog->m_strTotal, "earlier");
     EXPECT_TRUE(window.enableOrder.empty()); // idle, as after a Cancel at the confirmation
-    EXPECT_TRUE(countsEnd(dialog)) << "the abandoned count never saw its cancel flag";
+    EXPECT_TRUE(countsEnd(*dialog)) << "the abandoned count never saw its cancel flag";
     // Its late call is dropped or ends nothing: a second Find runs normally.
     window.cancelWaits = false;
-    dialog.computeCount = cancellableCountText;
+    scriptedCount = cancellableCountText;
     typeInputs("4", "1", true, "");
     window.answers = {IDCANCEL};
-    dialog.OnBnClickedFind();
+    dialog->OnBnClickedFind();
     ASSERT_EQ(window.boxes.size(), 1u);
-    EXPECT_EQ(dialog.m_strTotal, "24");
+    EXPECT_EQ(dialog->m_strTotal, "24");
 }
 
 TEST_F(MainDialog, CountOutOfMemoryIsAnErrorBox) {
-    dialog.launchJob = failOnLaunch;
-    dialog.computeCount = countOutOfMemory;
+    start({.launchJob = failOnLaunch, .computeCount = countOutOfMemory});
     typeInputs("50", "1", true, "");
-    EXPECT_FALSE(dialog.ValidateAndConfirm());
+    EXPECT_FALSE(dialog->ValidateAndConfirm());
     ASSERT_EQ(window.boxes.size(), 1u);
     EXPECT_EQ(window.boxes[0].text, "Not enough memory to compute N!.");
     EXPECT_EQ(window.boxes[0].caption, std::optional<std::string>("Error"));
-    EXPECT_TRUE(countsEnd(dialog));
+    EXPECT_TRUE(countsEnd(*dialog));
 }
 
 TEST_F(MainDialog, ImpossibleSizeIsRefusedBeforeCounting) {
-    dialog.launchJob = failOnLaunch;
-    dialog.computeCount = failOnCount;
-    dialog.availableMemory = [] { return std::uint64_t{64} << 20; }; // 64 MiB
+    start({.launchJob = failOnLaunch, .computeCount = failOnCount, .availableMemory = [] {
+               return std::uint64_t{64} << 20;
+           }}); // 64 MiB
     typeInputs("2000000000", "1", true, "");
-    EXPECT_FALSE(dialog.ValidateAndConfirm());
+    EXPECT_FALSE(dialog->ValidateAndConfirm());
     ASSERT_EQ(window.boxes.size(), 1u);
     const std::optional<std::string> refusal = factorialSizeRefusal(2000000000, 64u << 20);
     ASSERT_TRUE(refusal.has_value());
@@ -274,21 +287,20 @@ TEST_F(MainDialog, ImpossibleSizeIsRefusedBeforeCounting) {
 }
 
 TEST_F(MainDialog, ScalingChartTakesTheCheckedBoxesAndLeavesFindsMembers) {
-    dialog.launchJob = failOnLaunch;
-    dialog.computeCount = failOnCount;
+    start({.launchJob = failOnLaunch, .computeCount = failOnCount});
     typeInputs("9", "3", false, "6");
-    const std::optional<SweepSettings> settings = dialog.ScalingChartSettings();
+    const std::optional<SweepSettings> settings = dialog->ScalingChartSettings();
     ASSERT_TRUE(settings.has_value());
     EXPECT_EQ(settings->n, 9u);
     EXPECT_EQ(settings->runs, 3u);
     EXPECT_EQ(settings->maxThreads, 6u);
     EXPECT_TRUE(window.boxes.empty());
-    EXPECT_EQ(dialog.m_nElements, 1); // Find's members are Find's own
-    EXPECT_EQ(dialog.m_nThreads, 1);
+    EXPECT_EQ(dialog->m_nElements, 1); // Find's members are Find's own
+    EXPECT_EQ(dialog->m_nThreads, 1);
 
     // A refused box says so with Find's own text and starts nothing.
     typeInputs("", "3", true, "");
-    EXPECT_FALSE(dialog.ScalingChartSettings().has_value());
+    EXPECT_FALSE(dialog->ScalingChartSettings().has_value());
     ASSERT_EQ(window.boxes.size(), 1u);
     EXPECT_EQ(window.boxes[0].text, "The number of N elements is empty!");
 }
@@ -299,11 +311,11 @@ TEST_F(MainDialog, WholeJobReportsResultsAndEnablesTheInputs) {
     window.duringWait = [&] {
         if (window.waits.back() != runningJobText)
             return;
-        EXPECT_TRUE(dialog.isJobRunning());
+        EXPECT_TRUE(dialog->isJobRunning());
         for (int id : inputControls)
             disabledDuringTheJob = disabledDuringTheJob && !window.isEnabled(id);
     };
-    dialog.OnBnClickedFind(); // OK at the confirmation; returns once the Results are closed
+    dialog->OnBnClickedFind(); // OK at the confirmation; returns once the Results are closed
     EXPECT_TRUE(disabledDuringTheJob);
     EXPECT_EQ(window.waits, (std::vector<std::string>{std::string(computingCountText),
                                                       std::string(runningJobText)}));
@@ -331,7 +343,7 @@ TEST_F(MainDialog, WholeJobReportsResultsAndEnablesTheInputs) {
     EXPECT_TRUE(rest.empty() || rest.rfind("\n\nWarning: ", 0) == 0) << rest;
     EXPECT_NE(results.details.find("Runs (3 measured"), std::string::npos) << results.details;
     EXPECT_EQ(results.copyText.find(results.text.substr(0, durationAt)), 0u);
-    EXPECT_FALSE(dialog.isJobRunning());
+    EXPECT_FALSE(dialog->isJobRunning());
     for (int id : inputControls)
         EXPECT_TRUE(window.isEnabled(id)) << id; // check box unchecked: thread box too
 }
@@ -353,11 +365,11 @@ TEST(ResultsText, ShowsTheSixLinesOfTheJobsFields) {
 }
 
 TEST_F(MainDialog, FailedJobIsReportedAsAnError) {
-    dialog.EnableControls(false);
+    dialog->EnableControls(false);
     auto job = std::make_unique<BenchmarkJob>();
     job->failure = outOfMemoryFailure;
     job->durationMs = 77;
-    EXPECT_EQ(dialog.OnBenchmarkDone(std::move(job)), 0);
+    EXPECT_EQ(dialog->OnBenchmarkDone(std::move(job)), 0);
     ASSERT_EQ(window.boxes.size(), 1u);
     EXPECT_EQ(window.boxes[0].caption, std::optional<std::string>("Error"));
     EXPECT_EQ(window.boxes[0].text,
@@ -367,24 +379,24 @@ TEST_F(MainDialog, FailedJobIsReportedAsAnError) {
 }
 
 TEST_F(MainDialog, RefusedJobThreadIsReportedAndTheInputsComeBack) {
-    dialog.launchJob = refuseLaunch; // the job and the completion are released (leak check)
+    start({.launchJob = refuseLaunch}); // the job and the completion are released (leak check)
     typeInputs("4", "1", true, "");
-    dialog.OnBnClickedFind();
+    dialog->OnBnClickedFind();
     ASSERT_EQ(window.boxes.size(), 2u);
     EXPECT_EQ(window.boxes[1].caption, std::optional<std::string>("Error"));
     EXPECT_EQ(window.boxes[1].text, jobThreadRefusedMessage);
-    EXPECT_FALSE(dialog.isJobRunning());
+    EXPECT_FALSE(dialog->isJobRunning());
     EXPECT_TRUE(window.isEnabled(IDC_FIND));
     EXPECT_TRUE(window.isEnabled(IDC_ELEMENTS_EDIT));
 }
 
 TEST_F(MainDialog, SystemCommandsOfTheAboutRangeOpenTheAboutBox) {
     for (const std::uint32_t command : {0x0010u, 0x0013u, 0x001Fu})
-        dialog.OnSysCommand(command);
+        dialog->OnSysCommand(command);
     EXPECT_EQ(window.modals, (std::vector<int>{IDD_ABOUTBOX, IDD_ABOUTBOX, IDD_ABOUTBOX}));
 
     for (const std::uint32_t command : {0x0020u, 0x000Fu, 0xF060u}) // 0xF060: close
-        dialog.OnSysCommand(command);
+        dialog->OnSysCommand(command);
     EXPECT_EQ(window.modals.size(), 3u);
 }
 
@@ -399,12 +411,12 @@ TEST_F(MainDialog, StoppedJobSaysSoAndEnablesTheInputs) {
             window.cancelWaits = 1;             // Stop in the job's progress window
         }
     };
-    dialog.OnBnClickedFind();
+    dialog->OnBnClickedFind();
     ASSERT_EQ(window.boxes.size(), 2u);
     EXPECT_EQ(window.boxes[1].text, "The benchmark was stopped.");
     EXPECT_EQ(window.boxes[1].caption, std::optional<std::string>("Results"));
     EXPECT_EQ(window.waits.back(), stoppingJobText); // waited for the stop to be honoured
-    EXPECT_FALSE(dialog.isJobRunning());
+    EXPECT_FALSE(dialog->isJobRunning());
     for (int id : inputControls)
         EXPECT_TRUE(window.isEnabled(id)) << id;
 }
@@ -424,18 +436,17 @@ public:
 TEST_F(MainDialog, FindIsRefusedWhileASweepRuns) {
     FakeSweep sweep;
     sweep.running = true;
-    dialog.attachSweep(&sweep);
-    dialog.launchJob = failOnLaunch;
-    dialog.computeCount = failOnCount;
+    start({.launchJob = failOnLaunch, .computeCount = failOnCount});
+    dialog->attachSweep(&sweep);
     typeInputs("5", "1", true, "");
-    dialog.OnBnClickedFind();
+    dialog->OnBnClickedFind();
     ASSERT_EQ(window.boxes.size(), 1u);
     EXPECT_EQ(window.boxes[0].text,
               "A scaling chart is running. Find can start when it has finished.");
     EXPECT_EQ(window.boxes[0].caption, std::optional<std::string>("Error"));
     EXPECT_TRUE(window.enableOrder.empty());
-    EXPECT_TRUE(dialog.hasWorkInFlight());
-    dialog.attachSweep(nullptr);
+    EXPECT_TRUE(dialog->hasWorkInFlight());
+    dialog->attachSweep(nullptr);
 }
 
 // Enter, Escape and the close box end the dialog at once only while nothing runs; otherwise
@@ -457,12 +468,12 @@ TEST_F(MainDialog, EndingAsksOnlyWhileWorkRuns) {
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         FakeDialogWindow rowWindow;
-        CQuorvexDlg fresh;
+        const std::string work = row.work;
+        CQuorvexDlg fresh({.computeCount = work == "count" ? countUntilCancelled : nullptr});
         FakeSweep sweep;
         fresh.attachWindow(&rowWindow);
         fresh.attachSweep(&sweep);
         fresh.OnInitDialog();
-        const std::string work = row.work;
         sweep.running = work == "sweep";
         std::optional<bool> ended;
         std::vector<FakeDialogWindow::Box> asked;
@@ -476,8 +487,6 @@ TEST_F(MainDialog, EndingAsksOnlyWhileWorkRuns) {
         if (work == "count" || work == "job") {
             rowWindow.texts[IDC_ELEMENTS_EDIT] = work == "count" ? "1000000" : "12";
             rowWindow.texts[IDC_TIMES_EDIT] = "1000";
-            if (work == "count")
-                fresh.computeCount = countUntilCancelled;
             rowWindow.duringWait = [&] {
                 const bool ours = rowWindow.waits.back() ==
                                   (work == "count" ? computingCountText : runningJobText);
@@ -593,18 +602,17 @@ std::optional<std::string> countOfAMillionDigits(std::uint32_t, const std::atomi
 }
 
 TEST_F(MainDialog, LargeCountOffersCopyAndSaveOfTheWholeNumber) {
-    dialog.launchJob = failOnLaunch;
+    start({.launchJob = failOnLaunch, .computeCount = countAsScripted});
     typeInputs("4", "1", true, "");
     window.answers = {IDCANCEL};
-    dialog.computeCount = cancellableCountText;
-    dialog.OnBnClickedFind(); // a small count: a plain confirmation
+    dialog->OnBnClickedFind(); // a small count: a plain confirmation
     ASSERT_EQ(window.boxes.size(), 1u);
     EXPECT_TRUE(window.boxes[0].copyText.empty());
     EXPECT_TRUE(window.boxes[0].saves.empty());
 
-    dialog.computeCount = countOfAMillionDigits;
+    scriptedCount = countOfAMillionDigits;
     window.answers = {IDCANCEL};
-    dialog.OnBnClickedFind();
+    dialog->OnBnClickedFind();
     ASSERT_EQ(window.boxes.size(), 2u);
     const FakeDialogWindow::Box& box = window.boxes[1];
     const std::string whole = "8" + std::string(999999, '0');
@@ -616,7 +624,7 @@ TEST_F(MainDialog, LargeCountOffersCopyAndSaveOfTheWholeNumber) {
     EXPECT_EQ(box.copyText, whole);
     ASSERT_EQ(box.saves.size(), 1u);
     EXPECT_EQ(box.saves[0].content, whole + "\n");
-    EXPECT_EQ(dialog.m_strTotal, whole);
+    EXPECT_EQ(dialog->m_strTotal, whole);
 }
 
 // The real count at a size whose product and text take seconds: a cancel set while it runs

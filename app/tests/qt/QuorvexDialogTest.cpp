@@ -145,17 +145,24 @@ private slots:
 
 private:
     QWidget* control(int id) const { return window_->control(id); }
+    // The dialog and its window anew, the dialog with these services.
+    bool restart(const DialogServices& services);
 
     std::unique_ptr<CQuorvexDlg> dialog_;
     std::unique_ptr<QuorvexWindow> window_;
 };
 
 void QuorvexDialogTest::init() {
-    dialog_ = std::make_unique<CQuorvexDlg>();
+    QVERIFY(restart({}));
+}
+
+bool QuorvexDialogTest::restart(const DialogServices& services) {
+    window_.reset();
+    dialog_ = std::make_unique<CQuorvexDlg>(services);
     window_ = std::make_unique<QuorvexWindow>(*dialog_);
     window_->show();
     QApplication::setActiveWindow(window_.get());
-    QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+    return QTest::qWaitForWindowActive(window_.get());
 }
 
 void QuorvexDialogTest::cleanup() {
@@ -744,14 +751,16 @@ void QuorvexDialogTest::countShowsProgressAndCanBeAbandoned() {
     QFETCH(QString, answer);
     slowCountSawCancel = false;
     const bool real = answer == QStringLiteral("cancel real");
+    DialogServices services;
+    services.launchJob = [](std::unique_ptr<BenchmarkJob>, JobCompletion&) {
+        return false; // never reached: every row stops before the job
+    };
     if (real)
         answer = QStringLiteral("cancel");
     else
-        dialog_->computeCount =
+        services.computeCount =
             answer == QStringLiteral("wait") ? countInASecond : countUntilCancelled;
-    dialog_->launchJob = [](std::unique_ptr<BenchmarkJob>, JobCompletion&) {
-        return false; // never reached: every row stops before the job
-    };
+    QVERIFY(restart(services));
     window_->setControlText(IDC_ELEMENTS_EDIT, "1000000");
     QElapsedTimer clock;
     qint64 shownAfter = -1;
