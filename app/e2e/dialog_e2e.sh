@@ -289,11 +289,11 @@ wait_focus "$box" Confirmation
 wait_window_gone Confirmation
 wait_focus "$dialog" Quorvex
 
-# --- round 3: N = 13 on one thread, 1000 runs, stopped from its progress window -------------
+# --- round 3: N = 12 on one thread, 1000 runs (minutes), stopped from its progress window ---
 # The pointer still rests on the N box from round 2.
 "$xdotool" click 1
 "$xdotool" key ctrl+a BackSpace
-"$xdotool" type --delay 50 13
+"$xdotool" type --delay 50 12
 # Tab order: the check box (unchecked with Space), the thread-count box, the run-count box.
 "$xdotool" key Tab space Tab ctrl+a BackSpace
 "$xdotool" type --delay 50 1

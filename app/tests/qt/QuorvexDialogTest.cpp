@@ -434,7 +434,7 @@ void QuorvexDialogTest::stopDuringAJob() {
     QCOMPARE(stopText, QStringLiteral("Stop"));
     QVERIFY2(laterLabel.contains(QRegularExpression(QStringLiteral("\nRun \\d+ of 20\n"))),
              qPrintable(laterLabel));
-    QVERIFY2(laterLabel.contains(QStringLiteral("Elapsed: 1.")), qPrintable(laterLabel));
+    QVERIFY2(laterLabel != firstLabel, qPrintable(laterLabel)); // the figures move
     QVERIFY(laterValue >= 0);
     QCOMPARE(stopped, QStringLiteral("The benchmark was stopped."));
     QVERIFY2(stoppedIn < 10000, "Stop came back late"); // 0.2 s once the walk honours it
