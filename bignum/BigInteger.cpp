@@ -1,5 +1,6 @@
 #include "bignum/BigInteger.h"
 
+#include <cassert>
 #include <utility>
 
 namespace bignum {
@@ -13,7 +14,9 @@ BigInteger::Sign negated(BigInteger::Sign sign) {
 } // namespace
 
 BigInteger::BigInteger(const BigUnsigned& magnitude, Sign sign)
-    : sign_(sign), magnitude_(magnitude) {}
+    : sign_(sign), magnitude_(magnitude) {
+    assert((sign == zero) == magnitude.isZero() && "zero sign exactly for the zero magnitude");
+}
 
 BigInteger::BigInteger(BigInteger&& other) noexcept
     : sign_(other.sign_), magnitude_(std::move(other.magnitude_)) {

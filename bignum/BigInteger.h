@@ -28,7 +28,8 @@ public:
     BigInteger(Integer value) : magnitude_(magnitudeOf(value)) {
         sign_ = value < 0 ? negative : magnitude_.isZero() ? zero : positive;
     }
-    // Stored as given, without a check: the invariant is the caller's.
+    // Stored as given: the invariant (sign zero exactly for the zero magnitude) is the caller's,
+    // checked only by an assertion.
     BigInteger(const BigUnsigned& magnitude, Sign sign);
     BigInteger(const BigInteger& other) = default;
     // Leaves the source as zero, so it still keeps the invariant.
@@ -46,6 +47,10 @@ public:
     void divideWithRemainder(const BigInteger& divisor, BigInteger& quotient);
 
     void operator++();
+    // BigUnsigned::LowBlockWindow on the magnitude; the receiver must be positive and below end.
+    BigUnsigned::LowBlockWindow lowBlockWindowBelow(const BigInteger& end) noexcept {
+        return magnitude_.lowBlockWindowBelow(end.magnitude_);
+    }
     int compare(const BigInteger& x) const;
     bool operator<(const BigInteger& x) const;
     bool operator==(const BigInteger& x) const noexcept;

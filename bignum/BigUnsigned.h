@@ -77,6 +77,11 @@ public:
     void operator++();
     void operator--();
 
+    // Counting up by one towards `end` within the lowest block, without the general increment
+    // and comparison: see LowBlockWindow below. The receiver must be non-zero and below end.
+    class LowBlockWindow;
+    LowBlockWindow lowBlockWindowBelow(const BigUnsigned& end) noexcept;
+
     template <class Primitive> Primitive to() const;
 
 private:
@@ -97,6 +102,48 @@ private:
 };
 
 bool operator==(const BigUnsigned& x, const BigUnsigned& y) noexcept;
+
+// A window on a number's lowest block while it counts up by one towards an end above it. The
+// upper blocks cannot change until the lowest block wraps, and while they agree with the end's
+// the comparison with the end is decided by the lowest block alone: so the count may be stored
+// straight into that block, a plain store per step, and the number is always exact. The window
+// is open for the values value() <= v < stop(), where stop() is the end's lowest block when the
+// upper blocks agree with the end's, else 0, the wrap, which counts as 2^32. At stop() the
+// count leaves the window: the general ++ takes the carry or the comparison says the end.
+// The window holds the block's address: it is valid only until the number is changed any other
+// way or its array is replaced.
+class BigUnsigned::LowBlockWindow {
+public:
+    Block value() const noexcept { return value_; }
+    Block stop() const noexcept { return stop_; }
+    // The number of values after value() left in the window.
+    Block stepsLeft() const noexcept { return stop_ - value_ - 1; }
+    // Makes v the lowest block; v must lie in the window. The length stays as it is: with the
+    // number non-zero and never wrapping here, it stays normalised.
+    void store(Block v) const noexcept { *block_ = v; }
+    // The block itself, for a loop that keeps the address in a register of its own.
+    Block* block() const noexcept { return block_; }
+
+private:
+    friend class BigUnsigned;
+    LowBlockWindow(Block* block, Block stop) noexcept
+        : block_(block), value_(*block), stop_(stop) {}
+
+    Block* block_;
+    Block value_;
+    Block stop_;
+};
+
+inline BigUnsigned::LowBlockWindow
+BigUnsigned::lowBlockWindowBelow(const BigUnsigned& end) noexcept {
+    // Below end, so end is at least as long; a longer end's top block is above anything the
+    // receiver can reach without a carry.
+    bool sameUpperBlocks = end.length_ == length_;
+    for (Index i = 1; sameUpperBlocks && i < length_; ++i) {
+        sameUpperBlocks = blocks_[i] == end.blocks_[i];
+    }
+    return LowBlockWindow(blocks_, sameUpperBlocks ? end.blocks_[0] : 0);
+}
 
 // The counter of the permutation workers steps by one billions of times: the common case (the
 // lowest block does not wrap) stays inline, the carry goes out of line.

@@ -109,8 +109,8 @@ void invertTwiddles(Limb* inverse, const Limb* table, std::size_t n, const Prime
 // One decimation-in-frequency level of half length h over x[0..len-1].
 inline void forwardLevel(Limb* x, std::size_t len, std::size_t h, const Limb* twiddles,
                          const PrimeField& field) {
-    // A local copy: stores through Limb pointers could alias the referenced fields and force
-    // reloads in the loop.
+    // A local copy, here and in the other levels below: stores through Limb pointers could
+    // alias the referenced fields and force reloads in the loop.
     const PrimeField f = field;
     const Limb twoP = f.twoP;
     for (std::size_t start = 0; start < len; start += 2 * h) {
@@ -130,8 +130,6 @@ inline void forwardLevel(Limb* x, std::size_t len, std::size_t h, const Limb* tw
 // One decimation-in-time level, the inverse of forwardLevel with inverse twiddles.
 inline void inverseLevel(Limb* x, std::size_t len, std::size_t h, const Limb* twiddles,
                          const PrimeField& field) {
-    // A local copy: stores through Limb pointers could alias the referenced fields and force
-    // reloads in the loop.
     const PrimeField f = field;
     const Limb twoP = f.twoP;
     for (std::size_t start = 0; start < len; start += 2 * h) {
@@ -157,8 +155,6 @@ inline Limb reduceTwoP(Limb x, Limb twoP) noexcept {
 // The last two forward levels (half lengths 2 and 1) fused over groups of four: their twiddles
 // are 1 except one fourth root of unity, so three of the four butterflies need no product.
 void forwardLastTwoLevels(Limb* x, std::size_t len, Limb fourthRoot, const PrimeField& field) {
-    // A local copy: stores through Limb pointers could alias the referenced fields and force
-    // reloads in the loop.
     const PrimeField f = field;
     const Limb twoP = f.twoP;
     for (std::size_t i = 0; i < len; i += 4) {
@@ -176,8 +172,6 @@ void forwardLastTwoLevels(Limb* x, std::size_t len, Limb fourthRoot, const Prime
 
 // The first two inverse levels (half lengths 1 and 2), fused likewise.
 void inverseFirstTwoLevels(Limb* x, std::size_t len, Limb fourthRoot, const PrimeField& field) {
-    // A local copy: stores through Limb pointers could alias the referenced fields and force
-    // reloads in the loop.
     const PrimeField f = field;
     const Limb twoP = f.twoP;
     for (std::size_t i = 0; i < len; i += 4) {

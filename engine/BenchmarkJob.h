@@ -2,9 +2,11 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class JobMonitor;
+struct JobRanges; // engine/JobRanges.h: big numbers, kept out of this header
 
 // Steady-clock stamps in microseconds (platform::steadyMicroseconds), taken beside the measured
 // work and never inside the per-permutation loop.
@@ -18,10 +20,19 @@ struct RunTiming {
     std::vector<WorkerTiming> workers{}; // one per range, in range order
 };
 
-// One benchmark request and, once it has run, its result. The Find command fills n, times and
-// threads (and, when wanted, warmups and cancel); the coordinator writes durationMs and
-// runTimings, or failure when the job could not be carried out in full. Ownership passes from
-// the launcher to the coordinator thread with its start and back with the job's completion.
+// What a launcher asks for: the one way to make a job (makeJob).
+struct JobRequest {
+    std::uint32_t n = 1;
+    std::uint32_t times = 1;
+    std::uint32_t threads = 1;
+    std::uint32_t warmups = 0;
+    const std::atomic<bool>* cancel = nullptr;
+};
+
+// One benchmark request and, once it has run, its result. makeJob fills n, times and threads
+// (and, when wanted, warmups and cancel); the coordinator writes durationMs, runTimings and
+// ranges, or failure when the job could not be carried out in full. Ownership passes from the
+// launcher to the coordinator thread with its start and back with the job's completion.
 struct BenchmarkJob {
     std::uint32_t n = 1;          // elements; the permutations are those of 0..n-1
     std::uint32_t times = 1;      // runs
@@ -32,6 +43,9 @@ struct BenchmarkJob {
     std::uint32_t warmups = 0;
     // One entry per measured run that completed, filled by the coordinator.
     std::vector<RunTiming> runTimings{};
+    // The count and the ranges that the workers ran, recorded by the coordinator once the job's
+    // clock has stopped; null when the job failed.
+    std::shared_ptr<const JobRanges> ranges{};
     // Optional: when set, the coordinator stops before the next run (and abandons a factorial in
     // progress) and reports the job as cancelled. The owner of the flag keeps it alive until the
     // job has come back.
@@ -44,5 +58,13 @@ struct BenchmarkJob {
     const char* failure = nullptr;
 };
 
-// The dialog's completion message: the finished job reaches the dialog's thread under this name.
-inline constexpr std::uint32_t WM_BENCHMARK_DONE = 0x8001; // the application range's second id
+// A new job for the request, with no result yet.
+inline std::unique_ptr<BenchmarkJob> makeJob(const JobRequest& request) {
+    auto job = std::make_unique<BenchmarkJob>();
+    job->n = request.n;
+    job->times = request.times;
+    job->threads = request.threads;
+    job->warmups = request.warmups;
+    job->cancel = request.cancel;
+    return job;
+}

@@ -3,10 +3,12 @@
 #include "bignum/BigInteger.h"
 #include "engine/Factorial.h"
 #include "engine/JobMonitor.h"
+#include "engine/JobRanges.h"
 
 #include <algorithm>
 #include <atomic>
 #include <limits>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -82,6 +84,10 @@ const char* runOnce(std::vector<RangeTask>& tasks, std::vector<platform::EventHa
     if (failure == nullptr &&
         std::any_of(tasks.begin(), tasks.end(), [](const RangeTask& t) { return t.outOfMemory; }))
         failure = outOfMemoryFailure;
+    // A worker that honoured the stop request left its range unfinished.
+    if (failure == nullptr &&
+        std::any_of(tasks.begin(), tasks.end(), [](const RangeTask& t) { return t.stopped; }))
+        failure = stoppedFailure;
     return failure;
 }
 
@@ -112,8 +118,12 @@ const char* measureJob(BenchmarkJob& job, const CoordinatorServices& services,
         return cancelledFailure;
     std::vector<RangeTask> tasks = services.partition(job.n, total, job.threads);
     std::vector<platform::EventHandle> events(job.threads, platform::invalidEventHandle);
-    if (job.monitor != nullptr)
+    if (job.monitor != nullptr) {
         job.monitor->beginJob(job.warmups, job.times, approximately(total));
+        // The workers report to it and read its stop request while they walk.
+        for (RangeTask& task : tasks)
+            task.monitor = job.monitor;
+    }
 
     // Warm-ups with the clock paused. Without any, the job reads the clock just twice.
     std::uint32_t elapsedBeforeWarmups = 0;
@@ -148,6 +158,7 @@ const char* measureJob(BenchmarkJob& job, const CoordinatorServices& services,
     }
     job.durationMs =
         elapsedBeforeWarmups + platform::millisecondsBetween(resumed, services.millisecondClock());
+    job.ranges = std::make_shared<const JobRanges>(takeRanges(std::move(total), tasks));
     return nullptr;
 }
 

@@ -31,9 +31,10 @@ protected:
 // the clock paused: durationMs is then the sum of two segments, before and after them. Each
 // measured run appends its RunTiming, taken from the workers' own stamps.
 //
-// Before each run (warm-up or measured) the job's cancel flag is read. Whatever stops the job
-// (cancel, a refused timer period, event or thread, a failed wait, an allocation failure here or
-// in a worker) sets failure and leaves durationMs as it was; the workers already started are
+// Before each run (warm-up or measured) the job's cancel flag and its monitor's stop request are
+// read; the workers read the stop request while they walk, too, and end their walks early on it.
+// Whatever stops the job (cancel, stop, a refused timer period, event or thread, a failed wait,
+// an allocation failure here or in a worker) sets failure and leaves durationMs as it was; the workers already started are
 // waited for and every event created is closed before this returns. Never throws
 // std::bad_alloc.
 void runBenchmarkJob(BenchmarkJob& job, const CoordinatorServices& services,

@@ -26,8 +26,11 @@ public:
     void requestStop() noexcept { stop_.store(true, std::memory_order_relaxed); }
     bool stopRequested() const noexcept { return stop_.load(std::memory_order_relaxed); }
 
-    // The job's side: the coordinator announces the plan and each run, the workers add the
-    // steps they have walked since their last report.
+    // The job's side: the coordinator announces the plan and each run; the workers add the
+    // permutations they have held since their last report, every ~2^20 of them and at the end
+    // of their walks, and read the stop request at the same time. So few adds that one shared
+    // counter costs nothing measurable (a worker's own counter would need slots that outlive
+    // the job's records).
     void beginJob(std::uint32_t warmups, std::uint32_t runs, double permutationsPerRun) noexcept;
     void beginRun() noexcept;
     void addSteps(std::uint64_t steps) noexcept {

@@ -1,11 +1,23 @@
 #include "engine/Launch.h"
 
+#include "engine/Coordinator.h"
+#include "engine/CoordinatorServices.h"
+
 #include <condition_variable>
 #include <mutex>
 #include <new>
 #include <utility>
 
 namespace {
+
+// What the coordinator thread is started with: the launcher hands the whole record over with
+// the thread start, and BenchmarkThreadProc releases it.
+struct LaunchRecord {
+    std::unique_ptr<BenchmarkJob> job;
+    JobCompletion* completion = nullptr;
+    JobProgress* progress = nullptr;
+    CoordinatorServices services;
+};
 
 // Holds the finished job until the launching thread takes it.
 class WaitingCompletion final : public JobCompletion {
@@ -56,6 +68,16 @@ bool launchBenchmark(std::unique_ptr<BenchmarkJob> job, JobCompletion& completio
     }
     record.release(); // the coordinator thread's now
     return true;
+}
+
+bool launchBenchmark(std::unique_ptr<BenchmarkJob> job, JobCompletion& completion,
+                     JobProgress* progress) {
+    return launchBenchmark(std::move(job), completion, progress, CoordinatorServices{});
+}
+
+std::unique_ptr<BenchmarkJob> runBenchmark(std::unique_ptr<BenchmarkJob> job,
+                                           JobProgress* progress) {
+    return runBenchmark(std::move(job), progress, CoordinatorServices{});
 }
 
 std::unique_ptr<BenchmarkJob> runBenchmark(std::unique_ptr<BenchmarkJob> job, JobProgress* progress,

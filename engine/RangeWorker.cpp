@@ -2,28 +2,22 @@
 
 #include "platform/Clock.h"
 
+#include <cstdint>
 #include <new>
 
 using bignum::BigInteger;
-using bignum::BigUnsigned;
-using bignum::Block;
 
-CounterStretch counterStretch(BigInteger& counter, const BigInteger& last) {
-    if (counter.sign() != BigInteger::positive) [[unlikely]]
-        return {nullptr, 0, 1};
-    const BigUnsigned& magnitude = counter.magnitude();
-    const BigUnsigned& end = last.magnitude();
-    const BigUnsigned::Index length = magnitude.length();
-    // The counter is below last, so last is positive and at least as long. Its lowest block
-    // decides the comparison only while the upper blocks agree.
-    bool sameUpperBlocks = end.length() == length;
-    for (BigUnsigned::Index i = 1; sameUpperBlocks && i < length; ++i)
-        sameUpperBlocks = magnitude.blocks()[i] == end.blocks()[i];
-    // The counter is this worker's own, not const, and a positive magnitude's block 0 is part
-    // of its own array; the stretch's stores leave the length and the sign as they are and
-    // never write 0, so the magnitude stays normalised.
-    Block* const lowestBlock = const_cast<Block*>(magnitude.blocks());
-    return {lowestBlock, lowestBlock[0], sameUpperBlocks ? end.blocks()[0] : 0};
+void RangeWorkerState::holdUnranked() {
+    // Up to seven spare values in front, so that some start puts the end on a 32-byte boundary
+    // (the array's start is at least 4-byte aligned).
+    constexpr std::size_t boundary = 32;
+    constexpr std::size_t spare = boundary / sizeof(std::uint32_t) - 1;
+    const std::size_t n = unranked.size();
+    storage.assign(n + spare, 0);
+    const auto endAddress = reinterpret_cast<std::uintptr_t>(storage.data() + n);
+    const std::size_t offset = (boundary - endAddress % boundary) % boundary / sizeof(std::uint32_t);
+    permutation = std::span<std::uint32_t>(storage.data() + offset, n);
+    std::copy(unranked.begin(), unranked.end(), permutation.begin());
 }
 
 bool incrementBelow(BigInteger& counter, const BigInteger& last) {
@@ -31,18 +25,38 @@ bool incrementBelow(BigInteger& counter, const BigInteger& last) {
     return counter < last;
 }
 
+namespace {
+
+template <WalkForm form> [[gnu::noinline]] WalkEnd walkWithoutVisitor(const RangeTask& task,
+                                                                     RangeWorkerState& state) {
+    return walkRangeAs<form>(task, state,
+                             [](const BigInteger&, std::span<const std::uint32_t>) {});
+}
+
+} // namespace
+
 // Not inlined into RangeThreadProc, so that the thread and the benchmarks run one and the same
 // compiled loop.
-[[gnu::noinline]] void walkRange(const RangeTask& task, RangeWorkerState& state) {
-    walkRange(task, state, [](const BigInteger&, const std::vector<std::uint32_t>&) {});
+WalkEnd walkRange(const RangeTask& task, RangeWorkerState& state) {
+    return walkWithoutVisitor<defaultWalkForm>(task, state);
+}
+
+WalkEnd walkRangeIn(WalkForm form, const RangeTask& task, RangeWorkerState& state) {
+#if QUORVEX_SSE2_WALK
+    if (form == WalkForm::sse2)
+        return walkWithoutVisitor<WalkForm::sse2>(task, state);
+#endif
+    (void)form;
+    return walkWithoutVisitor<WalkForm::scalar>(task, state);
 }
 
 std::uint32_t RangeThreadProc(void* parameter) {
     auto& task = *static_cast<RangeTask*>(parameter);
     task.startedUs = platform::steadyMicroseconds();
+    task.stopped = false;
     try {
         RangeWorkerState state;
-        walkRange(task, state);
+        task.stopped = walkRange(task, state) == WalkEnd::stopped;
     } catch (const std::bad_alloc&) {
         task.outOfMemory = true; // reported by the coordinator; the signal must still come
     }

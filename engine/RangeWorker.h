@@ -1,12 +1,18 @@
 #pragma once
 
 #include "bignum/BigInteger.h"
+#include "engine/BlockWalk.h"
+#include "engine/JobMonitor.h"
 #include "engine/NextPermutation.h"
 #include "engine/Unranking.h"
 #include "platform/Event.h"
 
+#include <algorithm>
+#include <cassert>
 #include <cstdint>
 #include <list>
+#include <span>
+#include <utility>
 #include <vector>
 
 // One worker's share of a run: the permutations of 0..n-1 with indices in [first, last).
@@ -25,77 +31,162 @@ struct RangeTask {
     // Set by the worker when it could not get the memory for its walk; the range is then not
     // walked in full.
     bool outOfMemory = false;
+    // Optional: where the worker reports its progress and reads the job's stop request; the
+    // coordinator sets it with the job's monitor. The worker sets stopped when it ended its walk
+    // on a stop request, before the range's end.
+    JobMonitor* monitor = nullptr;
+    bool stopped = false;
 };
 
 // The worker's own data, shared with nobody. counter is the index of the permutation held.
 struct RangeWorkerState {
     std::list<std::uint32_t> remaining;
-    std::vector<std::uint32_t> permutation;
+    std::vector<std::uint32_t> unranked; // what the unranking gives, copied into storage
+    // The permutation walked, inside storage with its end on a 32-byte boundary: the block walk
+    // writes the last four values with one aligned store that never straddles two 32-byte
+    // chunks, and the fifth from the end falls into the same chunk.
+    std::vector<std::uint32_t> storage;
+    std::span<std::uint32_t> permutation;
     bignum::BigInteger counter;
+
+    // Lays unranked out in storage, as permutation.
+    void holdUnranked();
 };
 
-// A stretch of the walk in which only the counter's lowest block changes: the upper blocks
-// stay as they are until that block wraps, and the comparison with the range's end is decided
-// by the lowest block alone. Within it the walk steps a copy of the block in a register and
-// stores it into the counter's own block at every step, so that the counter always holds the
-// index of the permutation held; the carry and the range's end are left to the real ++ and <.
-struct CounterStretch {
-    bignum::Block* lowestBlock; // the counter's block 0, written in place
-    bignum::Block value;        // what it holds
-    // The lowest block's value at which the stretch ends: the end's lowest block when the end
-    // has the counter's upper blocks, else 0, where the block wraps and carries.
-    bignum::Block stop;
+// How a walk ended: at its range's end (or on the successor's guard), or at a stop request.
+enum class WalkEnd { finished, stopped };
+
+namespace rangewalk {
+
+// The walk's reports to the job's monitor, if any: how many permutations it has held since the
+// last report, and at each report whether the job is to stop. The count lives in a register
+// between reports; a report is a relaxed atomic add to the monitor.
+class Reports {
+public:
+    Reports(JobMonitor* monitor, std::uint64_t held) noexcept : monitor_(monitor), held_(held) {}
+    void add(std::uint64_t held) noexcept { held_ += held; }
+    // Reports and returns true when the job is to go on.
+    bool report() noexcept {
+        if (monitor_ == nullptr)
+            return true;
+        monitor_->addSteps(held_);
+        held_ = 0;
+        return !monitor_->stopRequested();
+    }
+
+private:
+    JobMonitor* monitor_;
+    std::uint64_t held_;
 };
 
-// The stretch that starts at counter, which the caller has found below last. A counter that
-// is not positive gets a stretch of no steps. Out of line: it runs once per 2^32
-// steps, and a call inside the loop would make the compiler reload every field around it.
-[[gnu::noinline]] CounterStretch counterStretch(bignum::BigInteger& counter,
-                                                const bignum::BigInteger& last);
+enum class StretchEnd { goOn, guard, stopped };
+
+// The steps of one counter window (see BigUnsigned::LowBlockWindow): single steps until the
+// last five values descend, then whole blocks of 120 with a report every ~2^20 steps, then the
+// rest singly. Below six values every step is a single one. The counter's block is stored at
+// every step, so it is exact wherever the walk stops.
+template <WalkForm form, class AfterStep>
+inline StretchEnd walkStretch(std::uint32_t* begin, std::uint32_t* end,
+                              const bignum::BigUnsigned::LowBlockWindow& window, Reports& reports,
+                              AfterStep& afterStep) {
+    bignum::Block* const counter = window.block();
+    bignum::Block count = window.value();
+    bignum::Block left = window.stepsLeft();
+    const auto singleSteps = [&](bignum::Block steps) {
+        reports.add(steps);
+        for (; steps != 0; --steps) {
+            *counter = ++count;
+            if (!nextPermutation(begin, end))
+                return false;
+            afterStep();
+        }
+        return true;
+    };
+    if (end - begin >= 6) {
+        const bignum::Block toBlockEdge =
+            blockwalk::blockSteps - 1 - blockwalk::rankOfLastFive(end - 5);
+        const bignum::Block singles = std::min(left, toBlockEdge);
+        if (!singleSteps(singles))
+            return StretchEnd::guard;
+        left -= singles;
+        while (left >= blockwalk::blockSteps) {
+            bignum::Block blocks = std::min(left / blockwalk::blockSteps,
+                                            blockwalk::blocksBetweenReports);
+            left -= blocks * blockwalk::blockSteps;
+            reports.add(std::uint64_t{blocks} * blockwalk::blockSteps);
+            for (; blocks != 0; --blocks) {
+                if (!blockwalk::walkBlock<form>(begin, end, counter, count + 1, afterStep))
+                    return StretchEnd::guard;
+                count += blockwalk::blockSteps;
+            }
+            if (!reports.report())
+                return StretchEnd::stopped;
+        }
+    }
+    return singleSteps(left) ? StretchEnd::goOn : StretchEnd::guard;
+}
+
+} // namespace rangewalk
 
 // One step of the counter by the general operations: ++counter, then counter < last. Out of
-// line for the same reason.
+// line: it runs once per 2^32 steps or per range, and a call inside the loop would make the
+// compiler reload every field around it.
 [[gnu::noinline]] bool incrementBelow(bignum::BigInteger& counter, const bignum::BigInteger& last);
 
 // Walks the task's range: unranks first, then repeatedly increments the counter, stops when it
 // is no longer below last, and otherwise steps the permutation to its successor. Calls
-// visit(counter, permutation) for every permutation that it holds: the unranked one (even for
-// an empty range, whose first is not in it) and each successor. The worker thread passes a
-// visitor that does nothing, so that its loop costs exactly the three steps; tests pass one
-// that records what the walk holds.
-template <class Visitor>
-inline void walkRange(const RangeTask& task, RangeWorkerState& state, Visitor&& visit) {
-    unrankPermutation(state.remaining, task.n, state.permutation, task.first);
+// visit(counter, permutation) with a read-only view of the permutation for every permutation
+// that it holds: the unranked one (even for an empty range, whose first is not in it) and each
+// successor. The worker thread passes a visitor that does nothing, so that its loop costs
+// exactly the three steps; tests pass one that records what the walk holds.
+//
+// Between the counter's carries and before last, the counter is stepped through its lowest
+// block's window and the permutation mostly in blocks of 120 (BlockWalk.h). With a monitor in
+// the task, the walk reports its progress and reads the stop request every ~2^20 steps; at a
+// stop it returns WalkEnd::stopped with the counter holding the index of the permutation held.
+template <WalkForm form, class Visitor>
+inline WalkEnd walkRangeAs(const RangeTask& task, RangeWorkerState& state, Visitor&& visit) {
+    assert(!(task.last < task.first) && "a range ends where it starts or after");
+    unrankPermutation(state.remaining, task.n, state.unranked, task.first);
+    state.holdUnranked();
     state.counter = task.first;
-    const auto& counter = static_cast<const bignum::BigInteger&>(state.counter);
-    const auto& permutation = static_cast<const std::vector<std::uint32_t>&>(state.permutation);
-    visit(counter, permutation);
+    const bignum::BigInteger& counter = state.counter;
+    const std::span<const std::uint32_t> view = state.permutation;
+    visit(counter, view);
     std::uint32_t* const begin = state.permutation.data();
     std::uint32_t* const end = begin + state.permutation.size();
+    const auto afterStep = [&] { visit(counter, view); };
+    rangewalk::Reports reports(task.monitor, task.first < task.last ? 1 : 0);
     for (;;) {
         if (!incrementBelow(state.counter, task.last))
             break;
         // Only a guard: the range test stops the final worker on the descending arrangement.
         if (!nextPermutation(begin, end))
             break;
-        visit(counter, permutation);
-        // The same three steps, with the counter's increment and comparison on its lowest
-        // block; nothing in this loop reads a field of the counter or of the range's end.
-        const CounterStretch stretch = counterStretch(state.counter, task.last);
-        bignum::Block* const lowestBlock = stretch.lowestBlock;
-        const bignum::Block stop = stretch.stop;
-        for (bignum::Block value = stretch.value + 1; value != stop; ++value) {
-            *lowestBlock = value;
-            if (!nextPermutation(begin, end))
-                return;
-            visit(counter, permutation);
-        }
+        reports.add(1);
+        visit(counter, view);
+        if (counter.sign() != bignum::BigInteger::positive) [[unlikely]]
+            continue; // never from a first that is not negative
+        const rangewalk::StretchEnd stretchEnd = rangewalk::walkStretch<form>(
+            begin, end, state.counter.lowBlockWindowBelow(task.last), reports, afterStep);
+        if (stretchEnd == rangewalk::StretchEnd::stopped)
+            return WalkEnd::stopped;
+        if (stretchEnd == rangewalk::StretchEnd::guard)
+            break;
     }
+    reports.report();
+    return WalkEnd::finished;
+}
+
+template <class Visitor>
+inline WalkEnd walkRange(const RangeTask& task, RangeWorkerState& state, Visitor&& visit) {
+    return walkRangeAs<defaultWalkForm>(task, state, std::forward<Visitor>(visit));
 }
 
 // The walk without a visitor, as the worker thread runs it: compiled once, with the flags its
-// loop needs.
-void walkRange(const RangeTask& task, RangeWorkerState& state);
+// loop needs. walkRangeIn runs the given form (each form compiled once too).
+WalkEnd walkRange(const RangeTask& task, RangeWorkerState& state);
+WalkEnd walkRangeIn(WalkForm form, const RangeTask& task, RangeWorkerState& state);
 
 // Worker thread body; parameter is the address of its RangeTask. Generates the range's
 // permutations without storing or showing them, signals doneEvent once after the last one,

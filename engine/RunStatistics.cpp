@@ -1,10 +1,10 @@
 #include "engine/RunStatistics.h"
 
-#include "bignum/StreamOutput.h"
-#include "engine/Factorial.h"
-#include "engine/Partition.h"
+#include "bignum/DecimalText.h"
+#include "engine/JobRanges.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <cstdlib>
 #include <numeric>
@@ -13,12 +13,6 @@
 using bignum::BigInteger;
 
 namespace {
-
-std::string decimal(const BigInteger& value) {
-    std::ostringstream text;
-    text << value;
-    return text.str();
-}
 
 // Decimal text to the nearest long double; beyond its range it becomes infinity, which the
 // rates then show honestly rather than wrapping.
@@ -134,17 +128,16 @@ RunStatistics computeRunStatistics(const BenchmarkJob& job) {
     stats.warmups = job.warmups;
     stats.durationMs = job.durationMs;
 
-    BigInteger total;
-    factorial(total, job.n);
-    stats.permutationsPerRun = decimal(total);
-    stats.permutationsMeasured = decimal(total * BigInteger(stats.runs));
+    assert(job.ranges != nullptr && "only a job that ran has statistics");
+    const JobRanges& work = *job.ranges;
+    stats.permutationsPerRun = bignum::toDecimalString(work.total);
+    stats.permutationsMeasured = bignum::toDecimalString(work.total * BigInteger(stats.runs));
     const long double perRun = approximate(stats.permutationsPerRun);
 
-    const std::vector<RangeTask> ranges = partitionRange(job.n, total, job.threads);
     std::vector<bool> hasWork;
-    for (const RangeTask& range : ranges) {
+    for (const RangeBounds& range : work.ranges) {
         WorkerFigures worker;
-        worker.permutations = decimal(range.last - range.first);
+        worker.permutations = bignum::toDecimalString(range.last - range.first);
         worker.permutationsValue = approximate(worker.permutations);
         hasWork.push_back(range.first < range.last);
         stats.workers.push_back(std::move(worker));
@@ -190,36 +183,4 @@ RunStatistics computeRunStatistics(const BenchmarkJob& job) {
     stats.outlierRuns = findOutliers(runTimes);
     stats.warning = runWarning(stats.spread, stats.outlierRuns);
     return stats;
-}
-
-std::optional<std::string> checkTimingSums(const BenchmarkJob& job) {
-    std::uint64_t runSumUs = 0;
-    for (std::size_t r = 0; r < job.runTimings.size(); ++r) {
-        const RunTiming& run = job.runTimings[r];
-        const std::string runName = "run " + std::to_string(r + 1);
-        if (run.endUs < run.startUs)
-            return runName + " ends before it starts";
-        if (run.workers.size() != job.threads)
-            return runName + " has " + std::to_string(run.workers.size()) + " worker times for " +
-                   std::to_string(job.threads) + " threads";
-        std::uint64_t earliest = UINT64_MAX;
-        std::uint64_t latest = 0;
-        for (std::size_t w = 0; w < run.workers.size(); ++w) {
-            const WorkerTiming& worker = run.workers[w];
-            if (worker.startUs < run.startUs || worker.endUs > run.endUs ||
-                worker.endUs < worker.startUs)
-                return "worker " + std::to_string(w + 1) + " of " + runName +
-                       " lies outside its run";
-            earliest = std::min(earliest, worker.startUs);
-            latest = std::max(latest, worker.endUs);
-        }
-        if (!run.workers.empty() && (earliest != run.startUs || latest != run.endUs))
-            return runName + " does not span from its first worker start to its last signal";
-        runSumUs += run.endUs - run.startUs;
-    }
-    const std::uint64_t totalUs = std::uint64_t{job.durationMs} * 1000 + 1000;
-    if (runSumUs > totalUs)
-        return "the runs take " + std::to_string(runSumUs) + " us, longer than the job's " +
-               std::to_string(job.durationMs) + " ms";
-    return std::nullopt;
 }

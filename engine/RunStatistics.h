@@ -81,8 +81,9 @@ inline constexpr double runSpreadLimit = 0.05;
 inline constexpr double outlierDeviations = 3;
 inline constexpr double outlierScaleFloor = 0.01;
 
-// The statistics of job's measured runs. The job must have finished without failure; a job with
-// no run timings gives empty summaries and no warning.
+// The statistics of job's measured runs, over the ranges that its coordinator recorded. The job
+// must have finished without failure; a job with no run timings gives empty summaries and no
+// warning.
 RunStatistics computeRunStatistics(const BenchmarkJob& job);
 
 // The 0-based indices of the outliers among timesUs, as defined above; none below three values.
@@ -90,9 +91,3 @@ std::vector<std::uint32_t> findOutliers(std::span<const double> timesUs);
 
 // The warning text for the given spread and outliers, or nullopt when neither is out of bounds.
 std::optional<std::string> runWarning(double spread, std::span<const std::uint32_t> outlierRuns);
-
-// Checks that the stamps add up: every worker lies within its run, the run's own stamps are the
-// earliest start and the latest signal, and the runs together take no longer than the job's
-// durationMs (plus the 1 ms that the millisecond total may have lost to truncation). Returns the
-// first problem found, or nullopt.
-std::optional<std::string> checkTimingSums(const BenchmarkJob& job);

@@ -1,10 +1,8 @@
 #include "engine/ScalingSweep.h"
 
-#include "bignum/StreamOutput.h"
+#include "bignum/DecimalText.h"
 #include "engine/Factorial.h"
 #include "platform/Clock.h"
-
-#include <sstream>
 
 #include <utility>
 
@@ -41,34 +39,30 @@ SweepRow rowOf(const BenchmarkJob& job, const SweepRow* singleThread) {
 
 } // namespace
 
+SweepResult planScalingSweep(const SweepSettings& settings) {
+    SweepResult plan;
+    plan.n = settings.n;
+    plan.runs = settings.runs;
+    plan.warmups = settings.warmups;
+    plan.threadCounts = sweepThreadCounts(settings.maxThreads);
+    plan.permutations = settings.permutations;
+    return plan;
+}
+
 SweepResult runScalingSweep(const SweepSettings& settings, const JobRunner& runJob,
                             const std::function<void(const SweepProgress&)>& progress) {
-    SweepResult result;
-    result.n = settings.n;
-    result.runs = settings.runs;
-    result.warmups = settings.warmups;
-    result.threadCounts = sweepThreadCounts(settings.maxThreads);
-    result.permutations = settings.permutations;
-    if (result.permutations.empty()) {
-        bignum::BigInteger total;
-        factorial(total, settings.n);
-        std::ostringstream count;
-        count << total;
-        result.permutations = count.str();
-    }
+    SweepResult result = planScalingSweep(settings);
     const std::uint64_t start = platform::steadyMicroseconds();
     for (const std::uint32_t threads : result.threadCounts) {
         if (cancelled(settings)) {
             result.cancelled = true;
             break;
         }
-        auto job = std::make_unique<BenchmarkJob>();
-        job->n = settings.n;
-        job->times = settings.runs;
-        job->threads = threads;
-        job->warmups = settings.warmups;
-        job->cancel = settings.cancel;
-        job = runJob(std::move(job));
+        std::unique_ptr<BenchmarkJob> job = runJob(makeJob({.n = settings.n,
+                                                            .times = settings.runs,
+                                                            .threads = threads,
+                                                            .warmups = settings.warmups,
+                                                            .cancel = settings.cancel}));
         if (cancelled(settings)) { // a job cut short has no full set of runs to show
             result.cancelled = true;
             break;
@@ -83,10 +77,17 @@ SweepResult runScalingSweep(const SweepSettings& settings, const JobRunner& runJ
         }
         result.jobsDurationMs += job->durationMs;
         SweepRow row = rowOf(*job, result.rows.empty() ? nullptr : &result.rows.front());
+        if (result.permutations.empty()) // n! as the first job counted it
+            result.permutations = row.statistics.permutationsPerRun;
         result.rows.push_back(std::move(row));
         if (progress)
             progress({result.rows.size(), result.threadCounts.size(), &result.rows.back()});
     }
     result.elapsedUs = platform::steadyMicroseconds() - start;
+    if (result.permutations.empty()) { // no job got as far as its count
+        bignum::BigInteger total;
+        factorial(total, settings.n);
+        result.permutations = bignum::toDecimalString(total);
+    }
     return result;
 }

@@ -63,7 +63,11 @@ struct SweepResult {
 // What SweepResult::failure says when the runner could not start a job.
 inline constexpr const char* noJobThreadFailure = "Could not start the benchmark's thread.";
 
-// Runs one job per thread count of sweepThreadCounts(settings.maxThreads), one after another,
+// The sweep before any job has run: its settings, the thread counts it will run and, when the
+// settings carry it, n!. What a front end shows while the sweep runs starts from this.
+SweepResult planScalingSweep(const SweepSettings& settings);
+
+// Runs one job per thread count of planScalingSweep(settings), one after another,
 // and calls progress (when set) on the calling thread after each finished job. Stops at the
 // first failure, or before the next job once settings.cancel is set.
 SweepResult runScalingSweep(const SweepSettings& settings, const JobRunner& runJob,

@@ -1,6 +1,7 @@
 #include "platform/MachineInfo.h"
 
 #include "platform/Processors.h"
+#include "quorvex/Version.h"
 
 #include <sys/utsname.h>
 #include <unistd.h>
@@ -10,10 +11,7 @@
 #include <fstream>
 #include <iterator>
 
-// Set by the build from the project and its configuration.
-#ifndef QUORVEX_VERSION
-#define QUORVEX_VERSION "unknown"
-#endif
+// Set by the build from its configuration.
 #ifndef QUORVEX_BUILD_TYPE
 #define QUORVEX_BUILD_TYPE "unknown"
 #endif
@@ -101,7 +99,7 @@ MachineInfo collectMachineInfo(std::chrono::system_clock::time_point startTime) 
     info.kernel = kernelText();
     info.compiler = compilerText();
     info.buildType = QUORVEX_BUILD_TYPE;
-    info.programVersion = QUORVEX_VERSION;
+    info.programVersion = quorvexVersionText;
     info.startTime = isoUtcText(startTime);
     return info;
 }

@@ -162,10 +162,7 @@ void RunProgressLine::finish() {
 
 SweepProgressLine::SweepProgressLine(std::ostream& err, const SweepSettings& settings)
     : line_(err) {
-    sofar_.n = settings.n;
-    sofar_.runs = settings.runs;
-    sofar_.warmups = settings.warmups;
-    sofar_.threadCounts = sweepThreadCounts(settings.maxThreads);
+    sofar_ = planScalingSweep(settings);
 }
 
 std::unique_ptr<BenchmarkJob> SweepProgressLine::runJob(std::unique_ptr<BenchmarkJob> job) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/Coordinator.h"
 #include "engine/Launch.h"
 #include "engine/ScalingSweep.h"
 

@@ -3,6 +3,7 @@
 #include "app/core/TextToNumber.h"
 #include "platform/Processors.h"
 #include "runner/EscapedText.h"
+#include "runner/HistoryCommands.h"
 
 #include <CLI/CLI.hpp>
 
@@ -22,7 +23,8 @@ constexpr std::string_view usageLine =
 class RunnerHelpFormatter final : public CLI::Formatter {
 public:
     std::string make_usage(const CLI::App* app, std::string) const override {
-        return std::string(usageLine) + "\n\n" + app->get_description() + "\n";
+        return std::string(usageLine) + "\n" + std::string(historyUsageLines) + "\n\n" +
+               app->get_description() + "\n";
     }
     std::string make_description(const CLI::App*) const override { return ""; }
 };
@@ -71,6 +73,7 @@ std::unique_ptr<CLI::App> makeRunnerParser(RunnerOptions& options) {
                     "with --sweep: draw the speedup against threads into\nFILE, a .png or .svg")
         ->type_name("FILE")
         ->multi_option_policy(lastWins);
+    addHistoryOptions(*app, options.history);
     return app;
 }
 
@@ -98,6 +101,8 @@ std::string missingValueText(const CLI::ArgumentMismatch& error) {
          {"--elements", "--threads", "--runs", "--warmup", "--export-csv", "--chart"})
         if (name == known)
             return std::string(name) + " needs a value";
+    if (auto text = historyMissingValueText(name))
+        return *text;
     return escapedArgument(what);
 }
 
@@ -128,6 +133,8 @@ parseRunnerArguments(std::span<const std::string_view> arguments) {
     }
     if (options.chart && !options.sweep)
         return std::string("--chart needs --sweep");
+    if (auto refusal = historyOptionsRefusal(options))
+        return *refusal;
     return options;
 }
 

@@ -8,6 +8,7 @@
 #include "platform/Memory.h"
 #include "platform/Processors.h"
 #include "runner/EscapedText.h"
+#include "runner/HistoryCommands.h"
 #include "runner/Progress.h"
 #include "runner/RunnerChart.h"
 #include "runner/RunnerReport.h"
@@ -94,11 +95,10 @@ struct CheckedInputs {
 
 int runJob(const RunnerOptions& options, const CheckedInputs& inputs, std::int32_t processors,
            std::ostream& out, std::ostream& err, bool showProgress) {
-    auto job = std::make_unique<BenchmarkJob>();
-    job->n = inputs.n;
-    job->threads = inputs.threads;
-    job->times = inputs.times;
-    job->warmups = inputs.warmups;
+    auto job = makeJob({.n = inputs.n,
+                        .times = inputs.times,
+                        .threads = inputs.threads,
+                        .warmups = inputs.warmups});
     const auto startTime = std::chrono::system_clock::now();
     RunProgressLine progress(err);
     if (showProgress)
@@ -112,9 +112,11 @@ int runJob(const RunnerOptions& options, const CheckedInputs& inputs, std::int32
         return fail(err, jobThreadRefusedMessage);
     if (done->failure != nullptr)
         return fail(err, jobFailureText(done->failure));
-    const RunnerOutput output = runnerReport(*done, options, processors, inputs.permutations,
-                                             platform::collectMachineInfo(startTime));
-    return writeOutput(output, options, out, err);
+    const platform::MachineInfo machine = platform::collectMachineInfo(startTime);
+    const RunnerOutput output =
+        runnerReport(*done, options, processors, inputs.permutations, machine);
+    return finishJobForHistory(*done, processors, machine, options, err,
+                               writeOutput(output, options, out, err));
 }
 
 int runSweep(const RunnerOptions& options, const CheckedInputs& inputs, std::ostream& out,
@@ -150,7 +152,7 @@ int runSweep(const RunnerOptions& options, const CheckedInputs& inputs, std::ost
         if (const auto error = writeChartFile(sweep, *options.chart))
             status = fail(err, *error);
     }
-    return status;
+    return finishSweepForHistory(sweep, options, err, status);
 }
 
 } // namespace
@@ -167,6 +169,8 @@ int runQuorvexRun(std::span<const std::string_view> arguments, std::ostream& out
         out << runnerHelpText();
         return finishOutput(out, err);
     }
+    if (isHistoryCommand(options))
+        return runHistoryCommand(options, out, err);
     if (options.chart) {
         if (!chartsAvailable())
             return refuse(err, chartsUnavailableMessage);

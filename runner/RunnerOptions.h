@@ -1,5 +1,7 @@
 #pragma once
 
+#include "runner/HistoryOptions.h"
+
 #include <optional>
 #include <string>
 
@@ -21,6 +23,7 @@ struct RunnerOptions {
     std::optional<std::string> exportCsv; // a file for one CSV row per run (per thread count)
     bool sweep = false;                   // the job at 1, 2, 4, ... threads up to --threads
     std::optional<std::string> chart;     // with sweep: the speedup chart, a .png or .svg file
+    HistoryOptions history; // --save, --history, --show, --compare, ... (HistoryCommands.h)
     bool help = false;
 };
 

@@ -6,8 +6,8 @@ set -euo pipefail
 
 run_packages=(g++ cmake make pkg-config fonts-dejavu-core
               qt6-base-dev qt6-charts-dev libqt6opengl6-dev qt6-svg-dev libqt6svg6
-              libcli11-dev nlohmann-json3-dev)
-test_packages=(libgtest-dev libgmock-dev libbenchmark-dev libgmp-dev
+              libcli11-dev nlohmann-json3-dev libsqlite3-dev)
+test_packages=(libgtest-dev libgmock-dev libbenchmark-dev libgmp-dev openmpi-bin libopenmpi-dev
                xvfb xauth xdotool xclip x11-utils imagemagick desktop-file-utils librsvg2-bin)
 
 packages=("${run_packages[@]}")

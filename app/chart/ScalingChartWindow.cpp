@@ -1,7 +1,7 @@
 #include "app/chart/ScalingChartWindow.h"
 
 #include "app/chart/ChartFiles.h"
-#include "app/chart/QueuedCalls.h"
+#include "app/qt/QueuedCalls.h"
 #include "app/report/SweepReport.h"
 #include "engine/JobMonitor.h"
 
@@ -68,10 +68,7 @@ ScalingChartWindow::ScalingChartWindow(const SweepSettings& settings, JobRunner 
       copyButton_(new QPushButton(QStringLiteral("Copy table"))),
       closeButton_(new QPushButton(QStringLiteral("Close"))),
       runAgainButton_(new QPushButton(QStringLiteral("Run again"))), warnings_(new QLabel) {
-    result_.n = settings.n;
-    result_.runs = settings.runs;
-    result_.warmups = settings.warmups;
-    result_.threadCounts = sweepThreadCounts(settings.maxThreads);
+    result_ = planScalingSweep(settings);
 
     chartView_->setRenderHint(QPainter::Antialiasing);
     // Small minimums, so that the window fits a small or scaled-up screen; its natural size is

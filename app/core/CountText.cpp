@@ -1,15 +1,9 @@
 #include "app/core/CountText.h"
 
+#include "bignum/BigInteger.h"
 #include "bignum/DecimalText.h"
-#include "engine/Factorial.h"
 
 using bignum::BigInteger;
-
-std::string factorialCountText(std::uint32_t n) {
-    BigInteger total;
-    factorial(total, n);
-    return countTextOf(total);
-}
 
 std::string countTextOf(const BigInteger& total) {
     return bignum::toDecimalString(total);

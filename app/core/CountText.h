@@ -1,7 +1,5 @@
 #pragma once
 
-#include "bignum/BigInteger.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -10,8 +8,9 @@
 // The count text of a Find command: N! in decimal, every digit, as the Results and the runner
 // report it, and the form in which a box shows it.
 
-// The count text of n!.
-std::string factorialCountText(std::uint32_t n);
+namespace bignum {
+class BigInteger; // bignum/BigInteger.h; declared only, as Qt's moc reads this header
+}
 
 // The count text of total.
 std::string countTextOf(const bignum::BigInteger& total);

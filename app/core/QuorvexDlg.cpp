@@ -11,6 +11,7 @@
 #include "engine/Factorial.h"
 #include "engine/FactorialSize.h"
 #include "engine/RunStatistics.h"
+#include "engine/ScalingSweep.h"
 #include "platform/MachineInfo.h"
 #include "platform/Memory.h"
 #include "platform/Processors.h"
@@ -116,14 +117,14 @@ bool CQuorvexDlg::OnInitDialog() {
     CDialog::OnInitDialog(); // binds the controls
     DialogWindow& window = *this->window();
 
-    // The window manager owns the title bar's menu here: the window's context menu (right
-    // click, the Menu key, Shift+F10) stands in for the system menu.
+    // The About command goes into the window's context menu (right click, the Menu key,
+    // Shift+F10), after a separator.
     const std::string_view about = loadString(IDS_ABOUTBOX);
     if (!about.empty()) {
         window.appendMenuSeparator();
         window.appendMenuItem(IDM_ABOUTBOX, about);
     }
-    // The skin gives every window the application icon m_hIcon names, in place of WM_SETICON.
+    // The skin shows m_hIcon as the window's icon; nothing to set here.
 
     m_chkCpuThreads.setCheckState(BST_CHECKED);
     m_editThreads.enable(false);
@@ -136,7 +137,7 @@ bool CQuorvexDlg::OnInitDialog() {
 }
 
 void CQuorvexDlg::OnSysCommand(std::uint32_t nID) {
-    // Only the dialog's own commands reach it; the window manager carries out the others.
+    // Only the dialog's own menu commands arrive here.
     if ((nID & 0xFFF0) == IDM_ABOUTBOX) {
         CAboutDlg about;
         window()->runModal(about);
@@ -279,10 +280,9 @@ void CQuorvexDlg::OnBnClickedFind() {
     if (!ValidateAndConfirm())
         return;
 
-    auto job = std::make_unique<BenchmarkJob>(); // n = times = threads = 1, durationMs = 0
-    job->n = static_cast<std::uint32_t>(m_nElements);
-    job->threads = static_cast<std::uint32_t>(m_nThreads);
-    job->times = static_cast<std::uint32_t>(m_nTimes);
+    auto job = makeJob({.n = static_cast<std::uint32_t>(m_nElements),
+                        .times = static_cast<std::uint32_t>(m_nTimes),
+                        .threads = static_cast<std::uint32_t>(m_nThreads)});
 
     m_jobStarted = std::chrono::system_clock::now();
     m_jobMonitor = std::make_shared<JobMonitor>();

@@ -7,7 +7,6 @@
 #include "engine/BenchmarkJob.h"
 #include "engine/JobMonitor.h"
 #include "engine/Launch.h"
-#include "engine/ScalingSweep.h"
 
 #include <atomic>
 #include <chrono>
@@ -15,6 +14,10 @@
 #include <memory>
 #include <optional>
 #include <string>
+
+// Light on purpose: the Qt windows include this header, and moc reads it with them, so what the
+// rules use of the sweep is only declared here.
+struct SweepSettings; // engine/ScalingSweep.h
 
 // The main dialog: N, the thread count (the processor count or a typed one), the number of
 // runs and the Find command, which checks them, computes N! off the dialog's thread, asks for
@@ -151,7 +154,7 @@ private:
     std::shared_ptr<std::atomic<int>> m_countsInFlight;
 };
 
-// The count text of n! (factorialCountText), abandoned when cancel is set.
+// The count text of n! (countTextOf), abandoned when cancel is set.
 std::optional<std::string> cancellableCountText(std::uint32_t n, const std::atomic<bool>& cancel);
 
 // Shown, with the error caption, when N! or its text ran out of memory.

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "app/core/DialogWindow.h"
+#include "quorvex/IconSizes.h"
+#include "quorvex/Version.h"
 
 #include <cstdint>
 #include <span>
@@ -40,8 +42,9 @@ inline constexpr std::string_view applicationTitle = "Quorvex";
 struct VersionNumber {
     std::uint16_t major, minor, build, revision;
 };
-inline constexpr VersionNumber fileVersion{1, 0, 0, 1};
-inline constexpr VersionNumber productVersion{1, 0, 0, 1};
+// The version of the build (project() in CMakeLists.txt).
+inline constexpr VersionNumber fileVersion{quorvexVersionMajor, quorvexVersionMinor,
+                                           quorvexVersionPatch, quorvexVersionTweak};
 
 // "major.minor.build.revision", as the program reports its version: "1.0.0.1".
 std::string versionText(const VersionNumber& version);
@@ -91,8 +94,8 @@ const DialogTemplate* findDialogTemplate(int id) noexcept;
 // The text of a string-table entry, empty when there is none.
 std::string_view loadString(int id) noexcept;
 
-// The icon group: the square sizes, in pixels, of its images; a scalable picture serves the rest.
-inline constexpr int iconGroupSizes[] = {256, 128, 64, 48, 32, 16};
+// The icon group: the square sizes, in pixels, of its images (iconGroupSizes, written by the
+// build); a scalable picture serves the rest.
 
 // An icon as the dialog holds it: the resource number of its group, or none.
 enum class IconHandle : int { none = 0 };

@@ -3,9 +3,11 @@
 # ./scripts/run.sh, and checks what a desktop needs of it: both programs, the icon at every size
 # and as SVG, and a .desktop entry that validates. The installed dialog answers --version
 # without a display.
-#   install_test.sh BUILD_DIR
+#   install_test.sh BUILD_DIR VERSION ICON_SIZE...
 set -euo pipefail
-build=$1
+build=$1 expected_version=$2
+shift 2
+sizes=("$@")
 stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
 
@@ -20,7 +22,7 @@ fail() { echo "install_test: $*" >&2; exit 1; }
 for program in quorvex quorvex-run; do
     [[ -x "$root/bin/$program" ]] || fail "bin/$program is missing"
 done
-for size in 16 32 48 64 128 256; do
+for size in "${sizes[@]}"; do
     icon="$root/share/icons/hicolor/${size}x${size}/apps/quorvex.png"
     [[ -f "$icon" ]] || fail "no ${size}px icon"
 done
@@ -33,7 +35,7 @@ fi
 grep -q '^Keywords=' "$entry" || fail "the .desktop entry has no Keywords"
 
 version=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$root/bin/quorvex" --version)
-[[ "$version" == "quorvex 1.0.0.1" ]] || fail "--version gave \"$version\""
+[[ "$version" == "quorvex $expected_version" ]] || fail "--version gave \"$version\""
 env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$root/bin/quorvex" --help |
     grep -q '^Usage: quorvex' || fail "--help gave no usage"
 echo "install_test: ok"

@@ -19,8 +19,7 @@ struct DialogBaseUnits {
     QSize toPixels(int cx, int cy) const;
 };
 
-// The font that a template's dialog is drawn with. Templates ask for "MS Shell Dlg", an alias
-// that only the original platform resolves; here the application's default font (the
-// desktop's sans-serif user-interface face) stands in for it, at the template's point size,
-// and the dialog units follow whatever that face measures.
+// The font that a template's dialog is drawn with: the application's default font (the
+// desktop's sans-serif user-interface face) at the template's point size, whatever face the
+// template names; the dialog units follow whatever that face measures.
 QFont dialogFont(const DialogTemplate& dialogTemplate);

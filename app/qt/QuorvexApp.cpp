@@ -10,9 +10,8 @@
 CQuorvexApp theApp;
 
 bool CQuorvexApp::InitInstance() {
-    // Qt creates its controls directly (no control classes to register, no control container)
-    // and the program keeps no settings. The dialog's own window takes the finished job back,
-    // so no global main window stands between the coordinator and the dialog.
+    // The dialog's own window takes the finished job back, so no global main window stands
+    // between the coordinator and the dialog.
     CQuorvexDlg dlg;
     {
         QuorvexWindow window(dlg);

@@ -2,6 +2,7 @@
 
 #include "app/chart/ScalingChartWindow.h"
 #include "app/core/QuorvexDlg.h"
+#include "app/history/HistoryWindow.h"
 #include "engine/Launch.h"
 
 #include <QCheckBox>
@@ -22,6 +23,7 @@ QuorvexWindow::QuorvexWindow(CQuorvexDlg& dialog, QWidget* owner)
     // Further context-menu entries go here, one addMenuEntry line each.
     addMenuEntry(QStringLiteral("Scaling chart\u2026"),
                  std::bind_front(&QuorvexWindow::openScalingChart, this, std::ref(dialog)));
+    addMenuEntry(QStringLiteral("History\u2026"), [this] { openHistoryWindow(this); });
 }
 
 QuorvexWindow::~QuorvexWindow() {

@@ -1,8 +1,8 @@
 #include "app/qt/TemplateDialog.h"
 
-#include "app/chart/QueuedCalls.h"
 #include "app/core/Controls.h"
 #include "app/qt/DigitsLineEdit.h"
+#include "app/qt/QueuedCalls.h"
 #include "app/qt/TextMessageBox.h"
 
 #include <QApplication>

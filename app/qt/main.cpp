@@ -18,5 +18,6 @@ int main(int argc, char* argv[]) {
         return reportNoDisplay();
     QApplication application(argc, argv);
     describeApplication();
-    return theApp.InitInstance() ? QApplication::exec() : EXIT_SUCCESS;
+    theApp.InitInstance(); // always false: the dialog's end is the program's
+    return EXIT_SUCCESS;
 }

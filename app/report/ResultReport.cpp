@@ -2,6 +2,7 @@
 
 #include "app/report/Format.h"
 #include "app/report/TextTable.h"
+#include "engine/WalkForm.h"
 
 #include <algorithm>
 #include <cmath>
@@ -84,6 +85,7 @@ std::string machineText(const platform::MachineInfo& machine) {
            " (usable by this process: " + std::to_string(machine.usableProcessors) + ")\n" +
            "  Memory: " + bytesText(machine.memoryBytes) + "\n" + "  Kernel: " + machine.kernel +
            "\n" + "  Compiler: " + machine.compiler + " (" + machine.buildType + " build)\n" +
+           "  Walk: " + walkFormName(defaultWalkForm) + "\n" +
            "  Program version: " + machine.programVersion + "\n" +
            "  Start time (UTC): " + machine.startTime + "\n";
 }
@@ -105,6 +107,7 @@ ordered_json machineJson(const platform::MachineInfo& machine) {
             {"kernel", machine.kernel},
             {"compiler", machine.compiler},
             {"buildType", machine.buildType},
+            {"walk", walkFormName(defaultWalkForm)},
             {"programVersion", machine.programVersion},
             {"startTime", machine.startTime}};
 }

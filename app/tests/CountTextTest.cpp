@@ -1,4 +1,5 @@
 #include "app/core/CountText.h"
+#include "app/tests/FactorialCountText.h"
 
 #include "app/core/FindMessages.h"
 

@@ -7,6 +7,7 @@
 #include "app/core/ResultsBox.h"
 #include "engine/Coordinator.h"
 #include "engine/FactorialSize.h"
+#include "engine/ScalingSweep.h"
 #include "engine/tests/FakeRuns.h"
 #include "platform/Processors.h"
 
@@ -362,6 +363,12 @@ TEST(ResultsText, ShowsTheSixLinesOfTheJobsFields) {
               "N: 10,\nNumber of Threads: 4,\nNumber of Times: 1,\n"
               "Number of processor detected: 4,\nTotal Duration Taken: 123msec,\n"
               "Total Permutations: 3628800");
+    // Every figure as a signed 32-bit number, as the dialog's format prints it: from 2^31 on
+    // the unsigned fields show negative.
+    EXPECT_EQ(resultsText({0x8000'0000u, 0xFFFF'FFFFu, 0x8000'0001u, -1, 3'000'000'000u}, "1"),
+              "N: -2147483648,\nNumber of Threads: -1,\nNumber of Times: -2147483647,\n"
+              "Number of processor detected: -1,\nTotal Duration Taken: -1294967296msec,\n"
+              "Total Permutations: 1");
 }
 
 TEST_F(MainDialog, FailedJobIsReportedAsAnError) {

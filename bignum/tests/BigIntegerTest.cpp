@@ -37,6 +37,14 @@ std::int64_t valueOf(const BigInteger& x) {
 
 } // namespace
 
+// A build with assertions on stops a number whose sign disagrees with its magnitude where it is
+// made, not where it is first misread.
+TEST(BigIntegerConstruction, SignAndMagnitudeMustAgree) {
+    EXPECT_DEBUG_DEATH(BigInteger(BigUnsigned(5u), BigInteger::zero), "zero sign exactly");
+    EXPECT_DEBUG_DEATH(BigInteger(BigUnsigned(), BigInteger::positive), "zero sign exactly");
+    EXPECT_EQ(BigInteger(BigUnsigned(), BigInteger::zero).sign(), BigInteger::zero);
+}
+
 TEST(BigIntegerDivision, FloorDivisionWorkedResults) {
     struct Row {
         std::int64_t dividend, divisor, quotient, remainder;

@@ -263,6 +263,9 @@ TEST(BigUnsignedMultiply, ProductsAndStorage) {
 
     r.multiply(number({maxBlock}), number({maxBlock}));
     EXPECT_BLOCKS(r, 1u, maxBlock - 1);
+    // The one-block path writes two blocks: a one-block array is first replaced (without that,
+    // only a sanitizer would see the write past its end).
+    EXPECT_EQ(r.capacity(), 2u);
     r.multiply(number({0, 1}), number({0, 1}));
     EXPECT_BLOCKS(r, 0u, 0u, 1u);
     // The one-block path and the general path give the same product either way round.

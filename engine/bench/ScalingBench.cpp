@@ -2,8 +2,9 @@
 // processor, against the bare std::next_permutation loop split the same way over plain threads
 // in the same run: what the machine itself allows. Each pass runs the four in a rotating order,
 // reversed every other pass; the figure is the job's speedup over the bare loop's speedup, pass by
-// pass, reported as median, min and max. Target: at least 0.95. One pass takes seconds at N = 12
-// and about half a minute at N = 13.
+// pass, reported as median, min and max. Target: at least 0.95. Beside it, the job's own time
+// over the bare loop's, at one thread (target at most 0.30) and at one per processor (at most
+// 0.35). One pass takes seconds at N = 12 and about half a minute at N = 13.
 
 #include "engine/Launch.h"
 #include "engine/bench/BareLoop.h"
@@ -40,10 +41,7 @@ std::uint64_t factorialOf(std::uint32_t n) {
 
 // Seconds of a whole job, from its start to its return; negative when it failed.
 double jobSeconds(std::uint32_t n, std::uint32_t threads) {
-    auto job = std::make_unique<BenchmarkJob>();
-    job->n = n;
-    job->times = 1;
-    job->threads = threads;
+    auto job = makeJob({.n = n, .times = 1, .threads = threads});
     const auto start = Clock::now();
     const std::unique_ptr<BenchmarkJob> done = runJob(std::move(job));
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
@@ -105,11 +103,13 @@ void BM_JobScaling(benchmark::State& state) {
         }
         ++pass;
     }
-    std::vector<double> speedup, bareSpeedup, relative;
+    std::vector<double> speedup, bareSpeedup, relative, singleRatio, parallelRatio;
     for (std::size_t i = 0; i < pass; ++i) {
         speedup.push_back(seconds[jobSingle][i] / seconds[jobParallel][i]);
         bareSpeedup.push_back(seconds[bareSingle][i] / seconds[bareParallel][i]);
         relative.push_back(speedup.back() / bareSpeedup.back());
+        singleRatio.push_back(seconds[jobSingle][i] / seconds[bareSingle][i]);
+        parallelRatio.push_back(seconds[jobParallel][i] / seconds[bareParallel][i]);
     }
     state.counters["cores"] = cores;
     state.counters["bare_is_O2"] = &bare == &bareLoopO2;
@@ -120,7 +120,11 @@ void BM_JobScaling(benchmark::State& state) {
     reportSpread(state, "speedup", speedup);
     reportSpread(state, "bare_speedup", bareSpeedup);
     reportSpread(state, "speedup_vs_bare", relative);
+    reportSpread(state, "single_vs_bare", singleRatio);
+    reportSpread(state, "parallel_vs_bare", parallelRatio);
     state.counters["target"] = 0.95;
+    state.counters["target_single_vs_bare"] = 0.30;
+    state.counters["target_parallel_vs_bare"] = 0.35;
 }
 
 // Passes per figure: enough for a median at N = 12, a few minutes in all at N = 13.

@@ -1,6 +1,7 @@
 #include "engine/Coordinator.h"
 
 #include "TestNumbers.h"
+#include "engine/JobMonitor.h"
 #include "engine/Launch.h"
 #include "engine/RangeWorker.h"
 
@@ -13,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -97,6 +99,28 @@ TEST(LaunchBenchmark, HandsTheSameJobBackExactlyOnceWithItsRunTimings) {
     }
 }
 
+// A stop request reaches the workers in the middle of their walks: a job far too long to finish
+// comes back soon after it, stopped and without a timing, having shown its progress before.
+TEST(LaunchBenchmark, StopRequestEndsTheWalksMidRun) {
+    JobMonitor monitor;
+    auto job = std::make_unique<BenchmarkJob>(BenchmarkJob{.n = 16, .times = 1, .threads = 2});
+    job->monitor = &monitor;
+    CountingCompletion completion;
+    ASSERT_TRUE(launchBenchmark(std::move(job), completion));
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (monitor.snapshot().runFraction == 0.0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(1ms);
+    const double fraction = monitor.snapshot().runFraction;
+    EXPECT_GT(fraction, 0.0) << "the workers reported no progress";
+    EXPECT_LT(fraction, 0.01);
+    monitor.requestStop();
+    const std::unique_ptr<BenchmarkJob> back = completion.takeOnly(50ms);
+    ASSERT_TRUE(back);
+    EXPECT_STREQ(back->failure, "The benchmark was stopped.");
+    EXPECT_TRUE(back->runTimings.empty());
+    EXPECT_EQ(monitor.snapshot().runsDone, 0u);
+}
+
 TEST(RunBenchmark, WaitsForTheJob) {
     const auto back = runBenchmark(
         std::make_unique<BenchmarkJob>(BenchmarkJob{.n = 6, .times = 2, .threads = 2}));
@@ -133,69 +157,26 @@ struct FakePlatform {
     std::vector<std::uint32_t> runsReported;
     std::vector<int> liveEventsAtReport;
 };
-FakePlatform* fake = nullptr;
+// What a worker thread of the fake platform starts with: the platform it records into and the
+// coordinator's record.
+struct WorkerStart {
+    FakePlatform* platform;
+    RangeTask* task;
+};
 
-std::uint32_t fakeBeginTimerPeriod(std::uint32_t ms) {
-    fake->timerBegins.push_back(ms);
-    return fake->timerResult;
-}
-void fakeEndTimerPeriod(std::uint32_t ms) {
-    fake->timerEnds.push_back(ms);
-}
-std::uint32_t fakeMillisecondClock() {
-    const auto read = static_cast<std::size_t>(fake->clockReads++);
-    return read < fake->clockReadings.size() ? fake->clockReadings[read]
-                                             : platform::millisecondClock();
-}
-platform::EventHandle fakeCreateEvent() {
-    const int call = fake->eventCalls++;
-    if (call == fake->cancelAtEvent)
-        fake->cancel = true;
-    if (call == fake->refuseEventAt)
-        return platform::invalidEventHandle;
-    if (call == fake->throwEventAt)
-        throw std::bad_alloc();
-    fake->liveEventsAtCreation.push_back(fake->liveEvents++);
-    return platform::createEvent();
-}
-bool fakeStartWorker(platform::ThreadProc proc, void* parameter) {
-    const int call = fake->threadCalls++;
-    if (call == fake->refuseThreadAt)
-        return false;
-    if (call == fake->throwThreadAt)
-        throw std::bad_alloc();
-    const auto* task = static_cast<const RangeTask*>(parameter);
-    fake->startedTasks.push_back(task);
-    fake->startedRanges.emplace_back(u64From(task->first), u64From(task->last));
-    return startWorkerThread(proc, parameter);
-}
-bool fakeWaitForAll(const platform::EventHandle* events, std::size_t count) {
-    fake->waitCounts.push_back(count);
-    return platform::waitForAll(events, count);
-}
-void fakeCloseEvent(platform::EventHandle event) {
-    if (event == platform::invalidEventHandle)
-        return;
-    --fake->liveEvents;
-    platform::closeEvent(event);
-}
-std::vector<RangeTask> fakePartition(std::uint32_t n, const bignum::BigInteger& total,
-                                     std::uint32_t threads) {
-    if (fake->throwInPartition)
-        throw std::bad_alloc();
-    return partitionRange(n, total, threads);
-}
 // The real worker, except for the one chosen to run out of memory, or stamps that tell the
 // ranges apart.
 std::uint32_t fakeWorker(void* parameter) {
-    auto& task = *static_cast<RangeTask*>(parameter);
-    if (fake->workersRun++ == fake->workerOutOfMemoryAt) {
+    const std::unique_ptr<WorkerStart> start(static_cast<WorkerStart*>(parameter));
+    FakePlatform& fake = *start->platform;
+    RangeTask& task = *start->task;
+    if (fake.workersRun++ == fake.workerOutOfMemoryAt) {
         task.outOfMemory = true;
         platform::setEvent(task.doneEvent);
         return 0;
     }
-    if (!fake->stampByRange)
-        return RangeThreadProc(parameter);
+    if (!fake.stampByRange)
+        return RangeThreadProc(&task);
     task.startedUs = 10 + u64From(task.first);
     task.finishedUs = 100 - u64From(task.first);
     platform::setEvent(task.doneEvent);
@@ -204,45 +185,92 @@ std::uint32_t fakeWorker(void* parameter) {
 
 class RecordingProgress final : public JobProgress {
 public:
+    RecordingProgress(FakePlatform& fake, std::uint32_t expectedRuns)
+        : fake_(fake), expectedRuns_(expectedRuns) {}
+
     void runFinished(std::uint32_t runsDone, std::uint32_t runs) override {
-        fake->runsReported.push_back(runsDone);
-        fake->liveEventsAtReport.push_back(fake->liveEvents);
-        EXPECT_EQ(runs, expectedRuns);
+        fake_.runsReported.push_back(runsDone);
+        fake_.liveEventsAtReport.push_back(fake_.liveEvents);
+        EXPECT_EQ(runs, expectedRuns_);
     }
-    std::uint32_t expectedRuns = 0;
+
+private:
+    FakePlatform& fake_;
+    std::uint32_t expectedRuns_;
 };
 
-CoordinatorServices fakeServices() {
+// The services of the recorded platform: every call lands in fake, which outlives the job.
+CoordinatorServices fakeServices(FakePlatform& fake) {
     CoordinatorServices services;
-    services.beginTimerPeriod = fakeBeginTimerPeriod;
-    services.endTimerPeriod = fakeEndTimerPeriod;
-    services.millisecondClock = fakeMillisecondClock;
-    services.createEvent = fakeCreateEvent;
-    services.startWorker = fakeStartWorker;
-    services.waitForAll = fakeWaitForAll;
-    services.closeEvent = fakeCloseEvent;
-    services.partition = fakePartition;
-    services.workerProc = fakeWorker;
+    services.beginTimerPeriod = [&fake](std::uint32_t ms) {
+        fake.timerBegins.push_back(ms);
+        return fake.timerResult;
+    };
+    services.endTimerPeriod = [&fake](std::uint32_t ms) { fake.timerEnds.push_back(ms); };
+    services.millisecondClock = [&fake] {
+        const auto read = static_cast<std::size_t>(fake.clockReads++);
+        return read < fake.clockReadings.size() ? fake.clockReadings[read]
+                                                : platform::millisecondClock();
+    };
+    services.createEvent = [&fake] {
+        const int call = fake.eventCalls++;
+        if (call == fake.cancelAtEvent)
+            fake.cancel = true;
+        if (call == fake.refuseEventAt)
+            return platform::invalidEventHandle;
+        if (call == fake.throwEventAt)
+            throw std::bad_alloc();
+        fake.liveEventsAtCreation.push_back(fake.liveEvents++);
+        return platform::createEvent();
+    };
+    // Starts fakeWorker in place of the worker procedure, with the platform beside the record.
+    services.startWorker = [&fake](platform::ThreadProc, void* parameter) {
+        const int call = fake.threadCalls++;
+        if (call == fake.refuseThreadAt)
+            return false;
+        if (call == fake.throwThreadAt)
+            throw std::bad_alloc();
+        auto* task = static_cast<RangeTask*>(parameter);
+        fake.startedTasks.push_back(task);
+        fake.startedRanges.emplace_back(u64From(task->first), u64From(task->last));
+        auto start = std::make_unique<WorkerStart>(WorkerStart{&fake, task});
+        if (!startWorkerThread(fakeWorker, start.get()))
+            return false;
+        start.release(); // the worker's now
+        return true;
+    };
+    services.waitForAll = [&fake](const platform::EventHandle* events, std::size_t count) {
+        fake.waitCounts.push_back(count);
+        return platform::waitForAll(events, count);
+    };
+    services.closeEvent = [&fake](platform::EventHandle event) {
+        if (event == platform::invalidEventHandle)
+            return;
+        --fake.liveEvents;
+        platform::closeEvent(event);
+    };
+    services.partition = [&fake](std::uint32_t n, const bignum::BigInteger& total,
+                                 std::uint32_t threads) {
+        if (fake.throwInPartition)
+            throw std::bad_alloc();
+        return partitionRange(n, total, threads);
+    };
     return services;
 }
 
 // Launches the job on the recorded platform and takes it back from its one completion.
 std::unique_ptr<BenchmarkJob> launchRecorded(BenchmarkJob job, FakePlatform& recorded) {
-    fake = &recorded;
     if (job.cancel == nullptr)
         job.cancel = &recorded.cancel;
-    RecordingProgress progress;
-    progress.expectedRuns = job.times;
+    RecordingProgress progress(recorded, job.times);
     CountingCompletion completion;
     EXPECT_TRUE(launchBenchmark(std::make_unique<BenchmarkJob>(std::move(job)), completion,
-                                &progress, fakeServices()));
+                                &progress, fakeServices(recorded)));
     return completion.takeOnly(0ms);
 }
 
 class Coordinator : public testing::Test {
 protected:
-    void TearDown() override { fake = nullptr; }
-
     std::unique_ptr<BenchmarkJob> run(BenchmarkJob job) {
         return launchRecorded(std::move(job), platform);
     }
@@ -407,7 +435,6 @@ TEST(CoordinatorFailure, EndsTheJobAfterTheStartedWorkersWithOneCompletion) {
         }
         const auto back = launchRecorded(
             {.n = 9, .times = row.times, .threads = 4, .warmups = row.warmups}, recorded);
-        fake = nullptr;
         ASSERT_TRUE(back);
         EXPECT_STREQ(back->failure, row.failure);
         EXPECT_EQ(back->durationMs, 0u);
@@ -428,7 +455,6 @@ TEST(CoordinatorFailure, CancelledBeforeTheJobStartsNoRun) {
     FakePlatform recorded;
     recorded.cancel = true;
     const auto back = launchRecorded({.n = 9, .times = 3, .threads = 4, .warmups = 1}, recorded);
-    fake = nullptr;
     ASSERT_TRUE(back);
     EXPECT_STREQ(back->failure, "The benchmark was cancelled.");
     EXPECT_EQ(recorded.eventCalls, 0);

@@ -1,7 +1,7 @@
 #pragma once
 
 // Finished jobs without running them: run timings made up to order, for the statistics, the sweep
-// and the reports built on them.
+// and the reports built on them. Free of the big numbers, as the Qt tests' moc reads it.
 
 #include "engine/BenchmarkJob.h"
 
@@ -11,24 +11,10 @@
 
 // Fills job's run timings so that run r lasts runUs[r]: all workers start at the run's start and
 // worker w takes workerShare[w] / max(workerShare) of it, so the one with the largest share ends
-// the run. Sets threads, times and a durationMs that covers the runs and the gaps between them.
-inline void fillRunTimings(BenchmarkJob& job, const std::vector<std::uint64_t>& runUs,
-                           const std::vector<std::uint64_t>& workerShare) {
-    job.threads = static_cast<std::uint32_t>(workerShare.size());
-    job.times = static_cast<std::uint32_t>(runUs.size());
-    job.runTimings.clear();
-    const std::uint64_t longest = *std::max_element(workerShare.begin(), workerShare.end());
-    const std::uint64_t origin = 5'000'000;
-    std::uint64_t clock = origin;
-    for (const std::uint64_t time : runUs) {
-        RunTiming run{clock, clock + time, {}};
-        for (const std::uint64_t share : workerShare)
-            run.workers.push_back({clock, clock + time * share / longest});
-        job.runTimings.push_back(run);
-        clock += time + 50;
-    }
-    job.durationMs = static_cast<std::uint32_t>((clock - origin) / 1000 + 1);
-}
+// the run. Sets threads, times, a durationMs that covers the runs and the gaps between them, and
+// the ranges, as the coordinator would have cut n! for the threads.
+void fillRunTimings(BenchmarkJob& job, const std::vector<std::uint64_t>& runUs,
+                    const std::vector<std::uint64_t>& workerShare);
 
 inline BenchmarkJob fakeJob(std::uint32_t n, const std::vector<std::uint64_t>& runUs,
                             const std::vector<std::uint64_t>& workerShare = {1}) {

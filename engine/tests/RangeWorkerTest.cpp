@@ -3,6 +3,7 @@
 #include "TestNumbers.h"
 #include "engine/CoordinatorServices.h"
 #include "engine/Factorial.h"
+#include "engine/JobMonitor.h"
 #include "engine/Partition.h"
 
 #include "bignum/StreamOutput.h"
@@ -15,6 +16,7 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <span>
 #include <vector>
 
 using bignum::BigInteger;
@@ -49,9 +51,10 @@ RangeTask taskFor(std::uint32_t n, std::uint64_t first, std::uint64_t last) {
 std::vector<Visit> walk(const RangeTask& task) {
     std::vector<Visit> visits;
     RangeWorkerState state;
-    walkRange(task, state, [&visits](const BigInteger& counter, const Permutation& permutation) {
-        visits.push_back({u64From(counter), permutation});
-    });
+    walkRange(task, state,
+              [&visits](const BigInteger& counter, std::span<const std::uint32_t> permutation) {
+                  visits.push_back({u64From(counter), {permutation.begin(), permutation.end()}});
+              });
     return visits;
 }
 
@@ -146,10 +149,21 @@ TEST(WalkRange, CounterMatchesTheGeneralIncrementAcrossBlockBoundaries) {
         task.first = row.first;
         task.last = row.last;
         RangeWorkerState state;
-        walkRange(task, state, [&](const BigInteger& counter, const Permutation& permutation) {
-            counters.push_back(counter);
-            permutations.push_back(permutation);
-        });
+        // A walk that overruns its end would go on up to the next carry, 2^32 visits: the
+        // visitor stops it one visit past the expected ones.
+        struct Overrun {};
+        try {
+            walkRange(task, state,
+                      [&](const BigInteger& counter, std::span<const std::uint32_t> permutation) {
+                if (counters.size() == expectedCounters.size())
+                    throw Overrun{};
+                counters.push_back(counter);
+                permutations.emplace_back(permutation.begin(), permutation.end());
+            });
+        } catch (const Overrun&) {
+            ADD_FAILURE() << "the walk went past its " << expectedCounters.size() << " visits";
+            continue;
+        }
         EXPECT_EQ(counters, expectedCounters);
         EXPECT_EQ(state.counter, expected) << "where the walk stopped";
 
@@ -159,6 +173,139 @@ TEST(WalkRange, CounterMatchesTheGeneralIncrementAcrossBlockBoundaries) {
         for (const Permutation& permutation : permutations) {
             EXPECT_EQ(permutation, successor);
             std::next_permutation(successor.begin(), successor.end());
+        }
+    }
+}
+
+// The forms of the block walk that this build has.
+std::vector<WalkForm> walkForms() {
+    if constexpr (QUORVEX_SSE2_WALK)
+        return {WalkForm::sse2, WalkForm::scalar};
+    return {WalkForm::scalar};
+}
+
+template <class Visitor>
+WalkEnd walkIn([[maybe_unused]] WalkForm form, const RangeTask& task, RangeWorkerState& state,
+               Visitor&& visit) {
+#if QUORVEX_SSE2_WALK
+    if (form == WalkForm::sse2)
+        return walkRangeAs<WalkForm::sse2>(task, state, visit);
+#endif
+    return walkRangeAs<WalkForm::scalar>(task, state, visit);
+}
+
+// Walks [first, last) in the given form and checks every visit: the counter against the general
+// ++ from first, the permutation against std::next_permutation from the unranked first. Stops
+// at the first mismatch, so that a broken step shows once, with its index.
+void expectWalkMatchesReference(WalkForm form, std::uint32_t n, const BigInteger& first,
+                                const BigInteger& last) {
+    std::list<std::uint32_t> pool;
+    Permutation expected;
+    ASSERT_TRUE(unrankPermutation(pool, n, expected, first));
+    BigInteger expectedCounter = first;
+    std::uint64_t visits = 0;
+    bool mismatch = false;
+    RangeTask task;
+    task.n = n;
+    task.first = first;
+    task.last = last;
+    RangeWorkerState state;
+    walkIn(form, task, state, [&](const BigInteger& counter, std::span<const std::uint32_t> held) {
+        if (mismatch)
+            return;
+        if (!(counter == expectedCounter) || !std::equal(held.begin(), held.end(), expected.begin(), expected.end())) {
+            mismatch = true;
+            ADD_FAILURE() << "visit " << visits << ": counter " << counter << ", expected "
+                          << expectedCounter << "; permutation "
+                          << Visit{0, Permutation(held.begin(), held.end())} << ", expected "
+                          << Visit{0, expected};
+        }
+        ++visits;
+        ++expectedCounter;
+        std::next_permutation(expected.begin(), expected.end());
+    });
+    if (mismatch)
+        return;
+    // The block's stores rely on it: aligned, and never straddling two 32-byte chunks.
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(state.permutation.data() + n) % 32, 0u);
+    EXPECT_EQ(BigInteger(visits), first < last ? last - first : BigInteger(1u));
+    EXPECT_EQ(state.counter, first < last ? last : expectedCounter) << "where the counter stopped";
+}
+
+// The block walk against the general ++ and std::next_permutation, step by step: every
+// arrangement of up to eight values, and ranges that start and end inside a block, on its
+// edges, across 2^32 and 2^64 (the counter's window ends there) and with the lengths around a
+// block's.
+TEST(WalkRange, BlockWalkMatchesTheGeneralSuccessorAndIncrement) {
+    constexpr bignum::Block top = 0xFFFFFFFFu;
+    struct Row {
+        const char* what;
+        std::uint32_t n;
+        BigInteger first, last;
+    };
+    std::vector<Row> rows = {
+        {"all of six", 6, fromBlocks({}), fromBlocks({720})},
+        {"all of seven", 7, fromBlocks({}), fromBlocks({5040})},
+        {"all of eight", 8, fromBlocks({}), fromBlocks({40320})},
+        {"inside one block", 9, fromBlocks({130}), fromBlocks({200})},
+        {"from inside a block to inside another", 9, fromBlocks({37}), fromBlocks({1037})},
+        {"last step of a block to the first of the next", 9, fromBlocks({119}), fromBlocks({121})},
+        {"crosses 2^32", 13, fromBlocks({top - 300}), fromBlocks({400, 1})},
+        {"ends exactly at 2^32", 13, fromBlocks({top - 250}), fromBlocks({0, 1})},
+        {"crosses 2^64", 21, fromBlocks({top - 260, top}), fromBlocks({500, 0, 1})},
+        {"ends at the final permutation", 9, fromBlocks({362880 - 500}), fromBlocks({362880})},
+        {"first = last", 10, fromBlocks({4000}), fromBlocks({4000})},
+        {"first = last above 2^64", 21, fromBlocks({5, 0, 1}), fromBlocks({5, 0, 1})},
+    };
+    // Lengths 1, 119, 120 and 121 from a block's first step, its last one and its middle.
+    for (const std::uint32_t start : {1200u, 1319u, 1260u})
+        for (const std::uint32_t length : {1u, 119u, 120u, 121u})
+            rows.push_back({"length round a block", 10, fromBlocks({start}),
+                            fromBlocks({start + length})});
+    for (const WalkForm form : walkForms()) {
+        for (const Row& row : rows) {
+            SCOPED_TRACE(testing::Message() << walkFormName(form) << ": " << row.what << " ["
+                                            << row.first << ", " << row.last << ")");
+            expectWalkMatchesReference(form, row.n, row.first, row.last);
+        }
+    }
+}
+
+// A stop request is read at a report, within about 2^20 steps, and the walk then ends with the
+// counter on the index of the permutation held; the reports add up to exactly the permutations
+// held, stopped or not.
+TEST(WalkRange, StopsSoonAfterARequestWithTheCounterExact) {
+    constexpr std::uint64_t length = 20'000'000, requestAt = 3'000'000;
+    for (const WalkForm form : walkForms()) {
+        SCOPED_TRACE(walkFormName(form));
+        for (const bool stop : {true, false}) {
+            JobMonitor monitor;
+            monitor.beginJob(0, 1, static_cast<double>(length));
+            monitor.beginRun();
+            RangeTask task = taskFor(12, 5, 5 + length);
+            task.monitor = &monitor;
+            RangeWorkerState state;
+            std::uint64_t visits = 0;
+            const WalkEnd end =
+                walkIn(form, task, state, [&](const BigInteger&, std::span<const std::uint32_t>) {
+                    if (++visits == requestAt && stop)
+                        monitor.requestStop();
+                });
+            EXPECT_EQ(end, stop ? WalkEnd::stopped : WalkEnd::finished);
+            if (stop) {
+                EXPECT_GE(visits, requestAt);
+                EXPECT_LE(visits, requestAt + (1u << 20) + 240);
+            } else {
+                EXPECT_EQ(visits, length);
+            }
+            EXPECT_EQ(u64From(state.counter), 5 + visits - (stop ? 1 : 0));
+            std::list<std::uint32_t> pool;
+            Permutation atCounter;
+            ASSERT_TRUE(unrankPermutation(pool, 12, atCounter, stop ? state.counter : task.last - BigInteger(1u)));
+            EXPECT_TRUE(std::equal(atCounter.begin(), atCounter.end(), state.permutation.begin(),
+                                   state.permutation.end()));
+            EXPECT_DOUBLE_EQ(monitor.snapshot().runFraction,
+                             static_cast<double>(visits) / static_cast<double>(length));
         }
     }
 }
@@ -192,6 +339,12 @@ TEST(WalkRange, PartitionedRangesCoverEachPermutationExactlyOnce) {
         for (const auto& [permutation, count] : seen)
             EXPECT_EQ(count, 1) << Visit{0, permutation};
     }
+}
+
+// A range that ends before it starts is a partition's fault; a build with assertions on stops
+// it before the walk.
+TEST(WalkRange, ARangeInTheWrongOrderIsCaught) {
+    EXPECT_DEBUG_DEATH(walk(taskFor(5, 7, 6)), "ends where it starts or after");
 }
 
 TEST(RangeThreadProc, ReturnsZeroAndSignalsItsEventOnce) {

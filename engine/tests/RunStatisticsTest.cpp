@@ -1,6 +1,9 @@
 #include "engine/RunStatistics.h"
 
+#include "engine/CoordinatorServices.h"
+#include "engine/Launch.h"
 #include "engine/tests/FakeRuns.h"
+#include "engine/tests/TimingChecks.h"
 
 #include <gtest/gtest.h>
 
@@ -76,6 +79,22 @@ TEST(RunStatisticsTest, SummariesSpreadAndOutliersOfHandCheckedRuns) {
     }
 }
 
+// The bound itself: with the median's 1% as the scale (10 us here), a run exactly three scales
+// from the median is still in line, and one microsecond more is an outlier.
+TEST(RunStatisticsTest, OutlierBound) {
+    const struct {
+        std::vector<double> timesUs;
+        std::vector<std::uint32_t> outliers;
+    } cases[] = {
+        {{1000, 1000, 1000, 1000, 1030}, {}},
+        {{1000, 1000, 1000, 1000, 1031}, {4}},
+        {{970, 1000, 1000, 1000, 1000}, {}},
+        {{969, 1000, 1000, 1000, 1000}, {0}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(findOutliers(c.timesUs), c.outliers) << "first " << c.timesUs.front();
+}
+
 TEST(RunStatisticsTest, WarningTexts) {
     EXPECT_EQ(runWarning(0.05, {}), std::nullopt);
     EXPECT_EQ(runWarning(0.095, {}),
@@ -126,9 +145,32 @@ TEST(RunStatisticsTest, IdleWorkersOfMoreThreadsThanPermutationsDoNotCountAsImba
     EXPECT_EQ(stats.workers[0].permutationsPerSecond, 0);
 }
 
+// The report describes what ran: a coordinator that cut n! its own way is reported with its
+// ranges, not with a partition of the report's own.
+TEST(RunStatisticsTest, WorkersAreTheRangesThatRan) {
+    CoordinatorServices services;
+    services.partition = [](std::uint32_t n, const bignum::BigInteger& total,
+                            std::uint32_t threads) {
+        std::vector<RangeTask> tasks = partitionRange(n, total, threads);
+        tasks[0].last = total - bignum::BigInteger(1u); // all but the last permutation
+        tasks[1].first = tasks[0].last;
+        return tasks;
+    };
+    const auto done =
+        runBenchmark(std::make_unique<BenchmarkJob>(BenchmarkJob{.n = 5, .times = 2, .threads = 2}),
+                     nullptr, services);
+    ASSERT_NE(done, nullptr);
+    ASSERT_EQ(done->failure, nullptr);
+    const RunStatistics stats = computeRunStatistics(*done);
+    EXPECT_EQ(stats.permutationsPerRun, "120");
+    EXPECT_EQ(stats.permutationsMeasured, "240");
+    ASSERT_EQ(stats.workers.size(), 2u);
+    EXPECT_EQ(stats.workers[0].permutations, "119");
+    EXPECT_EQ(stats.workers[1].permutations, "1");
+}
+
 TEST(RunStatisticsTest, NoRunsGiveEmptySummariesAndNoWarning) {
-    BenchmarkJob job;
-    job.n = 4;
+    const BenchmarkJob job = fakeJob(4, {});
     const RunStatistics stats = computeRunStatistics(job);
     EXPECT_EQ(stats.runs, 0u);
     EXPECT_EQ(stats.permutationsMeasured, "0");

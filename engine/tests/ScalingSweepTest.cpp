@@ -110,6 +110,22 @@ TEST(ScalingSweepTest, OneJobPerThreadCountWithSpeedupAgainstOneThread) {
               "given 4!");
 }
 
+// What a front end shows before the first job: the sweep's own plan, which the sweep then runs.
+TEST(ScalingSweepTest, PlanBeforeTheFirstJob) {
+    const SweepSettings settings{5, 3, 1, 6, nullptr, "120"};
+    const SweepResult plan = planScalingSweep(settings);
+    EXPECT_EQ(plan.n, 5u);
+    EXPECT_EQ(plan.runs, 3u);
+    EXPECT_EQ(plan.warmups, 1u);
+    EXPECT_EQ(plan.permutations, "120");
+    EXPECT_EQ(plan.threadCounts, (Counts{1, 2, 4, 6}));
+    EXPECT_TRUE(plan.rows.empty());
+    IdealRunner runner;
+    const SweepResult result = runScalingSweep(settings, std::ref(runner));
+    EXPECT_EQ(result.threadCounts, plan.threadCounts);
+    EXPECT_EQ(runner.seen.size(), plan.threadCounts.size());
+}
+
 TEST(ScalingSweepTest, CancelBetweenJobsAndDuringOne) {
     std::atomic<bool> cancel{false};
     IdealRunner between;
@@ -138,6 +154,8 @@ TEST(ScalingSweepTest, CancelBetweenJobsAndDuringOne) {
     EXPECT_TRUE(nothing.cancelled);
     EXPECT_TRUE(nothing.rows.empty());
     EXPECT_TRUE(none.seen.empty());
+    EXPECT_EQ(nothing.permutations, "24"); // counted by the sweep itself, as no job did
+    EXPECT_EQ(cut.permutations, "24");
 }
 
 TEST(ScalingSweepTest, StopsAtTheFirstFailure) {

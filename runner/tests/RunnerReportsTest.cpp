@@ -4,6 +4,7 @@
 #include "app/report/tests/SchemaCheck.h"
 #include "engine/Launch.h"
 #include "engine/RunStatistics.h"
+#include "engine/tests/TimingChecks.h"
 
 #include <gtest/gtest.h>
 

@@ -3,6 +3,7 @@
 #include "app/report/SweepReport.h"
 
 #include "app/report/tests/SchemaCheck.h"
+#include "engine/WalkForm.h"
 #include "engine/tests/FakeRuns.h"
 
 #include <gtest/gtest.h>
@@ -31,8 +32,8 @@ platform::MachineInfo fixedMachine() {
 
 // 4! = 24 over three threads (ranges of 8), three runs of which the second is slow; within a
 // run the third worker takes the whole run, the others two thirds and one third of it.
-BenchmarkJob fixedJob() {
-    BenchmarkJob job = fakeJob(4, {3000, 4500, 3030}, {2, 1, 3});
+BenchmarkJob fixedJob(std::uint32_t n = 4) {
+    BenchmarkJob job = fakeJob(n, {3000, 4500, 3030}, {2, 1, 3});
     job.warmups = 1;
     return job;
 }
@@ -96,6 +97,7 @@ TEST(ReportTest, DetailsTextOfAFixedJob) {
               "  Memory: 32.0 GiB\n"
               "  Kernel: Linux 6.1.0-18-amd64 x86_64\n"
               "  Compiler: g++ 12.2.0 (Release build)\n"
+              "  Walk: " + std::string(walkFormName(defaultWalkForm)) + "\n"
               "  Program version: 1.0.0.1\n"
               "  Start time (UTC): 2026-12-22T06:25:31Z\n"
               "\n"
@@ -133,8 +135,7 @@ TEST(ReportTest, JsonFitsItsSchemaWithExactCounts) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.n);
-        BenchmarkJob job = fixedJob();
-        job.n = c.n;
+        const BenchmarkJob job = fixedJob(c.n);
         const RunStatistics stats = computeRunStatistics(job);
         const std::string text = resultJson({job, 16, stats, machine}).dump();
         // The keys that the runner has always printed come first, in their order.

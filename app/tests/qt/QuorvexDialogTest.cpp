@@ -6,6 +6,7 @@
 #include "app/qt/DisplayCheck.h"
 #include "app/qt/QuorvexWindow.h"
 #include "app/qt/TextMessageBox.h"
+#include "app/tests/FactorialCountText.h"
 #include "platform/Processors.h"
 
 #include <QApplication>
@@ -850,7 +851,7 @@ void QuorvexDialogTest::completionAfterTheWindowHasGoneIsDropped() {
 
 void QuorvexDialogTest::iconAtEverySize() {
     const QIcon icon = TemplateDialog::iconOf(IconHandle{IDR_MAINFRAME});
-    for (const int size : {16, 32, 48, 64, 128, 256}) {
+    for (const int size : iconGroupSizes) {
         const QString file = QStringLiteral(":/icons/quorvex-%1.png").arg(size);
         QVERIFY2(QImage(file).size() == QSize(size, size), qPrintable(file));
         QCOMPARE(icon.pixmap(size, size).size(), QSize(size, size));

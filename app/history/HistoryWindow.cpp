@@ -1,0 +1,417 @@
+#include "app/history/HistoryWindow.h"
+
+#include "app/report/ResultReport.h"
+#include "engine/RunStatistics.h"
+#include "history/Comparison.h"
+#include "history/HistoryPath.h"
+
+#include <QApplication>
+#include <QChart>
+#include <QChartView>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDateTime>
+#include <QDateTimeAxis>
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineSeries>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScatterSeries>
+#include <QSortFilterProxyModel>
+#include <QTabWidget>
+#include <QTableView>
+#include <QVBoxLayout>
+#include <QValueAxis>
+
+#include <map>
+#include <set>
+
+namespace {
+
+// The rows whose N and machine the filter lets through.
+class HistoryFilter final : public QSortFilterProxyModel {
+public:
+    using QSortFilterProxyModel::QSortFilterProxyModel;
+
+    void setFilter(std::optional<std::uint32_t> n, std::optional<QString> machineKey) {
+        beginFilterChange();
+        n_ = n;
+        machineKey_ = std::move(machineKey);
+        endFilterChange();
+    }
+
+protected:
+    bool filterAcceptsRow(int row, const QModelIndex&) const override {
+        const auto& model = static_cast<const HistoryTableModel&>(*sourceModel());
+        const history::HistoryEntry& entry = model.entry(row);
+        if (n_ && entry.figures.n != *n_)
+            return false;
+        return !machineKey_ || QString::fromStdString(
+                                   history::machineKeyText(entry.figures.machine)) == *machineKey_;
+    }
+
+private:
+    // Qt 6.4 has invalidateFilter only; later ones prefer the begin/end pair.
+    void beginFilterChange() {}
+    void endFilterChange() { invalidateFilter(); }
+
+    std::optional<std::uint32_t> n_;
+    std::optional<QString> machineKey_;
+};
+
+std::variant<history::History, QString> openHistory(const std::string& path) {
+    auto opened = history::History::open(path, false);
+    if (auto* error = std::get_if<history::HistoryError>(&opened))
+        return QString::fromStdString(error->text());
+    return std::move(std::get<history::History>(opened));
+}
+
+// removeAllSeries deletes the series; a removed axis is handed back to be deleted.
+void clearChart(QChart& chart) {
+    chart.removeAllSeries();
+    for (QAbstractAxis* axis : chart.axes()) {
+        chart.removeAxis(axis);
+        delete axis;
+    }
+}
+
+QDateTime savedMoment(const std::string& savedAt) {
+    return QDateTime::fromString(QString::fromStdString(savedAt), Qt::ISODate);
+}
+
+} // namespace
+
+HistoryWindow::HistoryWindow(std::string path, QWidget* parent)
+    : QWidget(parent), path_(std::move(path)), model_(new HistoryTableModel(this)),
+      filter_(new HistoryFilter(this)), nFilter_(new QComboBox), machineFilter_(new QComboBox),
+      table_(new QTableView), status_(new QLabel), tabs_(new QTabWidget), text_(new QPlainTextEdit),
+      runTimesChart_(new QChart), rateChart_(new QChart), showButton_(new QPushButton(tr("Show"))),
+      compareButton_(new QPushButton(tr("Compare"))), deleteButton_(new QPushButton(tr("Delete"))),
+      copyButton_(new QPushButton(tr("Copy"))), closeButton_(new QPushButton(tr("Close"))) {
+    filter_->setSourceModel(model_);
+    filter_->setSortRole(HistoryTableModel::sortRole);
+    table_->setModel(filter_);
+    table_->setSortingEnabled(true);
+    table_->sortByColumn(HistoryTableModel::id, Qt::DescendingOrder);
+    table_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    table_->verticalHeader()->hide();
+    // Fixed row heights: the view then never measures ten thousand rows.
+    table_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    table_->horizontalHeader()->setStretchLastSection(true);
+    text_->setReadOnly(true);
+    text_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    text_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    runTimesChart_->setTitle(tr("Run times of the compared results"));
+    rateChart_->setTitle(tr("Permutations per second over time, per machine"));
+    auto* runTimesView = new QChartView(runTimesChart_);
+    auto* rateView = new QChartView(rateChart_);
+    tabs_->addTab(text_, tr("Details"));
+    tabs_->addTab(runTimesView, tr("Run times"));
+    tabs_->addTab(rateView, tr("Over time"));
+
+    connect(showButton_, &QPushButton::clicked, this, &HistoryWindow::showSelected);
+    connect(compareButton_, &QPushButton::clicked, this, &HistoryWindow::compareSelected);
+    connect(deleteButton_, &QPushButton::clicked, this, &HistoryWindow::askAndDelete);
+    connect(copyButton_, &QPushButton::clicked, this, &HistoryWindow::copySelected);
+    connect(closeButton_, &QPushButton::clicked, this, &QWidget::close);
+    const auto applyFilters = [this] {
+        const QVariant n = nFilter_->currentData();
+        const QVariant machine = machineFilter_->currentData();
+        setFilter(n.isValid() ? std::optional<std::uint32_t>(n.toUInt()) : std::nullopt,
+                  machine.isValid() ? std::optional<QString>(machine.toString()) : std::nullopt);
+    };
+    connect(nFilter_, &QComboBox::activated, this, applyFilters);
+    connect(machineFilter_, &QComboBox::activated, this, applyFilters);
+
+    auto* filters = new QHBoxLayout;
+    filters->addWidget(new QLabel(tr("N:")));
+    filters->addWidget(nFilter_);
+    filters->addWidget(new QLabel(tr("Machine:")));
+    filters->addWidget(machineFilter_, 1);
+    auto* buttons = new QHBoxLayout;
+    for (QPushButton* button : {showButton_, compareButton_, deleteButton_, copyButton_})
+        buttons->addWidget(button);
+    buttons->addStretch();
+    buttons->addWidget(closeButton_);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(filters);
+    layout->addWidget(table_, 3);
+    layout->addWidget(status_);
+    layout->addWidget(tabs_, 2);
+    layout->addLayout(buttons);
+    setWindowTitle(tr("History"));
+    resize(900, 640);
+    reload();
+}
+
+void HistoryWindow::reload() {
+    auto opened = openHistory(path_);
+    if (const auto* error = std::get_if<QString>(&opened)) {
+        model_->setEntries({});
+        status_->setText(*error);
+    } else {
+        auto entries = std::get<history::History>(opened).entries();
+        if (const auto* error = std::get_if<history::HistoryError>(&entries)) {
+            model_->setEntries({});
+            status_->setText(QString::fromStdString(error->text()));
+        } else {
+            model_->setEntries(std::move(std::get<std::vector<history::HistoryEntry>>(entries)));
+            status_->setText(tr("%n saved result(s) in %1", nullptr, model_->rowCount())
+                                 .arg(QString::fromStdString(path_)));
+        }
+    }
+    fillFilters();
+    fillRateChart();
+}
+
+void HistoryWindow::fillFilters() {
+    std::set<std::uint32_t> ns;
+    std::set<QString> machines;
+    for (int row = 0; row < model_->rowCount(); ++row) {
+        ns.insert(model_->entry(row).figures.n);
+        machines.insert(
+            QString::fromStdString(history::machineKeyText(model_->entry(row).figures.machine)));
+    }
+    nFilter_->clear();
+    nFilter_->addItem(tr("all"));
+    for (const std::uint32_t n : ns)
+        nFilter_->addItem(QString::number(n), n);
+    machineFilter_->clear();
+    machineFilter_->addItem(tr("all"));
+    for (const QString& machine : machines)
+        machineFilter_->addItem(machine, machine);
+    setFilter(std::nullopt, std::nullopt);
+}
+
+void HistoryWindow::fillRateChart() {
+    clearChart(*rateChart_);
+    std::map<QString, QList<QPointF>> lines;
+    for (int row = model_->rowCount() - 1; row >= 0; --row) { // oldest first
+        const history::HistoryEntry& entry = model_->entry(row);
+        if (!entry.figures.permutationsPerSecond)
+            continue;
+        lines[QString::fromStdString(entry.figures.machine.cpuModel + ", " +
+                                     std::to_string(entry.figures.machine.usableProcessors) +
+                                     " usable")]
+            .append(QPointF(double(savedMoment(entry.savedAt).toMSecsSinceEpoch()),
+                            *entry.figures.permutationsPerSecond));
+    }
+    auto* time = new QDateTimeAxis;
+    time->setFormat(QStringLiteral("yyyy-MM-dd hh:mm"));
+    auto* rate = new QValueAxis;
+    rate->setTitleText(tr("permutations/s"));
+    rateChart_->addAxis(time, Qt::AlignBottom);
+    rateChart_->addAxis(rate, Qt::AlignLeft);
+    double lowest = 0, highest = 1, earliest = 0, latest = 1;
+    bool first = true;
+    for (auto& [machine, points] : lines) {
+        auto* series = new QLineSeries;
+        series->setName(machine);
+        for (const QPointF& point : points) {
+            earliest = first ? point.x() : std::min(earliest, point.x());
+            latest = first ? point.x() : std::max(latest, point.x());
+            lowest = first ? point.y() : std::min(lowest, point.y());
+            highest = first ? point.y() : std::max(highest, point.y());
+            first = false;
+        }
+        series->replace(points);
+        rateChart_->addSeries(series);
+        series->attachAxis(time);
+        series->attachAxis(rate);
+    }
+    time->setRange(
+        QDateTime::fromMSecsSinceEpoch(qint64(earliest)),
+        QDateTime::fromMSecsSinceEpoch(qint64(latest == earliest ? latest + 1 : latest)));
+    rate->setRange(0, highest * 1.05);
+}
+
+std::vector<int> HistoryWindow::selectedRows() const {
+    std::vector<int> rows;
+    for (const QModelIndex& index : table_->selectionModel()->selectedRows())
+        rows.push_back(filter_->mapToSource(index).row());
+    return rows;
+}
+
+void HistoryWindow::setFilter(std::optional<std::uint32_t> n, std::optional<QString> machineKey) {
+    static_cast<HistoryFilter*>(filter_)->setFilter(n, std::move(machineKey));
+}
+
+QString HistoryWindow::text() const {
+    return text_->toPlainText();
+}
+
+void HistoryWindow::showSelected() {
+    const std::vector<int> rows = selectedRows();
+    if (rows.size() != 1) {
+        status_->setText(tr("Select one result to show."));
+        return;
+    }
+    auto opened = openHistory(path_);
+    if (const auto* error = std::get_if<QString>(&opened)) {
+        status_->setText(*error);
+        return;
+    }
+    const std::int64_t id = model_->entry(rows.front()).id;
+    const auto json = std::get<history::History>(opened).resultJson(id);
+    if (const auto* error = std::get_if<history::HistoryError>(&json)) {
+        status_->setText(QString::fromStdString(error->text()));
+        return;
+    }
+    const auto& text = std::get<std::optional<std::string>>(json);
+    const auto replayed =
+        history::replayResult(nlohmann::json::parse(text.value_or(""), nullptr, false));
+    if (const auto* problem = std::get_if<std::string>(&replayed)) {
+        status_->setText(tr("Result %1 is %2").arg(id).arg(QString::fromStdString(*problem)));
+        return;
+    }
+    const history::ReplayedResult& r = std::get<history::ReplayedResult>(replayed);
+    const RunStatistics statistics = computeRunStatistics(r.job);
+    text_->setPlainText(
+        QString::fromStdString(detailsText({r.job, r.processors, statistics, r.machine})));
+    tabs_->setCurrentWidget(text_);
+}
+
+void HistoryWindow::compareSelected() {
+    const std::vector<int> rows = selectedRows();
+    if (rows.size() != 2) {
+        status_->setText(tr("Select two results to compare."));
+        return;
+    }
+    auto opened = openHistory(path_);
+    if (const auto* error = std::get_if<QString>(&opened)) {
+        status_->setText(*error);
+        return;
+    }
+    history::History& saved = std::get<history::History>(opened);
+    // The older one is A, the baseline.
+    std::vector<const history::HistoryEntry*> chosen = {&model_->entry(rows[0]),
+                                                        &model_->entry(rows[1])};
+    if (chosen[0]->id > chosen[1]->id)
+        std::swap(chosen[0], chosen[1]);
+    std::vector<history::ComparisonSide> sides;
+    for (const history::HistoryEntry* entry : chosen) {
+        const auto json = saved.resultJson(entry->id);
+        if (const auto* error = std::get_if<history::HistoryError>(&json)) {
+            status_->setText(QString::fromStdString(error->text()));
+            return;
+        }
+        auto figures =
+            history::resultFiguresOfText(std::get<std::optional<std::string>>(json).value_or(""));
+        if (const auto* problem = std::get_if<std::string>(&figures)) {
+            status_->setText(
+                tr("Result %1 is %2").arg(entry->id).arg(QString::fromStdString(*problem)));
+            return;
+        }
+        history::ComparisonSide side;
+        side.id = entry->id;
+        side.label = entry->label;
+        side.name = std::to_string(entry->id) + (entry->label ? " \"" + *entry->label + "\"" : "");
+        side.figures = std::move(std::get<history::ResultFigures>(figures));
+        sides.push_back(std::move(side));
+    }
+    const history::Comparison comparison =
+        history::compareResults(std::move(sides[0]), std::move(sides[1]));
+    text_->setPlainText(QString::fromStdString(history::comparisonText(comparison)));
+
+    // Each side's runs as a strip of points: A at 0, B at 1.
+    clearChart(*runTimesChart_);
+    auto* sideAxis = new QValueAxis;
+    sideAxis->setRange(-0.5, 1.5);
+    sideAxis->setTickCount(2);
+    sideAxis->setLabelFormat(QStringLiteral(" "));
+    auto* timeAxis = new QValueAxis;
+    timeAxis->setTitleText(tr("run time (ms)"));
+    runTimesChart_->addAxis(sideAxis, Qt::AlignBottom);
+    runTimesChart_->addAxis(timeAxis, Qt::AlignLeft);
+    double highest = 0;
+    const std::pair<const history::ComparisonSide*, double> strips[] = {{&comparison.baseline, 0},
+                                                                        {&comparison.contender, 1}};
+    for (const auto& [side, x] : strips) {
+        auto* series = new QScatterSeries;
+        series->setName((x == 0 ? "A: " : "B: ") + QString::fromStdString(side->name));
+        series->setMarkerSize(9);
+        for (const double timeUs : side->figures.runTimesUs) {
+            series->append(x, timeUs / 1000);
+            highest = std::max(highest, timeUs / 1000);
+        }
+        runTimesChart_->addSeries(series);
+        series->attachAxis(sideAxis);
+        series->attachAxis(timeAxis);
+    }
+    timeAxis->setRange(0, highest * 1.1 + 0.001);
+    tabs_->setCurrentWidget(text_);
+}
+
+void HistoryWindow::deleteSelected() {
+    const std::vector<int> rows = selectedRows();
+    if (rows.empty())
+        return;
+    auto opened = openHistory(path_);
+    if (const auto* error = std::get_if<QString>(&opened)) {
+        status_->setText(*error);
+        return;
+    }
+    std::vector<std::int64_t> ids;
+    for (const int row : rows) {
+        const std::int64_t id = model_->entry(row).id;
+        const auto forgotten = std::get<history::History>(opened).forget(id);
+        if (const auto* error = std::get_if<history::HistoryError>(&forgotten)) {
+            status_->setText(QString::fromStdString(error->text()));
+            break;
+        }
+        ids.push_back(id);
+    }
+    model_->removeIds(ids);
+    fillRateChart();
+}
+
+void HistoryWindow::askAndDelete() {
+    const std::size_t count = selectedRows().size();
+    if (count == 0)
+        return;
+    if (QMessageBox::question(this, tr("History"),
+                              tr("Delete %n saved result(s)?", nullptr, int(count))) ==
+        QMessageBox::Yes)
+        deleteSelected();
+}
+
+void HistoryWindow::copySelected() {
+    QString cells;
+    for (int column = 0; column < model_->columnCount(); ++column)
+        cells += (column > 0 ? "\t" : "") +
+                 model_->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+    cells += '\n';
+    for (const int row : selectedRows()) {
+        for (int column = 0; column < model_->columnCount(); ++column) {
+            if (column > 0)
+                cells += '\t';
+            cells += model_->data(model_->index(row, column), Qt::DisplayRole).toString();
+        }
+        cells += '\n';
+    }
+    QApplication::clipboard()->setText(cells);
+}
+
+void openHistoryWindow(QWidget* owner) {
+    if (auto* open = owner->findChild<HistoryWindow*>(QString(), Qt::FindDirectChildrenOnly)) {
+        open->reload();
+        open->raise();
+        open->activateWindow();
+        return;
+    }
+    const auto path = history::historyPath();
+    if (const auto* error = std::get_if<history::HistoryError>(&path)) {
+        QMessageBox::warning(owner, QObject::tr("History"), QString::fromStdString(error->text()));
+        return;
+    }
+    auto* window = new HistoryWindow(std::get<std::string>(path), owner);
+    window->setWindowFlag(Qt::Window); // a window of its own, not a child widget of the dialog
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->show();
+}

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "app/history/HistoryTableModel.h"
+
+#include <QWidget>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QChart;
+class QComboBox;
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+class QSortFilterProxyModel;
+class QTabWidget;
+class QTableView;
+
+// "History": the saved results in a sortable table, filtered by N and machine; Show puts a
+// result's Details text below it, Compare (two selected) the comparison's text and both sides'
+// run times as strips, Delete forgets the selected results, Copy puts the header and the selected
+// rows on the clipboard as tab-separated cells. A chart shows permutations per second over time,
+// one line per machine. The table reads only the listing's small rows; a result's JSON is read when
+// it is shown or compared, so that ten thousand results open at once.
+class HistoryWindow : public QWidget {
+    Q_OBJECT
+
+public:
+    // The history at path; it is not created when it does not exist.
+    explicit HistoryWindow(std::string path, QWidget* parent = nullptr);
+
+    // Reads the listing again.
+    void reload();
+
+    // The actions behind the buttons, without their questions. Each says what went wrong in the
+    // status line.
+    void showSelected();
+    void compareSelected();
+    void deleteSelected();
+    void copySelected();
+
+    // nullopt shows every N, or every machine (by its key text).
+    void setFilter(std::optional<std::uint32_t> n, std::optional<QString> machineKey);
+
+    // For tests and screenshots.
+    QTableView* table() const noexcept { return table_; }
+    QLabel* status() const noexcept { return status_; }
+    QString text() const;
+    QChart* runTimesChart() const noexcept { return runTimesChart_; }
+    QChart* rateChart() const noexcept { return rateChart_; }
+    const HistoryTableModel& model() const noexcept { return *model_; }
+
+private:
+    std::vector<int> selectedRows() const; // model rows, in view order
+    void fillFilters();
+    void fillRateChart();
+    void askAndDelete();
+
+    std::string path_;
+    HistoryTableModel* model_;
+    QSortFilterProxyModel* filter_;
+    QComboBox* nFilter_;
+    QComboBox* machineFilter_;
+    QTableView* table_;
+    QLabel* status_;
+    QTabWidget* tabs_;
+    QPlainTextEdit* text_;
+    QChart* runTimesChart_;
+    QChart* rateChart_;
+    QPushButton* showButton_;
+    QPushButton* compareButton_;
+    QPushButton* deleteButton_;
+    QPushButton* copyButton_;
+    QPushButton* closeButton_;
+};
+
+// The context menu's "History...": the window over history::historyPath(), a window of its own
+// beside owner (one at a time: a second call raises it); a message box when there is no place
+// for the history.
+void openHistoryWindow(QWidget* owner);

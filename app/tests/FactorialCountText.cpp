@@ -1,0 +1,11 @@
+#include "app/tests/FactorialCountText.h"
+
+#include "app/core/CountText.h"
+#include "bignum/BigInteger.h"
+#include "engine/Factorial.h"
+
+std::string factorialCountText(std::uint32_t n) {
+    bignum::BigInteger total;
+    factorial(total, n);
+    return countTextOf(total);
+}

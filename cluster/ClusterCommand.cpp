@@ -1,0 +1,312 @@
+#include "cluster/ClusterCommand.h"
+
+#include "app/core/FindInputs.h"
+#include "app/core/FindMessages.h"
+#include "app/report/ResultReport.h"
+#include "bignum/DecimalText.h"
+#include "cluster/ClockSampling.h"
+#include "cluster/ClusterArguments.h"
+#include "cluster/ClusterReport.h"
+#include "cluster/ClusterWorld.h"
+#include "cluster/LauncherCheck.h"
+#include "cluster/RankJob.h"
+#include "cluster/RankRecord.h"
+#include "engine/Coordinator.h"
+#include "engine/Factorial.h"
+#include "engine/FactorialSize.h"
+#include "platform/Clock.h"
+#include "platform/MachineInfo.h"
+#include "platform/Memory.h"
+#include "platform/Processors.h"
+#include "runner/EscapedText.h"
+#include "runner/Progress.h"
+#include "runner/RunnerArguments.h"
+#include "runner/RunnerOptions.h"
+
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <new>
+#include <optional>
+#include <ostream>
+#include <stdexcept>
+
+namespace {
+
+// The runner's arguments in the roles of the dialog's boxes.
+class ArgumentInputs final : public FindInputSource {
+public:
+    explicit ArgumentInputs(const RunnerOptions& options) noexcept : options_(options) {}
+    std::string elementsText() const override { return options_.elements.value_or(""); }
+    std::string timesText() const override { return options_.runs.value_or("1"); }
+    bool threadsFromProcessors() const override { return !options_.threads.has_value(); }
+    std::string threadsText() const override { return options_.threads.value_or(""); }
+
+private:
+    const RunnerOptions& options_;
+};
+
+// A rank's verdict on the command before any work: accepted, or refused with a status and text.
+struct Verdict {
+    int status = runnerSucceeded;
+    std::string message;
+    bool usage = false; // a usage error: the help hint follows the message
+};
+
+struct CheckedJob {
+    RunnerOptions options;
+    std::uint32_t barrierTimeoutS = 0;
+    std::uint32_t n = 0;
+    std::uint32_t threads = 0;
+    std::uint32_t times = 0;
+    std::uint32_t warmups = 0;
+    std::string permutations; // N! in decimal: rank 0 only
+};
+
+Verdict refused(std::string message, bool usage = false) {
+    return Verdict{runnerInputRefused, std::move(message), usage};
+}
+
+// The checks of quorvex-run, in its order, on this rank; fills job as they pass.
+Verdict checkCommand(std::span<const std::string_view> arguments, int ranks, CheckedJob& job) {
+    const auto split = splitClusterArguments(arguments);
+    if (const auto* error = std::get_if<std::string>(&split))
+        return refused(*error, true);
+    const ClusterArguments& cluster = std::get<ClusterArguments>(split);
+    job.barrierTimeoutS = cluster.barrierTimeoutS;
+    const auto parsed = parseRunnerArguments(cluster.runnerArguments);
+    if (const auto* error = std::get_if<std::string>(&parsed))
+        return refused(*error, true);
+    job.options = std::get<RunnerOptions>(parsed);
+    const RunnerOptions& options = job.options;
+    if (options.sweep || options.chart)
+        return refused("--sweep and --chart run on one machine: use quorvex-run for them");
+    if (const auto error = findMalformedNumber(options))
+        return refused(*error);
+    const auto processors = static_cast<std::int32_t>(platform::processorCount());
+    FindInputs inputs;
+    if (const auto refusal = checkFindInputs(ArgumentInputs(options), processors, inputs))
+        return refused(std::string(refusal->message));
+    const auto warmups = warmupCount(options);
+    if (const auto* refusal = std::get_if<std::string>(&warmups))
+        return refused(*refusal);
+    job.n = static_cast<std::uint32_t>(inputs.elements);
+    job.threads = static_cast<std::uint32_t>(inputs.threads);
+    job.times = static_cast<std::uint32_t>(inputs.times);
+    job.warmups = std::get<std::uint32_t>(warmups);
+    if (std::uint64_t{job.threads} * static_cast<std::uint64_t>(ranks) >
+        static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max()))
+        return refused(std::to_string(ranks) + " ranks of " + std::to_string(job.threads) +
+                       " threads are more than 2147483647 workers");
+    if (const auto refusal = factorialSizeRefusal(job.n, platform::availableMemoryBytes()))
+        return refused(*refusal);
+    return {};
+}
+
+// Waits, without spinning, for every rank's verdict and returns the first refusal (lowest
+// rank), the same on every rank; nullopt when all accepted.
+std::optional<Verdict> agreeOnVerdicts(const ClusterWorld& world, const Verdict& mine) {
+    int refusing = mine.status == runnerSucceeded ? world.size() : world.rank();
+    int first = world.size();
+    MPI_Request request = MPI_REQUEST_NULL;
+    MPI_Iallreduce(&refusing, &first, 1, MPI_INT, MPI_MIN, MPI_COMM_WORLD, &request);
+    waitWithoutSpinning(request);
+    if (first == world.size())
+        return std::nullopt;
+
+    std::array<int, 3> head{mine.status, static_cast<int>(mine.message.size()), mine.usage};
+    MPI_Ibcast(head.data(), 3, MPI_INT, first, MPI_COMM_WORLD, &request);
+    waitWithoutSpinning(request);
+    std::string message = mine.message;
+    message.resize(static_cast<std::size_t>(head[1]));
+    MPI_Ibcast(message.data(), head[1], MPI_CHAR, first, MPI_COMM_WORLD, &request);
+    waitWithoutSpinning(request);
+    if (first != 0)
+        message = "rank " + std::to_string(first) + " (" +
+                  world.hosts()[static_cast<std::size_t>(first)] + "): " + message;
+    return Verdict{head[0], std::move(message), head[2] != 0};
+}
+
+// The numbers of the job must be the same on every rank; only a thread count taken from
+// differing processor counts can make them differ.
+std::optional<Verdict> agreeOnNumbers(const CheckedJob& job) {
+    const std::array<std::uint32_t, 4> mine{job.n, job.threads, job.times, job.warmups};
+    std::array<std::uint32_t, 4> low{};
+    std::array<std::uint32_t, 4> high{};
+    MPI_Request requests[2];
+    MPI_Iallreduce(mine.data(), low.data(), 4, MPI_UINT32_T, MPI_MIN, MPI_COMM_WORLD, &requests[0]);
+    MPI_Iallreduce(mine.data(), high.data(), 4, MPI_UINT32_T, MPI_MAX, MPI_COMM_WORLD,
+                   &requests[1]);
+    waitWithoutSpinning(requests[0]);
+    waitWithoutSpinning(requests[1]);
+    if (low == high)
+        return std::nullopt;
+    if (low[1] != high[1])
+        return refused("the ranks' thread counts differ (" + std::to_string(low[1]) + " to " +
+                       std::to_string(high[1]) + "), as their processor counts do: give --threads");
+    return refused("the ranks were given different jobs: start every rank with the same "
+                   "arguments");
+}
+
+std::optional<std::string> writeTextFile(const std::string& path, const std::string& text) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr)
+        return std::strerror(errno);
+    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    int error = written ? 0 : errno;
+    if (std::fclose(file) != 0 && error == 0)
+        error = errno;
+    if (!written || error != 0)
+        return std::strerror(error != 0 ? error : EIO);
+    return std::nullopt;
+}
+
+int fail(std::ostream& err, std::string_view message) {
+    err << clusterProgramName << ": " << message << '\n';
+    return runnerJobFailed;
+}
+
+// Rank 0: the report of every rank's record.
+int writeReport(const CheckedJob& checked, ClusterJobRecords records,
+                const std::chrono::system_clock::time_point startTime, std::ostream& out,
+                std::ostream& err) {
+    bignum::BigInteger total;
+    factorial(total, checked.n);
+    const ClusterFigures figures = clusterFigures(records, total, checked.permutations);
+    const RunStatistics statistics = computeRunStatistics(figures.job);
+    const platform::MachineInfo machine = platform::collectMachineInfo(startTime);
+    const ResultReport report{figures.job, figures.processors, statistics, machine};
+    const RunnerOptions& options = checked.options;
+    if (options.json) {
+        out << clusterEnvelope(resultJson(report), clusterJson(records, figures)).dump() << '\n';
+    } else {
+        out << resultsText(resultsFieldsOf(figures.job, figures.processors), checked.permutations)
+            << '\n'
+            << clusterText(records, figures);
+        if (options.details)
+            out << '\n' << detailsText(report);
+    }
+    out.flush();
+    int status = runnerSucceeded;
+    if (!out)
+        status = fail(err, "could not write the results");
+    if (options.exportCsv) {
+        if (const auto error = writeTextFile(*options.exportCsv, runsCsv(report)))
+            status = fail(err, "could not write the CSV file \"" +
+                                   escapedArgument(*options.exportCsv) + "\": " + *error);
+    }
+    return status;
+}
+
+int runOnEveryRank(const ClusterWorld& world, std::span<const std::string_view> arguments,
+                   std::ostream& out, std::ostream& err, bool showProgress,
+                   const ClusterHooks& hooks) {
+    const bool root = world.rank() == 0;
+    for (const std::string_view argument : arguments) {
+        if (argument == "-h" || argument == "--help") {
+            if (root)
+                out << clusterHelpText();
+            out.flush();
+            return out ? runnerSucceeded : fail(err, "could not write the results");
+        }
+    }
+
+    CheckedJob checked;
+    Verdict verdict;
+    if (const auto refusal = wrongLauncherRefusal(world.size(), [](const char* name) {
+            return static_cast<const char*>(std::getenv(name));
+        }))
+        verdict = refused(*refusal);
+    else
+        verdict = checkCommand(arguments, world.size(), checked);
+    if (root && verdict.status == runnerSucceeded) {
+        // Before the agreement, which is also the ranks' common start: no rank's job waits for
+        // this text.
+        auto text = computePermutationCount(checked.n, err, showProgress);
+        if (text)
+            checked.permutations = std::move(*text);
+        else
+            verdict = Verdict{runnerJobFailed, jobFailureText(outOfMemoryFailure)};
+    }
+    std::optional<Verdict> refusal = agreeOnVerdicts(world, verdict);
+    if (!refusal)
+        refusal = agreeOnNumbers(checked);
+    if (refusal) {
+        if (root) {
+            err << clusterProgramName << ": " << refusal->message << '\n';
+            if (refusal->usage)
+                err << "Try 'quorvex-run-mpi --help'.\n";
+        }
+        return refusal->status;
+    }
+
+    const auto startTime = std::chrono::system_clock::now();
+    const std::vector<ClockSample> clocksBefore = sampleClocks();
+    RankJob rankJob(world, hooks, std::chrono::seconds(checked.barrierTimeoutS), checked.threads,
+                    checked.warmups, checked.times);
+    BenchmarkJob job;
+    job.n = checked.n;
+    job.threads = checked.threads;
+    job.times = checked.times;
+    job.warmups = checked.warmups;
+    RunProgressLine progress(err);
+    const bool progressShown = root && showProgress;
+    if (progressShown)
+        progress.start(job.times, job.warmups);
+    runBenchmarkJob(job, rankJob.services(), progressShown ? &progress : nullptr);
+    if (progressShown)
+        progress.finish();
+    if (job.failure != nullptr)
+        abortJob(world, jobFailureText(job.failure), runnerJobFailed);
+    rankJob.finish();
+    const std::vector<ClockSample> clocksAfter = sampleClocks();
+
+    RankRecord record;
+    record.host = world.host();
+    record.processors = platform::processorCount();
+    record.cpuModel = platform::collectMachineInfo(startTime).cpuModel;
+    record.durationMs = job.durationMs;
+    record.bounds = rankJob.bounds();
+    record.runs = std::move(job.runTimings);
+    // The barriers before the measured runs, past the warm-ups' and without the final one.
+    record.barrierLeftUs.assign(rankJob.barrierLeftUs().begin() + checked.warmups,
+                                rankJob.barrierLeftUs().end() - 1);
+    const auto gathered = gatherOnRoot(encodeRankRecord(record));
+    if (!root)
+        return runnerSucceeded;
+
+    ClusterJobRecords records;
+    records.n = checked.n;
+    records.threadsPerRank = checked.threads;
+    records.times = checked.times;
+    records.warmups = checked.warmups;
+    for (const auto& bytes : gathered)
+        records.ranks.push_back(decodeRankRecord(bytes));
+    records.clocksBefore = clocksBefore;
+    records.clocksAfter = clocksAfter;
+    records.mpiLibrary = mpiLibraryVersion();
+    records.mpiStandard = mpiStandardVersion();
+    records.barrierTimeoutS = checked.barrierTimeoutS;
+    return writeReport(checked, std::move(records), startTime, out, err);
+}
+
+} // namespace
+
+int runQuorvexRunMpi(std::span<const std::string_view> arguments, std::ostream& out,
+                     std::ostream& err, bool showProgress, const ClusterHooks& hooks) {
+    const ClusterWorld world;
+    try {
+        return runOnEveryRank(world, arguments, out, err, showProgress, hooks);
+    } catch (const std::bad_alloc&) {
+        abortJob(world, jobFailureText(outOfMemoryFailure), runnerJobFailed);
+    } catch (const std::exception& error) {
+        abortJob(world, error.what(), runnerJobFailed);
+    } catch (const char* text) {
+        // The big-number layer throws its message texts themselves.
+        abortJob(world, text, runnerJobFailed);
+    }
+}

@@ -1,0 +1,199 @@
+// Real MPI jobs of three ranks on this machine: shared memory between the ranks, the launcher's
+// own traffic on loopback, no binding, and every command under a time limit whose expiry ends
+// the launcher and its ranks.
+
+#include "app/report/tests/SchemaCheck.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// What the tests run: three ranks kept on this machine.
+const std::string mpiexec = std::string(QUORVEX_MPIEXEC) +
+                            " -n 3 --oversubscribe --bind-to none --mca pml ob1"
+                            " --mca btl self,vader --mca oob_tcp_if_include lo";
+
+struct Outcome {
+    int status = -1;
+    std::string out;
+    std::string err;
+    double seconds = 0;
+};
+
+// Runs command in the shell, under `timeout`, which ends its whole process group.
+Outcome run(const std::string& command, int limitSeconds = 60) {
+    const std::filesystem::path errFile = std::filesystem::temp_directory_path() /
+                                          ("cluster_test_" + std::to_string(::getpid()) + ".err");
+    const std::string full = "timeout -k 5 " + std::to_string(limitSeconds) + " " + command +
+                             " 2>'" + errFile.string() + "'";
+    Outcome outcome;
+    const auto start = std::chrono::steady_clock::now();
+    FILE* pipe = popen(full.c_str(), "r");
+    if (pipe == nullptr)
+        return outcome;
+    char buffer[4096];
+    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+        outcome.out.append(buffer, got);
+    const int status = pclose(pipe);
+    outcome.seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::ifstream err(errFile);
+    outcome.err.assign(std::istreambuf_iterator<char>(err), {});
+    std::filesystem::remove(errFile);
+    return outcome;
+}
+
+std::vector<std::string> workerSizes(const nlohmann::json& result) {
+    std::vector<std::string> sizes;
+    for (const auto& thread : result.at("stats").at("threads"))
+        sizes.push_back(thread.at("permutations"));
+    return sizes;
+}
+
+TEST(ClusterJob, ThreeRanksOfTwoThreadsAreTheOneProcessJobOfSix) {
+    const Outcome cluster =
+        run(mpiexec + " " + QUORVEX_RUN_MPI + " --elements 8 --threads 2 --runs 2 --json");
+    ASSERT_EQ(cluster.status, 0) << cluster.err;
+    const nlohmann::json envelope = nlohmann::json::parse(cluster.out);
+    SchemaCheck schemas(QUORVEX_CLUSTER_SCHEMAS);
+    EXPECT_EQ(schemas.problems(envelope, "cluster.schema.json"), std::vector<std::string>{});
+    const nlohmann::json& result = envelope["result"];
+    EXPECT_EQ(envelope["cluster"]["ranks"], 3);
+    EXPECT_EQ(envelope["cluster"]["threadsPerRank"], 2);
+    EXPECT_EQ(envelope["cluster"]["rangesExact"], true);
+    EXPECT_EQ(result["threads"], 6);
+    EXPECT_EQ(result["permutations"], "40320");
+    EXPECT_EQ(result["stats"]["permutationsMeasured"], "80640");
+    for (const auto& runWorkers : result["workers"])
+        EXPECT_EQ(runWorkers.size(), 6u);
+
+    const Outcome single = run(std::string(QUORVEX_RUN) + " --elements 8 --threads 6 --json");
+    ASSERT_EQ(single.status, 0) << single.err;
+    EXPECT_EQ(workerSizes(result), workerSizes(nlohmann::json::parse(single.out)));
+
+    const Outcome text = run(mpiexec + " " + QUORVEX_RUN_MPI + " -n 8 -t 2");
+    ASSERT_EQ(text.status, 0) << text.err;
+    EXPECT_NE(text.out.find("Total Permutations: 40320\n"), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("Cluster: 3 ranks on 1 node, 2 threads per rank (6 workers)\n"),
+              std::string::npos)
+        << text.out;
+    EXPECT_NE(text.out.find("Ranges exact: yes"), std::string::npos) << text.out;
+}
+
+// The same mixed hash as the test program's workers.
+std::uint64_t mixed(std::uint64_t x) {
+    x ^= x >> 30;
+    x *= 0xbf58476d1ce4e5b9ULL;
+    x ^= x >> 27;
+    x *= 0x94d049bb133111ebULL;
+    return x ^ (x >> 31);
+}
+
+TEST(ClusterJob, TheRanksTogetherWalkEveryPermutationOnce) {
+    std::vector<std::uint32_t> permutation{0, 1, 2, 3, 4, 5, 6, 7};
+    std::uint64_t expectedHash = 0;
+    do {
+        std::uint64_t key = 0;
+        for (const std::uint32_t element : permutation)
+            key = key * 131 + element + 1;
+        expectedHash += mixed(key);
+    } while (std::next_permutation(permutation.begin(), permutation.end()));
+
+    const Outcome outcome =
+        run(mpiexec + " " + QUORVEX_TEST_RANKS + " visits 0 0 -n 8 -t 2 --json");
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    std::istringstream lines(outcome.err);
+    std::uint64_t count = 0;
+    std::uint64_t hash = 0;
+    int ranks = 0;
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream fields(line);
+        std::string word;
+        int rank = 0;
+        std::uint64_t rankCount = 0;
+        std::uint64_t rankHash = 0;
+        if (fields >> word >> rank >> rankCount >> rankHash && word == "visited") {
+            ++ranks;
+            count += rankCount;
+            hash += rankHash;
+        }
+    }
+    EXPECT_EQ(ranks, 3) << outcome.err;
+    EXPECT_EQ(count, 40320u);
+    EXPECT_EQ(hash, expectedHash);
+}
+
+TEST(ClusterJob, ARefusalOnOneRankRefusesEveryRankWithItsMessage) {
+    // Two ranks with a thread count, the third with none: only rank 2 refuses.
+    const std::string program = std::string(QUORVEX_RUN_MPI) + " -n 8 ";
+    const Outcome outcome =
+        run(std::string(QUORVEX_MPIEXEC) +
+            " --bind-to none --mca pml ob1 --mca btl self,vader --mca oob_tcp_if_include lo"
+            " --oversubscribe -n 2 " +
+            program + "-t 2 : -n 1 " + program + "-t 0");
+    EXPECT_EQ(outcome.status, 2);
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_NE(outcome.err.find("quorvex-run-mpi: rank 2 ("), std::string::npos) << outcome.err;
+    EXPECT_NE(outcome.err.find("): Invalid number of threads to use!\n"), std::string::npos)
+        << outcome.err;
+}
+
+TEST(ClusterJob, AFailingRankEndsTheJobWithItsMessage) {
+    struct Row {
+        const char* kind;
+        int rank;
+        const char* expected; // in standard error
+    };
+    const Row rows[] = {
+        {"threads", 1,
+         "rank 1 (%): The benchmark did not complete: Could not start a worker thread."},
+        {"stall", 2, "rank 2 (%) did not reach the barrier before run 2 within 1 s"},
+        {"stall", 0, "rank 0 (%) did not reach the barrier before run 2 within 1 s"},
+        {"killed", 1, ""}, // the launcher's own report
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::Message() << row.kind << " on rank " << row.rank);
+        const Outcome outcome =
+            run(mpiexec + " " + QUORVEX_TEST_RANKS + " " + row.kind + " " +
+                    std::to_string(row.rank) + " 1 -n 8 -t 2 -r 3 --barrier-timeout 1",
+                30);
+        EXPECT_NE(outcome.status, 0);
+        EXPECT_LT(outcome.seconds, 20);
+        // The host is this machine's, whatever its name: % stands for it.
+        const std::string expected = row.expected;
+        const auto hole = expected.find('%');
+        if (hole != std::string::npos) {
+            const auto head = outcome.err.find(expected.substr(0, hole));
+            ASSERT_NE(head, std::string::npos) << outcome.err;
+            EXPECT_NE(outcome.err.find(expected.substr(hole + 1), head), std::string::npos)
+                << outcome.err;
+        }
+    }
+}
+
+TEST(ClusterJob, AProgramStartedByAnotherMpisLauncherRefuses) {
+    // Another launcher's count in the environment, and a world of one: what such a start gives.
+    const Outcome outcome = run(std::string("env PMI_SIZE=3 ") + QUORVEX_RUN_MPI + " -n 8 -t 2");
+    EXPECT_EQ(outcome.status, 2);
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_EQ(outcome.err,
+              "quorvex-run-mpi: the launcher started 3 processes (PMI_SIZE=3), but this one sees "
+              "an MPI world of 1: it was built against another MPI than the launcher's. Start it "
+              "with the mpiexec of the MPI it was built with.\n");
+}
+
+} // namespace

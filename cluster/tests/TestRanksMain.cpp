@@ -1,0 +1,108 @@
+// quorvex-run-mpi with one rank made to fail, or with workers that account for what they walk,
+// for the tests:
+//   cluster_test_ranks KIND RANK BARRIER <quorvex-run-mpi arguments...>
+// KIND: threads (from barrier BARRIER on, rank RANK's worker threads are refused), stall (it
+// sleeps a minute before that barrier), killed (it is killed by SIGKILL there), visits (every
+// rank's workers walk their ranges as usual and count and hash each permutation they hold in
+// their range; each rank then writes "visited <rank> <count> <hash>" on standard error).
+
+#include "cluster/ClusterCommand.h"
+#include "platform/Clock.h"
+#include "platform/Event.h"
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <span>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+namespace {
+
+std::string kind;
+int chosenRank = -1;
+std::uint32_t chosenBarrier = 0;
+bool refusing = false;
+int thisRank = -1;
+
+bool refusedStart(platform::ThreadProc proc, void* parameter) {
+    return !refusing && startWorkerThread(proc, parameter);
+}
+
+void beforeBarrier(int rank, std::uint32_t index) {
+    thisRank = rank;
+    if (rank != chosenRank || index != chosenBarrier)
+        return;
+    if (kind == "threads")
+        refusing = true;
+    else if (kind == "stall")
+        std::this_thread::sleep_for(std::chrono::minutes(1));
+    else if (kind == "killed")
+        std::raise(SIGKILL);
+}
+
+// The sum over the permutations walked of a mixed hash of each: the same for any order of the
+// walk, and for any split of it into ranges.
+std::atomic<std::uint64_t> visitedCount{0};
+std::atomic<std::uint64_t> visitedHash{0};
+
+std::uint64_t mixed(std::uint64_t x) { // splitmix64's finaliser
+    x ^= x >> 30;
+    x *= 0xbf58476d1ce4e5b9ULL;
+    x ^= x >> 27;
+    x *= 0x94d049bb133111ebULL;
+    return x ^ (x >> 31);
+}
+
+std::uint32_t countingWorker(void* parameter) {
+    auto& task = *static_cast<RangeTask*>(parameter);
+    task.startedUs = platform::steadyMicroseconds();
+    // An empty range still unranks its first index, which is not in it.
+    const bool empty = task.first == task.last;
+    std::uint64_t count = 0;
+    std::uint64_t hash = 0;
+    RangeWorkerState state;
+    walkRange(task, state, [&](const bignum::BigInteger&, std::span<const std::uint32_t> p) {
+        std::uint64_t key = 0;
+        for (const std::uint32_t element : p)
+            key = key * 131 + element + 1;
+        ++count;
+        hash += mixed(key);
+    });
+    if (!empty) {
+        visitedCount += count;
+        visitedHash += hash;
+    }
+    task.finishedUs = platform::steadyMicroseconds();
+    platform::setEvent(task.doneEvent);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    if (argc < 4) {
+        std::cerr << "usage: cluster_test_ranks threads|stall|killed|visits RANK BARRIER ...\n";
+        return 2;
+    }
+    kind = argv[1];
+    chosenRank = std::atoi(argv[2]);
+    chosenBarrier = static_cast<std::uint32_t>(std::atoi(argv[3]));
+    const std::vector<std::string_view> arguments(argv + 4, argv + argc);
+    ClusterHooks hooks;
+    hooks.startWorker = refusedStart;
+    hooks.beforeBarrier = beforeBarrier;
+    if (kind == "visits")
+        hooks.workerProc = countingWorker;
+    const int status = runQuorvexRunMpi(arguments, std::cout, std::cerr, false, hooks);
+    if (kind == "visits")
+        std::fprintf(stderr, "visited %d %llu %llu\n", thisRank,
+                     static_cast<unsigned long long>(visitedCount.load()),
+                     static_cast<unsigned long long>(visitedHash.load()));
+    return status;
+}

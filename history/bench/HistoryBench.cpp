@@ -1,0 +1,161 @@
+// What the history costs beside the work it keeps: a save after a job against writing the same
+// JSON to a file and syncing it (the least that keeping a result on disk costs), and --history
+// on 10,000 saved results against reading the same listing from a file of JSON lines and
+// parsing it (a user's folder of result files, at its cheapest). Both sides run alternately in
+// each iteration; the counters give the medians and extremes. Run the Release build, pinned:
+//   taskset -c 3 build/dev/history/bench/history_HistoryBench
+
+#include "bignum/bench/Spread.h"
+
+#include "app/report/ResultReport.h"
+#include "engine/Launch.h"
+#include "engine/RunStatistics.h"
+#include "history/History.h"
+#include "platform/MachineInfo.h"
+#include "runner/RunnerCommand.h"
+
+#include <benchmark/benchmark.h>
+#include <nlohmann/json.hpp>
+#include <sqlite3.h>
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The result of a job as the runner saves it: N = 10, 8 threads, 7 runs.
+std::string resultOfAJob() {
+    auto job = std::make_unique<BenchmarkJob>();
+    job->n = 10;
+    job->threads = 8;
+    job->times = 7;
+    const std::unique_ptr<BenchmarkJob> done = runBenchmark(std::move(job));
+    const RunStatistics statistics = computeRunStatistics(*done);
+    return resultJson({*done, 8, statistics, platform::collectMachineInfo()}).dump();
+}
+
+class Folder {
+public:
+    Folder() {
+        std::string pattern = (fs::temp_directory_path() / "quorvex-history-bench-XXXXXX").string();
+        path_ = ::mkdtemp(pattern.data());
+    }
+    ~Folder() { fs::remove_all(path_); }
+    std::string operator/(const char* name) const { return (path_ / name).string(); }
+
+private:
+    fs::path path_;
+};
+
+template <typename Work> double millisecondsOf(Work&& work) {
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+        .count();
+}
+
+void writeAndSync(const std::string& path, const std::string& text) {
+    const int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (::write(file, text.data(), text.size()) != static_cast<ssize_t>(text.size()))
+        std::abort();
+    ::fsync(file);
+    ::close(file);
+}
+
+void BM_SaveBesideSyncedFile(benchmark::State& state) {
+    Folder folder;
+    const std::string json = resultOfAJob();
+    const std::string path = folder / "history.sqlite";
+    std::vector<double> saves, files, ratios;
+    for (auto _ : state) {
+        // As the runner does after a job: open the history, save, close.
+        const double save = millisecondsOf([&] {
+            auto history = std::get<history::History>(history::History::open(path, true));
+            benchmark::DoNotOptimize(history.save(json, "bench"));
+        });
+        const double file = millisecondsOf([&] { writeAndSync(folder / "result.json", json); });
+        saves.push_back(save);
+        files.push_back(file);
+        ratios.push_back(save / file);
+    }
+    reportSpread(state, "save_ms", saves);
+    reportSpread(state, "file_ms", files);
+    reportSpread(state, "ratio", ratios);
+}
+BENCHMARK(BM_SaveBesideSyncedFile)->Iterations(60)->Unit(benchmark::kMillisecond);
+
+// 10,000 copies of one saved result, written in one transaction (the history's own saves take
+// one each, which is what the bench above measures).
+void fillHistory(const std::string& path, const std::string& json, int count) {
+    auto history = std::get<history::History>(history::History::open(path, true));
+    std::get<std::int64_t>(history.save(json, "first"));
+    sqlite3* db = nullptr;
+    sqlite3_open(path.c_str(), &db);
+    const std::string copies =
+        "BEGIN; WITH RECURSIVE c(x) AS (SELECT 2 UNION ALL SELECT x + 1 FROM c WHERE x < " +
+        std::to_string(count) +
+        ") INSERT INTO results SELECT x, saved_at, 'copy ' || x, n, threads, runs, warmups, "
+        "median_us, permutations_per_second, program_version, walk, cpu_model, "
+        "usable_processors, memory_bytes, kernel, machine_key FROM results, c WHERE id = 1;"
+        "INSERT INTO result_json SELECT r.id, j.json FROM results r, result_json j WHERE "
+        "j.id = 1 AND r.id > 1; COMMIT";
+    if (sqlite3_exec(db, copies.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
+        std::abort();
+    sqlite3_close(db);
+}
+
+void BM_History10000BesideJsonLines(benchmark::State& state) {
+    Folder folder;
+    const std::string path = folder / "history.sqlite";
+    fillHistory(path, resultOfAJob(), 10'000);
+    ::setenv("QUORVEX_HISTORY", path.c_str(), 1);
+    // The reference's file: the listing's objects, one a line.
+    const std::vector<std::string_view> asJson = {"--history", "--json"};
+    std::ostringstream listing, ignored;
+    runQuorvexRun(asJson, listing, ignored, false);
+    {
+        std::ofstream lines(folder / "listing.jsonl");
+        for (const auto& object : nlohmann::json::parse(listing.str()))
+            lines << object.dump() << '\n';
+    }
+
+    const std::vector<std::string_view> list = {"--history"};
+    std::vector<double> histories, references, ratios;
+    for (auto _ : state) {
+        const double history = millisecondsOf([&] {
+            std::ostringstream out, err;
+            if (runQuorvexRun(list, out, err, false) != 0)
+                std::abort();
+            benchmark::DoNotOptimize(out.str().size());
+        });
+        const double reference = millisecondsOf([&] {
+            std::ifstream in(folder / "listing.jsonl");
+            std::size_t read = 0;
+            for (std::string line; std::getline(in, line);)
+                read += nlohmann::json::parse(line).size();
+            benchmark::DoNotOptimize(read);
+        });
+        histories.push_back(history);
+        references.push_back(reference);
+        ratios.push_back(history / reference);
+    }
+    ::unsetenv("QUORVEX_HISTORY");
+    reportSpread(state, "history_ms", histories);
+    reportSpread(state, "jsonl_ms", references);
+    reportSpread(state, "ratio", ratios);
+}
+BENCHMARK(BM_History10000BesideJsonLines)->Iterations(15)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

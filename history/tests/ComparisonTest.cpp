@@ -1,0 +1,78 @@
+#include "history/Comparison.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using history::Comparison;
+using history::ComparisonSide;
+
+ComparisonSide side(std::string name, std::vector<double> timesUs) {
+    ComparisonSide s;
+    s.name = std::move(name);
+    s.figures.n = 12;
+    s.figures.threads = 4;
+    s.figures.runs = static_cast<std::uint32_t>(timesUs.size());
+    s.figures.programVersion = "1.0.0.1";
+    s.figures.walk = "scalar";
+    s.figures.machine = {"CPU", 8, 1ull << 34, "Linux 6.1 x86_64"};
+    s.figures.runTimesUs = std::move(timesUs);
+    return s;
+}
+
+// Seven runs of one job on a quiet machine, and of a contender 20% slower.
+const std::vector<double> quiet = {1000, 1004, 998, 1010, 1002, 997, 1006};
+const std::vector<double> quietAgain = {1003, 999, 1008, 1001, 996, 1005, 1000};
+const std::vector<double> slower = {1201, 1196, 1210, 1199, 1205, 1192, 1208};
+
+TEST(Comparison, TellsAChangeFromNoise) {
+    const Comparison same = history::compareResults(side("1", quiet), side("2", quietAgain));
+    EXPECT_FALSE(same.significant);
+    EXPECT_GT(same.test.pValue, 0.05);
+    EXPECT_LT(same.changeInterval.low, 0);
+    EXPECT_GT(same.changeInterval.high, 0);
+
+    const Comparison slowerOne = history::compareResults(side("1", quiet), side("3", slower));
+    EXPECT_TRUE(slowerOne.significant);
+    EXPECT_NEAR(slowerOne.medianChange, 1201.0 / 1002 - 1, 1e-12);
+    EXPECT_LE(slowerOne.changeInterval.low, slowerOne.medianChange);
+    EXPECT_GE(slowerOne.changeInterval.high, slowerOne.medianChange);
+    EXPECT_GT(slowerOne.changeInterval.low, 0.15);
+    EXPECT_EQ(slowerOne.test.pValue, 2.0 / 3432); // every B run slower than every A run
+    EXPECT_TRUE(slowerOne.warnings.empty());
+}
+
+// With the value 1000 on both sides, the normal approximation: U = 26.5, sigma^2 = 49/12 (15 -
+// 6/182), p = erfc((|26.5 - 24.5| - 0.5) / sigma / sqrt 2); k = floor(25 - 1.96 sigma) = 9.
+TEST(Comparison, TextShowsTheTableTheChangeOrATildeAndTheWarnings) {
+    ComparisonSide other = side("2 \"after\"", quietAgain);
+    other.figures.n = 13;
+    other.figures.walk.reset();
+    other.figures.machine.usableProcessors = 4;
+    EXPECT_EQ(history::comparisonText(history::compareResults(side("1", quiet), other)),
+              "Run times, B against A:\n"
+              "        result  runs  median (ms)  interval of the median (ms)\n"
+              "  A          1     7        1.002               0.997 to 1.010\n"
+              "  B  2 \"after\"     7        1.001               0.996 to 1.008\n"
+              "  median change: ~ (not significant: p = 0.848, n = 7 + 7; measured -0.1%, 95% "
+              "interval -0.6% to +0.5%)\n"
+              "Warning: the two differ in N: 12 against 13\n"
+              "Warning: the two differ in walk: scalar against unknown\n"
+              "Warning: the two differ in machine: CPU; 8 usable processors; 16.0 GiB; Linux 6.1 "
+              "x86_64 against CPU; 4 usable processors; 16.0 GiB; Linux 6.1 x86_64\n");
+
+    // One run a side: no interval reaches 95%, and each says what it reaches.
+    EXPECT_EQ(
+        history::comparisonText(history::compareResults(side("1", {1000}), side("3", {1500}))),
+        "Run times, B against A:\n"
+        "     result  runs  median (ms)  interval of the median (ms)\n"
+        "  A       1     1        1.000          1.000 to 1.000 (0%)\n"
+        "  B       3     1        1.500          1.500 to 1.500 (0%)\n"
+        "  median change: ~ (not significant: p = 1.000, n = 1 + 1; measured +50.0%, 0% "
+        "interval +50.0% to +50.0%)\n");
+}
+
+} // namespace

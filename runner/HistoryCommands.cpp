@@ -1,0 +1,425 @@
+#include "runner/HistoryCommands.h"
+
+#include "app/report/Format.h"
+#include "app/report/ResultReport.h"
+#include "app/report/TextTable.h"
+#include "engine/RunStatistics.h"
+#include "history/Comparison.h"
+#include "history/History.h"
+#include "history/HistoryPath.h"
+#include "runner/EscapedText.h"
+#include "runner/MarkdownExport.h"
+#include "runner/RunnerReport.h"
+
+#include <CLI/CLI.hpp>
+
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <ostream>
+#include <sys/stat.h>
+
+namespace {
+
+using history::History;
+using history::HistoryError;
+using nlohmann::json;
+
+constexpr std::string_view programName = "quorvex-run";
+
+int fail(std::ostream& err, std::string_view message) {
+    err << programName << ": " << message << '\n';
+    return runnerJobFailed;
+}
+
+std::string quotedText(std::string_view text) {
+    return "\"" + escapedArgument(text) + "\"";
+}
+
+std::string errorText(const HistoryError& error) {
+    return error.path.empty() ? error.text() : error.text(quotedText(error.path));
+}
+
+// Writes text to the file at path, replacing it; nullopt, or the reason it failed.
+std::optional<std::string> writeFile(const std::string& path, const std::string& text) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr)
+        return std::strerror(errno);
+    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    int error = written ? 0 : errno;
+    if (std::fclose(file) != 0 && error == 0) // fclose flushes: a full disk may show only here
+        error = errno;
+    if (!written || error != 0)
+        return std::strerror(error != 0 ? error : EIO);
+    return std::nullopt;
+}
+
+int writeMarkdown(const RunnerOptions& options, const std::string& text, std::ostream& err,
+                  int status) {
+    const std::optional<std::string>& path = options.history.exportMarkdown;
+    if (!path)
+        return status;
+    if (const auto error = writeFile(*path, text))
+        return fail(err, "could not write the Markdown file " + quotedText(*path) + ": " + *error);
+    return status;
+}
+
+// Output is buffered: only a flush tells whether it reached its place.
+int finishOutput(std::ostream& out, std::ostream& err) {
+    out.flush();
+    if (!out)
+        return fail(err, "could not write the results");
+    return runnerSucceeded;
+}
+
+std::optional<std::int64_t> idOf(std::string_view text) {
+    std::int64_t id = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), id);
+    if (error != std::errc() || end != text.data() + text.size() || id <= 0)
+        return std::nullopt;
+    return id;
+}
+
+// The history at historyPath(), opened without making it when create is false.
+std::variant<History, std::string> openHistory(bool create) {
+    const auto path = history::historyPath();
+    if (const auto* error = std::get_if<HistoryError>(&path))
+        return errorText(*error);
+    auto opened = History::open(std::get<std::string>(path), create);
+    if (const auto* error = std::get_if<HistoryError>(&opened))
+        return errorText(*error);
+    return std::move(std::get<History>(opened));
+}
+
+// A saved result named by its id or, failing that, by its label (the newest saved under it).
+struct SavedResult {
+    std::int64_t id = 0;
+    std::optional<std::string> label;
+    std::string json;
+};
+
+std::variant<SavedResult, std::string> findSaved(History& history, const std::string& name) {
+    std::optional<std::int64_t> id = idOf(name);
+    if (id) {
+        const auto text = history.resultJson(*id);
+        if (const auto* error = std::get_if<HistoryError>(&text))
+            return errorText(*error);
+        if (!std::get<std::optional<std::string>>(text))
+            id.reset();
+    }
+    if (!id) {
+        const auto labelled = history.newestWithLabel(name);
+        if (const auto* error = std::get_if<HistoryError>(&labelled))
+            return errorText(*error);
+        id = std::get<std::optional<std::int64_t>>(labelled);
+    }
+    if (!id)
+        return "no saved result has the id or label " + quotedText(name) + " in the history " +
+               quotedText(history.path());
+    const auto text = history.resultJson(*id);
+    if (const auto* error = std::get_if<HistoryError>(&text))
+        return errorText(*error);
+    const auto entry = history.entry(*id);
+    if (const auto* error = std::get_if<HistoryError>(&entry))
+        return errorText(*error);
+    const auto& found = std::get<std::optional<history::HistoryEntry>>(entry);
+    return SavedResult{*id, found ? found->label : std::nullopt,
+                       *std::get<std::optional<std::string>>(text)};
+}
+
+std::string savedName(std::int64_t id, const std::optional<std::string>& label) {
+    return std::to_string(id) + (label ? " " + quotedText(*label) : "");
+}
+
+std::string machineCell(const history::MachineKey& machine) {
+    return escapedArgument(machine.cpuModel) + ", " + std::to_string(machine.usableProcessors) +
+           " usable";
+}
+
+std::string optionalRate(const std::optional<double>& rate) {
+    return rateText(rate ? static_cast<long double>(*rate) : HUGE_VALL);
+}
+
+int listHistory(const RunnerOptions& options, std::ostream& out, std::ostream& err) {
+    auto opened = openHistory(false);
+    if (const auto* error = std::get_if<std::string>(&opened))
+        return fail(err, *error);
+    History& history = std::get<History>(opened);
+    const auto listed = history.entries();
+    if (const auto* error = std::get_if<HistoryError>(&listed))
+        return fail(err, errorText(*error));
+    const auto& entries = std::get<std::vector<history::HistoryEntry>>(listed);
+    if (options.json) {
+        nlohmann::ordered_json array = nlohmann::ordered_json::array();
+        for (const history::HistoryEntry& entry : entries) {
+            const history::ResultFigures& f = entry.figures;
+            array.push_back(
+                {{"id", entry.id},
+                 {"savedAt", entry.savedAt},
+                 {"label", entry.label ? nlohmann::ordered_json(*entry.label) : nullptr},
+                 {"n", f.n},
+                 {"threads", f.threads},
+                 {"runs", f.runs},
+                 {"warmups", f.warmups},
+                 {"medianUs", f.medianUs},
+                 {"permutationsPerSecond", f.permutationsPerSecond
+                                               ? nlohmann::ordered_json(*f.permutationsPerSecond)
+                                               : nullptr},
+                 {"programVersion", f.programVersion},
+                 {"walk", f.walk ? nlohmann::ordered_json(*f.walk) : nullptr},
+                 {"machine",
+                  {{"cpuModel", f.machine.cpuModel},
+                   {"usableProcessors", f.machine.usableProcessors},
+                   {"memoryBytes", f.machine.memoryBytes},
+                   {"kernel", f.machine.kernel}}}});
+        }
+        out << array.dump() << '\n';
+        return finishOutput(out, err);
+    }
+    if (entries.empty()) {
+        out << "No saved results in " << quotedText(history.path()) << ".\n";
+        return finishOutput(out, err);
+    }
+    TextTable table({"id", "saved (UTC)", "label", "N", "threads", "runs", "median (ms)",
+                     "permutations/s", "machine"});
+    for (const history::HistoryEntry& entry : entries) {
+        const history::ResultFigures& f = entry.figures;
+        table.addRow({std::to_string(entry.id), entry.savedAt,
+                      entry.label ? escapedArgument(*entry.label) : "", std::to_string(f.n),
+                      std::to_string(f.threads), std::to_string(f.runs),
+                      millisecondsText(f.medianUs), optionalRate(f.permutationsPerSecond),
+                      machineCell(f.machine)});
+    }
+    out << "Saved results in " << quotedText(history.path()) << ", newest first:\n" << table.text();
+    return finishOutput(out, err);
+}
+
+int showSaved(const RunnerOptions& options, std::ostream& out, std::ostream& err) {
+    auto opened = openHistory(false);
+    if (const auto* error = std::get_if<std::string>(&opened))
+        return fail(err, *error);
+    const auto found = findSaved(std::get<History>(opened), *options.history.show);
+    if (const auto* error = std::get_if<std::string>(&found))
+        return fail(err, *error);
+    const SavedResult& saved = std::get<SavedResult>(found);
+    const json result = json::parse(saved.json, nullptr, false);
+    const auto replayed = history::replayResult(result);
+    if (const auto* problem = std::get_if<std::string>(&replayed))
+        return fail(err, "saved result " + std::to_string(saved.id) + " is " + *problem);
+    const history::ReplayedResult& r = std::get<history::ReplayedResult>(replayed);
+    // The JSON as it was printed, byte for byte; the texts from the job it describes.
+    out << (options.json
+                ? saved.json + "\n"
+                : runnerReport(r.job, options, r.processors, r.permutations, r.machine).out);
+    const int status = finishOutput(out, err);
+    return writeMarkdown(options, resultMarkdown(saved.json), err, status);
+}
+
+std::string fileText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+bool isRegularFile(const std::string& path) {
+    struct stat status {};
+    return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+// A side of a comparison: a file written by --json when one has that name, else a saved result.
+std::variant<history::ComparisonSide, std::string> comparisonSide(std::optional<History>& saved,
+                                                                  const std::string& name) {
+    history::ComparisonSide side;
+    std::string text;
+    if (isRegularFile(name)) {
+        side.file = name;
+        side.name = escapedArgument(name);
+        text = fileText(name);
+    } else {
+        if (!saved) {
+            auto opened = openHistory(false);
+            if (const auto* error = std::get_if<std::string>(&opened))
+                return *error;
+            saved = std::move(std::get<History>(opened));
+        }
+        const auto found = findSaved(*saved, name);
+        if (const auto* error = std::get_if<std::string>(&found))
+            return "no file " + quotedText(name) + ", and " + *error;
+        const SavedResult& result = std::get<SavedResult>(found);
+        side.id = result.id;
+        side.label = result.label;
+        side.name = savedName(result.id, result.label);
+        text = result.json;
+    }
+    auto figures = history::resultFiguresOfText(text);
+    if (const auto* problem = std::get_if<std::string>(&figures))
+        return quotedText(name) + " is " + *problem;
+    side.figures = std::move(std::get<history::ResultFigures>(figures));
+    return side;
+}
+
+int compareTwo(const RunnerOptions& options, std::ostream& out, std::ostream& err) {
+    std::optional<History> saved; // opened only when a side is not a file
+    auto baseline = comparisonSide(saved, options.history.compare[0]);
+    if (const auto* error = std::get_if<std::string>(&baseline))
+        return fail(err, *error);
+    auto contender = comparisonSide(saved, options.history.compare[1]);
+    if (const auto* error = std::get_if<std::string>(&contender))
+        return fail(err, *error);
+    const history::Comparison comparison =
+        history::compareResults(std::move(std::get<history::ComparisonSide>(baseline)),
+                                std::move(std::get<history::ComparisonSide>(contender)));
+    out << (options.json ? history::comparisonJson(comparison).dump() + "\n"
+                         : history::comparisonText(comparison));
+    const int status = finishOutput(out, err);
+    return writeMarkdown(options, history::comparisonMarkdown(comparison), err, status);
+}
+
+int forgetSaved(const RunnerOptions& options, std::ostream& err) {
+    const std::string& name = *options.history.forget;
+    const std::optional<std::int64_t> id = idOf(name);
+    if (!id) {
+        err << programName << ": --forget: " << quotedText(name) << " is not an id\n";
+        return runnerInputRefused;
+    }
+    auto opened = openHistory(false);
+    if (const auto* error = std::get_if<std::string>(&opened))
+        return fail(err, *error);
+    History& history = std::get<History>(opened);
+    const auto forgotten = history.forget(*id);
+    if (const auto* error = std::get_if<HistoryError>(&forgotten))
+        return fail(err, errorText(*error));
+    if (!std::get<bool>(forgotten))
+        return fail(err, "no saved result has the id " + std::to_string(*id) + " in the history " +
+                             quotedText(history.path()));
+    err << programName << ": forgot result " << *id << '\n';
+    return runnerSucceeded;
+}
+
+} // namespace
+
+void addHistoryOptions(CLI::App& app, HistoryOptions& options) {
+    const auto lastWins = CLI::MultiOptionPolicy::TakeLast;
+    app.add_flag("--save", options.save,
+                 "store the result in the history, saying its id on\nstandard error");
+    app.add_option("--label", options.label, "with --save: a name for the result")
+        ->type_name("TEXT")
+        ->multi_option_policy(lastWins);
+    app.add_flag("--history", options.list,
+                 "list the saved results, newest first (--json: an\narray of objects with id)");
+    app.add_option("--show", options.show,
+                   "print a saved result as it was printed (the text,\n--details or --json)")
+        ->type_name("ID|LABEL")
+        ->multi_option_policy(lastWins);
+    app.add_option("--compare", options.compare,
+                   "compare the run times of two results, each an id, a\nlabel or a file written "
+                   "by --json: medians, the change\nof B against A and whether it is more than "
+                   "noise")
+        ->expected(2)
+        ->option_text("A B");
+    app.add_option("--forget", options.forget, "remove a saved result from the history")
+        ->type_name("ID")
+        ->multi_option_policy(lastWins);
+    app.add_option("--export-markdown", options.exportMarkdown,
+                   "write the result, the sweep or the comparison as\nMarkdown tables to FILE")
+        ->type_name("FILE")
+        ->multi_option_policy(lastWins);
+}
+
+std::optional<std::string> historyMissingValueText(std::string_view optionName) {
+    if (optionName == "--compare")
+        return std::string("--compare needs two results, A and B");
+    for (const std::string_view known : {"--label", "--show", "--forget", "--export-markdown"})
+        if (optionName == known)
+            return std::string(optionName) + " needs a value";
+    return std::nullopt;
+}
+
+std::optional<std::string> historyOptionsRefusal(const RunnerOptions& options) {
+    const HistoryOptions& h = options.history;
+    const std::pair<const char*, bool> commands[] = {{"--history", h.list},
+                                                     {"--show", h.show.has_value()},
+                                                     {"--compare", !h.compare.empty()},
+                                                     {"--forget", h.forget.has_value()}};
+    const char* command = nullptr;
+    for (const auto& [name, given] : commands) {
+        if (!given)
+            continue;
+        if (command != nullptr)
+            return std::string(command) + " and " + name + " cannot be used together";
+        command = name;
+    }
+    if (command != nullptr) {
+        const std::pair<const char*, bool> jobOptions[] = {
+            {"--elements", options.elements.has_value()},
+            {"--threads", options.threads.has_value()},
+            {"--runs", options.runs.has_value()},
+            {"--warmup", options.warmup.has_value()},
+            {"--sweep", options.sweep},
+            {"--export-csv", options.exportCsv.has_value()},
+            {"--save", h.save},
+            {"--label", h.label.has_value()}};
+        for (const auto& [name, given] : jobOptions)
+            if (given)
+                return std::string(command) + " runs no job: " + name + " cannot be used with it";
+        if (h.exportMarkdown && (h.list || h.forget))
+            return std::string(command) + " and --export-markdown cannot be used together";
+    }
+    if (h.label && !h.save)
+        return std::string("--label needs --save");
+    if (h.save && options.sweep)
+        return std::string("--save stores one job's result, not a sweep");
+    return std::nullopt;
+}
+
+bool isHistoryCommand(const RunnerOptions& options) {
+    const HistoryOptions& h = options.history;
+    return h.list || h.show || !h.compare.empty() || h.forget;
+}
+
+int runHistoryCommand(const RunnerOptions& options, std::ostream& out, std::ostream& err) {
+    try {
+        if (options.history.list)
+            return listHistory(options, out, err);
+        if (options.history.show)
+            return showSaved(options, out, err);
+        if (!options.history.compare.empty())
+            return compareTwo(options, out, err);
+        return forgetSaved(options, err);
+    } catch (const std::bad_alloc&) {
+        return fail(err, "not enough memory for the history");
+    }
+}
+
+int finishJobForHistory(const BenchmarkJob& job, std::int32_t processors,
+                        const platform::MachineInfo& machine, const RunnerOptions& options,
+                        std::ostream& err, int status) {
+    const HistoryOptions& h = options.history;
+    if (!h.save && !h.exportMarkdown)
+        return status;
+    const RunStatistics statistics = computeRunStatistics(job);
+    // The text --json prints, so that --show --json gives it back byte for byte.
+    const std::string text = resultJson({job, processors, statistics, machine}).dump();
+    if (h.save) {
+        auto opened = openHistory(true);
+        if (const auto* error = std::get_if<std::string>(&opened)) {
+            status = fail(err, *error);
+        } else {
+            History& history = std::get<History>(opened);
+            const auto saved = history.save(text, h.label);
+            if (const auto* error = std::get_if<HistoryError>(&saved))
+                status = fail(err, errorText(*error));
+            else
+                err << programName << ": saved as result " << std::get<std::int64_t>(saved)
+                    << " in " << quotedText(history.path()) << '\n';
+        }
+    }
+    return writeMarkdown(options, resultMarkdown(text), err, status);
+}
+
+int finishSweepForHistory(const SweepResult& sweep, const RunnerOptions& options, std::ostream& err,
+                          int status) {
+    return writeMarkdown(options, sweepMarkdown(sweep), err, status);
+}

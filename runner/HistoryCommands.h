@@ -1,0 +1,50 @@
+#pragma once
+
+#include "engine/BenchmarkJob.h"
+#include "engine/ScalingSweep.h"
+#include "platform/MachineInfo.h"
+#include "runner/RunnerOptions.h"
+
+#include <cstdint>
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace CLI {
+class App;
+}
+
+// The runner's history: --save and --label after a job, --export-markdown after a job or a
+// sweep, and the commands that run no job: --history, --show, --compare and --forget. The
+// history's file is history::historyPath() ($QUORVEX_HISTORY, else under the XDG data folder).
+
+// The usage lines of the history commands, for the help text.
+inline constexpr std::string_view historyUsageLines =
+    "       quorvex-run --history | --show ID|LABEL | --compare A B | --forget ID\n"
+    "                   [--json] [--details] [--export-markdown FILE]";
+
+// Declares the options above on the runner's parser.
+void addHistoryOptions(CLI::App& app, HistoryOptions& options);
+
+// "--label needs a value" for the options above that take one; nullopt for other names.
+std::optional<std::string> historyMissingValueText(std::string_view optionName);
+
+// A usage error in how the options combine (a history command with a job's options, --label
+// without --save, ...), or nullopt.
+std::optional<std::string> historyOptionsRefusal(const RunnerOptions& options);
+
+// --history, --show, --compare or --forget: a command that runs no job.
+bool isHistoryCommand(const RunnerOptions& options);
+int runHistoryCommand(const RunnerOptions& options, std::ostream& out, std::ostream& err);
+
+// After a job's results have been written with the given status: saves the result (--save,
+// saying its id on err) and writes the Markdown file (--export-markdown). Either failing makes
+// the status a failure; the results are out already. machine is the one the results show.
+int finishJobForHistory(const BenchmarkJob& job, std::int32_t processors,
+                        const platform::MachineInfo& machine, const RunnerOptions& options,
+                        std::ostream& err, int status);
+
+// After a sweep: writes the Markdown file when --export-markdown asks.
+int finishSweepForHistory(const SweepResult& sweep, const RunnerOptions& options, std::ostream& err,
+                          int status);

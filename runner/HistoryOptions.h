@@ -1,0 +1,17 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+// The options that keep results and compare them (HistoryCommands.h). Nothing is stored unless
+// save is set.
+struct HistoryOptions {
+    bool save = false;                         // --save: store the job's result in the history
+    std::optional<std::string> label;          // --label TEXT, with --save
+    bool list = false;                         // --history
+    std::optional<std::string> show;           // --show ID|LABEL
+    std::vector<std::string> compare;          // --compare A B: ids, labels or files of --json
+    std::optional<std::string> forget;         // --forget ID
+    std::optional<std::string> exportMarkdown; // --export-markdown FILE
+};
