@@ -3,40 +3,56 @@
 #include "app/chart/ChartFiles.h"
 #include "app/qt/QueuedCalls.h"
 #include "app/report/SweepReport.h"
+#include "engine/JobMonitor.h"
 
 #include <QApplication>
 #include <QChartView>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QSpinBox>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
 #include <atomic>
+#include <system_error>
 #include <thread>
 
 // What the window and its sweep thread share. The thread reaches the window only by queued
-// calls, which stop with detach() before the window goes; Qt drops calls still queued for a
-// destroyed object.
+// calls, which stop with detach() before the window goes (and joins the thread); Qt drops
+// calls still queued for a destroyed object.
 struct ScalingChartWindow::Channel : QueuedCalls {
     explicit Channel(ScalingChartWindow* target) : QueuedCalls(target), window(target) {}
 
     ScalingChartWindow* const window; // dereferenced only by the calls that Qt runs
     std::atomic<bool> cancel{false};
+    // Every job of the sweep reports here, one at a time; its stop ends the running job at its
+    // workers' next check rather than after the run.
+    JobMonitor monitor;
 
     // Queues call(window) on the window's thread, unless the window has gone.
     template <class Call> void post(Call call) {
         QueuedCalls::post([target = window, call = std::move(call)]() mutable { call(*target); });
     }
+    void stop() {
+        cancel = true;
+        monitor.requestStop();
+    }
     void detach() {
         close();
-        cancel = true;
+        stop();
     }
 };
 
@@ -50,11 +66,16 @@ ScalingChartWindow::ScalingChartWindow(const SweepSettings& settings, JobRunner 
       cancelButton_(new QPushButton(QStringLiteral("Cancel"))),
       saveButton_(new QPushButton(QStringLiteral("Save chart…"))),
       copyButton_(new QPushButton(QStringLiteral("Copy table"))),
-      closeButton_(new QPushButton(QStringLiteral("Close"))) {
+      closeButton_(new QPushButton(QStringLiteral("Close"))),
+      runAgainButton_(new QPushButton(QStringLiteral("Run again"))), warnings_(new QLabel) {
     result_ = planScalingSweep(settings);
 
     chartView_->setRenderHint(QPainter::Antialiasing);
-    chartView_->setMinimumSize(560, 340);
+    // Small minimums, so that the window fits a small or scaled-up screen; its natural size is
+    // larger (see showEvent).
+    chartView_->setMinimumSize(240, 150);
+    machine_ = platform::collectMachineInfo();
+    chart_.markProcessors(machine_.usableProcessors);
     progress_->setRange(0, static_cast<int>(result_.threadCounts.size()));
     progress_->setValue(0);
     status_->setText(QStringLiteral("Ready."));
@@ -66,17 +87,28 @@ ScalingChartWindow::ScalingChartWindow(const SweepSettings& settings, JobRunner 
     table_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     table_->verticalHeader()->setVisible(false);
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    table_->setMinimumHeight(150);
+    table_->setMinimumHeight(60);
+    warnings_->setObjectName(QStringLiteral("warnings"));
+    warnings_->setWordWrap(true);
+    warnings_->setTextFormat(Qt::PlainText);
+    warnings_->hide();
     saveButton_->setEnabled(false);
     copyButton_->setEnabled(false);
+    runAgainButton_->setEnabled(false);
 
     connect(cancelButton_, &QPushButton::clicked, this, &ScalingChartWindow::cancel);
     connect(saveButton_, &QPushButton::clicked, this, &ScalingChartWindow::saveChart);
     connect(copyButton_, &QPushButton::clicked, this, &ScalingChartWindow::copyTable);
     connect(closeButton_, &QPushButton::clicked, this, &QWidget::close);
+    connect(runAgainButton_, &QPushButton::clicked, this,
+            [this] { emit runAgainRequested(settings_); });
 
+    // The sweep's own buttons beside its progress, the result's below: two short rows, so that
+    // the window stays narrow enough for a small or scaled-up screen.
+    status_->setWordWrap(true);
+    status_->setMinimumWidth(0);
+    progress_->setMinimumWidth(60);
     auto* buttons = new QHBoxLayout;
-    buttons->addWidget(cancelButton_);
     buttons->addStretch();
     buttons->addWidget(saveButton_);
     buttons->addWidget(copyButton_);
@@ -84,46 +116,83 @@ ScalingChartWindow::ScalingChartWindow(const SweepSettings& settings, JobRunner 
     auto* progressLine = new QHBoxLayout;
     progressLine->addWidget(progress_);
     progressLine->addWidget(status_, 1);
+    progressLine->addWidget(cancelButton_);
+    progressLine->addWidget(runAgainButton_);
+    // Chart, table and warnings scroll when the window is smaller than they would like.
+    auto* content = new QWidget;
+    auto* contentLayout = new QVBoxLayout(content);
+    contentLayout->setContentsMargins(0, 0, 0, 0);
+    contentLayout->addWidget(chartView_, 3);
+    contentLayout->addWidget(table_, 1);
+    contentLayout->addWidget(warnings_);
+    auto* scroll = new QScrollArea;
+    scroll->setWidget(content);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setMinimumSize(200, 120);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(chartView_, 3);
+    layout->addWidget(scroll, 1);
     layout->addLayout(progressLine);
-    layout->addWidget(table_, 1);
     layout->addLayout(buttons);
 
     setWindowTitle(QStringLiteral("Scaling chart"));
 }
 
 ScalingChartWindow::~ScalingChartWindow() {
+    // The sweep's thread has one owner, this window: once told to stop, its running job ends
+    // at its workers' next check, and the thread is joined before the window goes.
     channel_->detach();
+    if (thread_.joinable())
+        thread_.join();
 }
 
 void ScalingChartWindow::start() {
     if (started_)
         return;
     started_ = running_ = true;
-    status_->setText(QStringLiteral("Running %1 threads...").arg(result_.threadCounts.front()));
+    showRunning(result_.threadCounts.front());
     SweepSettings settings = settings_;
     settings.cancel = &channel_->cancel;
     // The thread keeps the channel, and with it the cancel flag, alive for as long as it runs.
-    std::thread([channel = channel_, settings, runJob = runJob_] {
-        SweepResult result =
-            runScalingSweep(settings, runJob, [&channel](const SweepProgress& progress) {
-                channel->post([row = *progress.row, done = progress.jobsDone,
-                               total = progress.jobsTotal](ScalingChartWindow& window) {
-                    window.addRow(row, done, total);
+    JobRunner runJob = [channel = channel_.get(),
+                        runJob = runJob_](std::unique_ptr<BenchmarkJob> job) {
+        job->monitor = &channel->monitor;
+        return runJob(std::move(job));
+    };
+    try {
+        thread_ = std::jthread([channel = channel_, settings, runJob = std::move(runJob)] {
+            SweepResult result =
+                runScalingSweep(settings, runJob, [&channel](const SweepProgress& progress) {
+                    channel->post([row = *progress.row, done = progress.jobsDone,
+                                   total = progress.jobsTotal](ScalingChartWindow& window) {
+                        window.addRow(row, done, total);
+                    });
                 });
+            channel->post([result = std::move(result)](ScalingChartWindow& window) mutable {
+                window.finish(std::move(result));
             });
-        channel->post([result = std::move(result)](ScalingChartWindow& window) mutable {
-            window.finish(std::move(result));
         });
-    }).detach();
+    } catch (const std::system_error&) {
+        // No thread, so no row or end will come: the window says so and stays usable.
+        running_ = false;
+        cancelButton_->setEnabled(false);
+        runAgainButton_->setEnabled(true);
+        status_->setText(QStringLiteral("The scaling chart could not be started: the system "
+                                        "refused to start its thread."));
+        emit sweepFinished();
+    }
+}
+
+void ScalingChartWindow::showRunning(std::uint32_t threads) {
+    status_->setText(threads == 1 ? QStringLiteral("Running 1 thread\u2026")
+                                  : QStringLiteral("Running %1 threads\u2026").arg(threads));
 }
 
 void ScalingChartWindow::cancel() {
-    channel_->cancel = true;
+    channel_->stop();
     cancelButton_->setEnabled(false);
     if (running_)
-        status_->setText(QStringLiteral("Cancelling after the current run..."));
+        status_->setText(QStringLiteral("Cancelling\u2026"));
 }
 
 void ScalingChartWindow::addRow(const SweepRow& row, std::size_t jobsDone, std::size_t jobsTotal) {
@@ -139,18 +208,28 @@ void ScalingChartWindow::addRow(const SweepRow& row, std::size_t jobsDone, std::
             item->setToolTip(QString::fromStdString(*row.statistics.warning));
         table_->setItem(line, static_cast<int>(column), item);
     }
+    if (row.statistics.warning) {
+        QString text = warnings_->text();
+        if (!text.isEmpty())
+            text += u'\n';
+        text += (row.threads == 1 ? QStringLiteral("1 thread: ")
+                                  : QStringLiteral("%1 threads: ").arg(row.threads)) +
+                QString::fromStdString(*row.statistics.warning);
+        warnings_->setText(text);
+        warnings_->show();
+    }
     progress_->setValue(static_cast<int>(jobsDone));
     copyButton_->setEnabled(true);
     saveButton_->setEnabled(true);
     if (jobsDone < jobsTotal && cancelButton_->isEnabled())
-        status_->setText(
-            QStringLiteral("Running %1 threads...").arg(result_.threadCounts[jobsDone]));
+        showRunning(result_.threadCounts[jobsDone]);
 }
 
 void ScalingChartWindow::finish(SweepResult result) {
     running_ = false;
     result_ = std::move(result);
     cancelButton_->setEnabled(false);
+    runAgainButton_->setEnabled(true);
     const std::size_t done = result_.rows.size();
     const QString counts =
         QStringLiteral("%1 of %2 thread counts").arg(done).arg(result_.threadCounts.size());
@@ -163,9 +242,47 @@ void ScalingChartWindow::finish(SweepResult result) {
     emit sweepFinished();
 }
 
-std::optional<QString> ScalingChartWindow::saveChartTo(const QString& path) {
-    return ::saveChart(*chartView_->chart(), path);
+std::optional<QString> ScalingChartWindow::saveChartTo(const QString& path, QSize size) {
+    // Drawn afresh at the size asked for, not at the window's: a chart in no view is laid out at
+    // the file's size.
+    SpeedupChart file(settings_.maxThreads, speedupChartTitle(settings_.n, settings_.runs));
+    file.markProcessors(machine_.usableProcessors);
+    for (const SweepRow& row : result_.rows)
+        file.addPoint(row.threads, row.speedup);
+    return ::saveChart(*file.chart(), path, size);
 }
+
+namespace {
+
+// Asks for the picture's size in pixels; nullopt when cancelled.
+std::optional<QSize> askChartSize(QWidget* owner, QSize proposed) {
+    QDialog dialog(owner);
+    dialog.setWindowTitle(QStringLiteral("Chart size"));
+    auto* width = new QSpinBox(&dialog);
+    auto* height = new QSpinBox(&dialog);
+    for (QSpinBox* box : {width, height}) {
+        box->setRange(100, 10000);
+        box->setSuffix(QStringLiteral(" px"));
+    }
+    width->setValue(proposed.width());
+    height->setValue(proposed.height());
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    auto* form = new QFormLayout(&dialog);
+    form->addRow(QStringLiteral("&Width:"), width);
+    form->addRow(QStringLiteral("&Height:"), height);
+    form->addRow(buttons);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return QSize(width->value(), height->value());
+}
+
+QString tabLine(const QStringList& cells) {
+    return cells.join(u'\t') + u'\n';
+}
+
+} // namespace
 
 void ScalingChartWindow::saveChart() {
     const QString path = QFileDialog::getSaveFileName(
@@ -173,12 +290,62 @@ void ScalingChartWindow::saveChart() {
         QStringLiteral("PNG image (*.png);;SVG image (*.svg)"));
     if (path.isEmpty())
         return;
-    if (const auto error = saveChartTo(path))
+    const std::optional<QSize> size = askChartSize(this, defaultChartFileSize);
+    if (!size)
+        return;
+    if (const auto error = saveChartTo(path, *size))
         QMessageBox::warning(this, QStringLiteral("Save chart"), *error);
 }
 
+QString ScalingChartWindow::tableText() const {
+    QString text;
+    text += tabLine({QStringLiteral("N"), QString::number(result_.n)});
+    text += tabLine({QStringLiteral("Runs"), QString::number(result_.runs)});
+    text += tabLine({QStringLiteral("Warm-ups"), QString::number(result_.warmups)});
+    text += tabLine({QStringLiteral("Machine"), QStringLiteral("%1, %2 usable of %3 processors")
+                                                    .arg(QString::fromStdString(machine_.cpuModel))
+                                                    .arg(machine_.usableProcessors)
+                                                    .arg(machine_.logicalProcessors)});
+    text += tabLine({QStringLiteral("Date"), QString::fromStdString(machine_.startTime)});
+    text += u'\n';
+    QStringList header;
+    for (const std::string& label : sweepTableHeader())
+        header.append(QString::fromStdString(label));
+    text += tabLine(header);
+    for (const SweepRow& row : result_.rows) {
+        QStringList cells;
+        for (const std::string& cell : sweepTableCells(row))
+            cells.append(QString::fromStdString(cell));
+        text += tabLine(cells);
+    }
+    return text;
+}
+
 void ScalingChartWindow::copyTable() {
-    QApplication::clipboard()->setText(QString::fromStdString(sweepTableText(result_)));
+    QApplication::clipboard()->setText(tableText());
+}
+
+void ScalingChartWindow::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && (event->modifiers() & ~Qt::KeypadModifier) == 0) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void ScalingChartWindow::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (fitted_)
+        return;
+    fitted_ = true;
+    // The natural size where the screen has room for it, otherwise what the screen's available
+    // area leaves once the window manager's frame is allowed for.
+    if (const QScreen* shown = screen()) {
+        const QRect available = shown->availableGeometry();
+        const QSize natural(760, 680);
+        const QSize room(available.width() - 16, available.height() - 48);
+        resize(natural.boundedTo(room).expandedTo(minimumSizeHint()));
+    }
 }
 
 void ScalingChartWindow::closeEvent(QCloseEvent* event) {

@@ -2,11 +2,15 @@
 
 #include "app/chart/SpeedupChart.h"
 #include "engine/ScalingSweep.h"
+#include "platform/MachineInfo.h"
+
+#include <QSize>
 
 #include <QWidget>
 
 #include <cstdint>
 #include <memory>
+#include <thread>
 
 class QChartView;
 class QLabel;
@@ -15,10 +19,12 @@ class QPushButton;
 class QTableWidget;
 
 // "Scaling chart": runs the scaling sweep for one N and run count on a thread of its own, draws
-// the speedup chart as the thread counts finish, shows the table under it, saves the chart (PNG,
-// SVG) and copies the table. Results come back by queued calls. Closing the window cancels the
-// sweep at once: the running job stops before its next run and the sweep's thread then ends on
-// its own, without touching the window again.
+// the speedup chart as the thread counts finish (the usable processors marked), shows the table
+// under it and any warning about busy runs, saves the chart (PNG, SVG) at a chosen size and
+// copies the table as tab-separated cells. Results come back by queued calls. Cancel, Escape and
+// closing the window stop the sweep at once: the running job ends at its workers' next check,
+// and the window joins the sweep's thread before it goes; the thread never touches it again. The
+// window fits small screens: below its natural size the chart and the table give way.
 class ScalingChartWindow : public QWidget {
     Q_OBJECT
 
@@ -33,8 +39,13 @@ public:
 
     // The actions behind the buttons, without their dialogs.
     void cancel();
-    std::optional<QString> saveChartTo(const QString& path);
+    std::optional<QString> saveChartTo(const QString& path, QSize size = defaultChartFileSize);
     void copyTable();
+    // What Copy table gives: the sweep's settings, machine and date, a blank line, then the
+    // table's header and rows, cells separated by tabs.
+    QString tableText() const;
+
+    static constexpr QSize defaultChartFileSize{1600, 1000};
 
     // For tests and screenshots.
     QPushButton* cancelButton() const noexcept { return cancelButton_; }
@@ -42,11 +53,18 @@ public:
     QLabel* status() const noexcept { return status_; }
     const SpeedupChart& chart() const noexcept { return chart_; }
 
+    QLabel* warnings() const noexcept { return warnings_; }
+    QPushButton* runAgainButton() const noexcept { return runAgainButton_; }
+
 signals:
     void sweepFinished();
+    // "Run again": the owner starts a new sweep of settings, if it may.
+    void runAgainRequested(const SweepSettings& settings);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     struct Channel; // shared with the sweep's thread
@@ -54,6 +72,7 @@ private:
     void addRow(const SweepRow& row, std::size_t jobsDone, std::size_t jobsTotal);
     void finish(SweepResult result);
     void saveChart();
+    void showRunning(std::uint32_t threads);
 
     SweepSettings settings_;
     JobRunner runJob_;
@@ -71,4 +90,9 @@ private:
     QPushButton* saveButton_;
     QPushButton* copyButton_;
     QPushButton* closeButton_;
+    QPushButton* runAgainButton_;
+    QLabel* warnings_;
+    platform::MachineInfo machine_;
+    bool fitted_ = false;
+    std::jthread thread_; // the sweep's, joined by the destructor
 };

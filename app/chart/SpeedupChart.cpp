@@ -36,7 +36,8 @@ void setWholeTicks(QValueAxis& axis, double top) {
 } // namespace
 
 SpeedupChart::SpeedupChart(std::uint32_t maxThreads, const QString& title)
-    : chart_(new QChart), owned_(chart_), measured_(new QLineSeries), speedupAxis_(new QValueAxis) {
+    : chart_(new QChart), owned_(chart_), measured_(new QLineSeries), threadAxis_(new QValueAxis),
+      speedupAxis_(new QValueAxis) {
     const double top = std::max<std::uint32_t>(maxThreads, 1);
     chart_->setTitle(title.isEmpty() ? QStringLiteral("Speedup against threads") : title);
     chart_->setAnimationOptions(QChart::NoAnimation);
@@ -54,7 +55,7 @@ SpeedupChart::SpeedupChart(std::uint32_t maxThreads, const QString& title)
     chart_->addSeries(ideal);
     chart_->addSeries(measured_);
 
-    auto* threadAxis = new QValueAxis;
+    QValueAxis* threadAxis = threadAxis_;
     threadAxis->setTitleText(QStringLiteral("threads"));
     threadAxis->setLabelFormat(QStringLiteral("%d"));
     setWholeTicks(*threadAxis, top);
@@ -73,8 +74,30 @@ SpeedupChart::~SpeedupChart() = default;
 
 void SpeedupChart::addPoint(std::uint32_t threads, double speedup) {
     measured_->append(threads, speedup);
-    if (speedup > speedupAxis_->max())
+    if (speedup > speedupAxis_->max()) {
         setWholeTicks(*speedupAxis_, std::ceil(speedup));
+        if (processors_ != nullptr)
+            processors_->replace(1, QPointF(processorCount_, speedupAxis_->max()));
+    }
+}
+
+void SpeedupChart::markProcessors(std::uint32_t processors) {
+    processorCount_ = processors;
+    if (processors_ == nullptr) {
+        processors_ = new QLineSeries;
+        QPen dotted(QColor(0xd6, 0x27, 0x28), 1.5, Qt::DotLine);
+        processors_->setPen(dotted);
+        chart_->addSeries(processors_);
+        processors_->attachAxis(threadAxis_);
+        processors_->attachAxis(speedupAxis_);
+    }
+    processors_->setName(processors == 1 ? QStringLiteral("1 usable processor")
+                                         : QStringLiteral("%1 usable processors").arg(processors));
+    processors_->clear();
+    processors_->append(processors, 0);
+    processors_->append(processors, speedupAxis_->max());
+    if (processors > threadAxis_->max())
+        setWholeTicks(*threadAxis_, processors);
 }
 
 int SpeedupChart::pointCount() const {

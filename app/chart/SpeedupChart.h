@@ -23,6 +23,8 @@ public:
 
     // Adds a measured point; the speedup axis grows when the point lies above it.
     void addPoint(std::uint32_t threads, double speedup);
+    // Marks the processors this process may use: past them more threads cannot add speed.
+    void markProcessors(std::uint32_t processors);
     int pointCount() const;
 
     QChart* chart() const noexcept { return chart_; }
@@ -34,5 +36,8 @@ private:
     QChart* chart_;
     std::unique_ptr<QChart> owned_; // empty once released
     QLineSeries* measured_;
+    QValueAxis* threadAxis_;
     QValueAxis* speedupAxis_;
+    QLineSeries* processors_ = nullptr;
+    double processorCount_ = 0;
 };

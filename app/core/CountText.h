@@ -2,16 +2,11 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <span>
 #include <string>
 #include <string_view>
 
-// The count text of a Find command: N! in decimal as the confirmation and the Results box show
-// it. It is written into a buffer of countTextBufferSize characters and kept, like a copy into a
-// buffer of the same size with its terminating zero, to at most countTextBufferSize - 1 digits:
-// the most significant ones, with no mark of the cut. 3248! (9,998 digits) survives whole; from
-// 3249! (10,001 digits) on it is cut.
-inline constexpr std::size_t countTextBufferSize = 10000;
+// The count text of a Find command: N! in decimal, every digit, as the Results and the runner
+// report it, and the form in which a box shows it.
 
 namespace bignum {
 class BigInteger; // bignum/BigInteger.h; declared only, as Qt's moc reads this header
@@ -20,11 +15,22 @@ class BigInteger; // bignum/BigInteger.h; declared only, as Qt's moc reads this 
 // The count text of total.
 std::string countTextOf(const bignum::BigInteger& total);
 
-// The text that buffer holds, as a truncating copy into limit + 1 characters keeps it: the
-// characters up to the first zero of buffer, or all of buffer when it holds none, but at most
-// limit of them. A buffer filled to the last character has no terminating zero: nothing past
-// its end is read.
-std::string_view truncatedText(std::span<const char> buffer, std::size_t limit) noexcept;
-
 // N! in decimal, every digit: the runner's text.
 std::string decimalText(const bignum::BigInteger& value);
+
+// Up to this many digits a box shows the count whole. The message box lays a text of digits out
+// in a time that grows with the square of its length: measured offscreen on a 1280x800 screen,
+// 12,674 digits open in 0.09 s, 20,000 in 0.18 s (0.35 s at scale 2), 40,000 in 0.6 s (1.2 s),
+// 200,000 in 13 s.
+inline constexpr std::size_t wholeCountLimit = 20000;
+// Beyond it, a box shows this many digits from each end, with shownCountGap between them.
+inline constexpr std::size_t countEdgeDigits = 1000;
+inline constexpr std::string_view shownCountGap = " \u2026 ";
+
+// The count as a box shows it: digits itself up to wholeCountLimit digits, else its first and
+// last countEdgeDigits digits around shownCountGap. Only the shown form leaves out digits; the
+// whole text is what Copy, Save… and the reports give.
+std::string shownCount(std::string_view digits);
+
+// "N! has 12,674 digits", with the count in groups of three and "1 digit" in the singular.
+std::string digitCountText(std::size_t digits);

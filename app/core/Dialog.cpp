@@ -11,3 +11,7 @@ bool CDialog::OnInitDialog() {
 }
 
 void CDialog::DoDataExchange(CDataExchange&) {}
+
+bool CDialog::QueryEnd(int) {
+    return true;
+}

@@ -19,6 +19,9 @@ public:
     // first control of the tab order.
     virtual bool OnInitDialog();
     virtual void DoDataExchange(CDataExchange& exchange);
+    // Asked before the dialog ends by a key or the close box with result (IDOK or IDCANCEL);
+    // false keeps it open. The rules may ask the user first.
+    virtual bool QueryEnd(int result);
 
     // The window that shows the dialog, or nullptr; set by the window for its lifetime.
     void attachWindow(DialogWindow* window) noexcept { window_ = window; }

@@ -1,5 +1,7 @@
 #include "app/core/FindMessages.h"
 
+#include "app/core/CountText.h"
+
 namespace {
 
 // %d of the dialog's format: the value as a signed 32-bit number.
@@ -11,7 +13,9 @@ std::string signedDecimal(std::uint32_t value) {
 
 std::string confirmationText(std::string_view countText) {
     std::string text = "Total number of permutations to be generated is ";
-    text += countText;
+    text += shownCount(countText);
+    text += '\n';
+    text += digitCountText(countText.size());
     text += "\n Do you want to continue?";
     return text;
 }

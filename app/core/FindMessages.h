@@ -25,7 +25,8 @@ inline constexpr std::string_view resultsCaption = "Results";
 inline constexpr std::string_view jobThreadRefusedMessage =
     "The benchmark could not be started: the system refused to start its thread.";
 
-// "Total number of permutations to be generated is <count>\n Do you want to continue?"
+// "Total number of permutations to be generated is <count>\nN! has <digits> digits\n Do you want
+// to continue?", the count of every digit of countText in its shown form (shownCount).
 std::string confirmationText(std::string_view countText);
 
 // The figures of the Results box, taken from a finished job and the processor count.

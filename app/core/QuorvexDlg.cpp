@@ -4,13 +4,21 @@
 #include "app/core/CountText.h"
 #include "app/core/FindInputs.h"
 #include "app/core/FindMessages.h"
+#include "app/core/JobProgressText.h"
+#include "app/core/ResultsBox.h"
+#include "bignum/DecimalText.h"
+#include "engine/Coordinator.h"
 #include "engine/Factorial.h"
 #include "engine/FactorialSize.h"
+#include "engine/RunStatistics.h"
 #include "engine/ScalingSweep.h"
+#include "platform/MachineInfo.h"
 #include "platform/Memory.h"
 #include "platform/Processors.h"
 
+#include <chrono>
 #include <new>
+#include <string_view>
 #include <system_error>
 #include <thread>
 
@@ -36,21 +44,23 @@ private:
 // coordinator's last use of it is jobFinished, which releases it.
 class JobReturn final : public JobCompletion {
 public:
-    JobReturn(std::shared_ptr<DialogThread> thread, CQuorvexDlg& dialog)
-        : thread_(std::move(thread)), dialog_(dialog) {}
+    JobReturn(std::shared_ptr<DialogThread> thread, CQuorvexDlg& dialog,
+              std::shared_ptr<JobMonitor> monitor)
+        : thread_(std::move(thread)), dialog_(dialog), monitor_(std::move(monitor)) {}
 
     void jobFinished(std::unique_ptr<BenchmarkJob> job) override {
         // The call runs only while the window is shown, and the window never outlives the
-        // dialog: dialog_ is alive whenever it runs.
-        thread_->post([&dialog = dialog_, job = std::move(job)]() mutable {
-            dialog.OnBenchmarkDone(std::move(job));
-        });
+        // dialog: dialog_ is alive whenever it runs. The job points at the monitor, which goes
+        // along until the job has been released.
+        thread_->post([&dialog = dialog_, monitor = std::move(monitor_),
+                       job = std::move(job)]() mutable { dialog.OnBenchmarkDone(std::move(job)); });
         delete this;
     }
 
 private:
     std::shared_ptr<DialogThread> thread_;
     CQuorvexDlg& dialog_;
+    std::shared_ptr<JobMonitor> monitor_;
 };
 
 bool launchWithDefaults(std::unique_ptr<BenchmarkJob> job, JobCompletion& completion) {
@@ -70,12 +80,25 @@ std::optional<std::string> cancellableCountText(std::uint32_t n, const std::atom
     bignum::BigInteger total;
     if (!factorial(total, n, cancel))
         return std::nullopt;
-    return countTextOf(total);
+    return bignum::toDecimalString(total, cancel);
 }
 
-CQuorvexDlg::CQuorvexDlg()
-    : CDialog(IDD), m_hIcon(loadIcon(IDR_MAINFRAME)), launchJob(launchWithDefaults),
-      computeCount(cancellableCountText), availableMemory(platform::availableMemoryBytes),
+namespace {
+
+DialogServices withDefaults(DialogServices services) {
+    if (services.launchJob == nullptr)
+        services.launchJob = launchWithDefaults;
+    if (services.computeCount == nullptr)
+        services.computeCount = cancellableCountText;
+    if (services.availableMemory == nullptr)
+        services.availableMemory = platform::availableMemoryBytes;
+    return services;
+}
+
+} // namespace
+
+CQuorvexDlg::CQuorvexDlg(const DialogServices& services)
+    : CDialog(IDD), m_hIcon(loadIcon(IDR_MAINFRAME)), m_services(withDefaults(services)),
       m_countsInFlight(std::make_shared<std::atomic<int>>(0)) {}
 
 CQuorvexDlg::~CQuorvexDlg() = default;
@@ -139,7 +162,7 @@ bool CQuorvexDlg::checkInputs(FindInputs& inputs) {
         return false;
     }
     const auto n = static_cast<std::uint32_t>(inputs.elements);
-    const std::uint64_t available = availableMemory();
+    const std::uint64_t available = m_services.availableMemory();
     const auto threads = static_cast<std::uint32_t>(inputs.threads);
     std::optional<std::string> tooBig = factorialSizeRefusal(n, available);
     if (!tooBig)
@@ -151,7 +174,32 @@ bool CQuorvexDlg::checkInputs(FindInputs& inputs) {
     return true;
 }
 
+bool CQuorvexDlg::QueryEnd(int) {
+    if (!isWorking())
+        return true;
+    if (window()->messageBox(quitWhileRunningMessage, std::nullopt, MessageBoxButtons::yesNo) !=
+        IDYES)
+        return false;
+    // The count's wait ends with the dialog, which abandons the count; the job and the sweep
+    // are told here. The process may end before they have.
+    m_bEnding = true;
+    if (m_jobMonitor != nullptr)
+        m_jobMonitor->requestStop();
+    if (m_sweep != nullptr && m_sweep->isSweepRunning())
+        m_sweep->stopSweep();
+    return true;
+}
+
+bool CQuorvexDlg::isWorking() const noexcept {
+    return m_bJobRunning || m_bCounting || (m_sweep != nullptr && m_sweep->isSweepRunning());
+}
+
 bool CQuorvexDlg::ValidateAndConfirm() {
+    if (m_sweep != nullptr && m_sweep->isSweepRunning()) {
+        // Two benchmarks at once would share the processors and distort both.
+        window()->messageBox(findWhileSweepRunsMessage, errorCaption, MessageBoxButtons::ok);
+        return false;
+    }
     FindInputs inputs{m_nElements, m_nTimes, m_nThreads};
     const bool accepted = checkInputs(inputs);
     // The members take what the checks read before any failure.
@@ -166,15 +214,19 @@ bool CQuorvexDlg::ValidateAndConfirm() {
     if (!count)
         return false; // as a Cancel at the confirmation
     m_strTotal = std::move(*count);
-    return window()->messageBox(confirmationText(m_strTotal), confirmationCaption,
-                                MessageBoxButtons::okCancel) == IDOK;
+    return window()->reportBox(confirmationReportBox(m_strTotal)) == IDOK;
+}
+
+bool CQuorvexDlg::SweepMayStart() {
+    if (!m_bJobRunning)
+        return true;
+    window()->messageBox(sweepWhileJobRunsMessage, errorCaption, MessageBoxButtons::ok);
+    return false;
 }
 
 std::optional<SweepSettings> CQuorvexDlg::ScalingChartSettings() {
-    if (m_bJobRunning) {
-        window()->messageBox(sweepWhileJobRunsMessage, errorCaption, MessageBoxButtons::ok);
+    if (!SweepMayStart())
         return std::nullopt;
-    }
     FindInputs inputs{m_nElements, m_nTimes, m_nThreads};
     if (!checkInputs(inputs))
         return std::nullopt;
@@ -193,7 +245,7 @@ std::optional<std::string> CQuorvexDlg::countTextWithProgress(std::uint32_t n) {
     m_countsInFlight->fetch_add(1);
     try {
         std::thread([result, inFlight = m_countsInFlight, thread = window.dialogThread(),
-                     compute = computeCount, n, &window] {
+                     compute = m_services.computeCount, n, &window] {
             try {
                 result->text = compute(n, result->cancel);
             } catch (const std::bad_alloc&) {
@@ -214,7 +266,9 @@ std::optional<std::string> CQuorvexDlg::countTextWithProgress(std::uint32_t n) {
         return std::nullopt;
     }
 
-    const bool finished = window.waitWithProgress(computingCountText);
+    m_bCounting = true;
+    const bool finished = window.waitWithProgress(ProgressWait{computingCountText});
+    m_bCounting = false;
     if (!finished) {
         result->cancel.store(true);
         return std::nullopt;
@@ -234,33 +288,84 @@ void CQuorvexDlg::OnBnClickedFind() {
                         .times = static_cast<std::uint32_t>(m_nTimes),
                         .threads = static_cast<std::uint32_t>(m_nThreads)});
 
+    m_jobStarted = std::chrono::system_clock::now();
+    m_jobMonitor = std::make_shared<JobMonitor>();
+    job->monitor = m_jobMonitor.get();
+
     EnableControls(false);
     m_bJobRunning = true;
-    auto* completion = new JobReturn(window()->dialogThread(), *this);
-    if (launchJob(std::move(job), *completion))
-        return; // the job comes back through completion
-    // No thread, so nothing will ever come back: without this the dialog would stay disabled
-    // for good. The launch has released the job and will never call completion.
-    delete completion;
-    m_bJobRunning = false;
-    window()->messageBox(jobThreadRefusedMessage, errorCaption, MessageBoxButtons::ok);
-    EnableControls(true);
+    auto* completion = new JobReturn(window()->dialogThread(), *this, m_jobMonitor);
+    if (!m_services.launchJob(std::move(job), *completion)) {
+        // No thread, so nothing will ever come back: without this the dialog would stay
+        // disabled for good. The launch has released the job and will never call completion.
+        delete completion;
+        m_bJobRunning = false;
+        m_jobMonitor.reset();
+        window()->messageBox(jobThreadRefusedMessage, errorCaption, MessageBoxButtons::ok);
+        EnableControls(true);
+        return;
+    }
+    std::unique_ptr<BenchmarkJob> finished = waitForJob();
+    if (finished != nullptr)
+        reportJob(std::move(finished));
+}
+
+std::unique_ptr<BenchmarkJob> CQuorvexDlg::waitForJob() {
+    DialogWindow& window = *this->window();
+    const auto launched = std::chrono::steady_clock::now();
+    ProgressWait wait{
+        runningJobText, stopButtonText, true, [monitor = m_jobMonitor, launched] {
+            const auto elapsed = std::chrono::steady_clock::now() - launched;
+            return jobProgressReading(
+                monitor->snapshot(),
+                static_cast<std::uint64_t>(
+                    std::chrono::duration_cast<std::chrono::microseconds>(elapsed).count()));
+        }};
+    m_bWaitingForJob = true;
+    while (m_bJobRunning && !m_bEnding) {
+        if (window.waitWithProgress(wait))
+            continue; // the job is back
+        if (m_bEnding)
+            break;
+        // Stop or Escape: the workers end at their next check, and the job comes back soon.
+        m_jobMonitor->requestStop();
+        wait = ProgressWait{stoppingJobText, stopButtonText, true};
+    }
+    m_bWaitingForJob = false;
+    if (m_bEnding)
+        return nullptr; // the program ends; nothing more is shown
+    return std::move(m_finishedJob);
 }
 
 std::intptr_t CQuorvexDlg::OnBenchmarkDone(std::unique_ptr<BenchmarkJob> job) {
     m_bJobRunning = false; // the coordinator has let go of the job and of this dialog
+    if (m_bWaitingForJob) {
+        m_finishedJob = std::move(job);
+        window()->endProgress();
+        return 0;
+    }
+    reportJob(std::move(job));
+    return 0;
+}
 
+void CQuorvexDlg::reportJob(std::unique_ptr<BenchmarkJob> job) {
     DialogWindow& window = *this->window();
-    if (job->failure != nullptr) {
+    // By text, not by address: each library may hold its own copy of the literal (a sanitizer
+    // build keeps them apart).
+    if (job->failure != nullptr && std::string_view(job->failure) == stoppedFailure) {
+        window.messageBox(stoppedFailure, resultsCaption, MessageBoxButtons::ok);
+    } else if (job->failure != nullptr) {
         // durationMs is no measurement then: report what failed instead of a result.
         window.messageBox(jobFailureText(job->failure), errorCaption, MessageBoxButtons::ok);
     } else {
-        window.messageBox(resultsText(resultsFieldsOf(*job, m_nProcessors), m_strTotal),
-                          resultsCaption, MessageBoxButtons::ok);
+        const RunStatistics statistics = computeRunStatistics(*job);
+        const platform::MachineInfo machine = platform::collectMachineInfo(m_jobStarted);
+        window.reportBox(
+            resultsReportBox(ResultReport{*job, m_nProcessors, statistics, machine}, m_strTotal));
     }
     job.reset();
+    m_jobMonitor.reset();
     EnableControls(true);
-    return 0;
 }
 
 void CQuorvexDlg::EnableControls(bool enable) {
@@ -275,5 +380,6 @@ void CQuorvexDlg::EnableControls(bool enable) {
 }
 
 bool CQuorvexDlg::hasWorkInFlight() const noexcept {
-    return m_bJobRunning || m_countsInFlight->load() > 0;
+    return m_bJobRunning || m_countsInFlight->load() > 0 ||
+           (m_sweep != nullptr && m_sweep->isSweepRunning());
 }

@@ -5,9 +5,11 @@
 #include "app/core/FindInputs.h"
 #include "app/core/Resources.h"
 #include "engine/BenchmarkJob.h"
+#include "engine/JobMonitor.h"
 #include "engine/Launch.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -28,23 +30,63 @@ struct SweepSettings; // engine/ScalingSweep.h
 // here, so there is no OnPaint or OnQueryDragIcon.
 //
 // Two states: idle, and running from a launched job until its report has been closed; while
-// running, the six input controls are disabled, so at most one job exists at a time.
+// running, the six input controls are disabled and the job's progress window is up, so at most
+// one job exists at a time. A running scaling chart refuses Find, as a job refuses the chart.
+// Enter, Escape and the close box end the program at once only while nothing runs; otherwise
+// they ask first, and a Yes stops the work.
+
+// The scaling chart's sweep as the dialog sees it: the skin runs it; the dialog refuses Find
+// while it runs and stops it when the program ends.
+class SweepControl {
+public:
+    // True from the sweep's start until its last job has come back (or it has been stopped).
+    virtual bool isSweepRunning() const = 0;
+    // Stops the sweep: its running job ends at its workers' next check, no further job starts.
+    virtual void stopSweep() = 0;
+
+protected:
+    ~SweepControl() = default;
+};
+
+// What the dialog asks of the world outside its window, given to it at construction; a member
+// left empty is the real service. Tests pass fakes, for instance a refused thread or a slow count.
+struct DialogServices {
+    // How the Find command launches the job (launchBenchmark).
+    using JobLauncher = bool (*)(std::unique_ptr<BenchmarkJob> job, JobCompletion& completion);
+    JobLauncher launchJob = nullptr;
+    // How the count text of n! is computed, on a thread of its own; nullopt when cancel was set
+    // first (cancellableCountText).
+    using CountFunction = std::optional<std::string> (*)(std::uint32_t n,
+                                                         const std::atomic<bool>& cancel);
+    CountFunction computeCount = nullptr;
+    // The memory that the count may use (platform::availableMemoryBytes).
+    std::uint64_t (*availableMemory)() = nullptr;
+};
+
 class CQuorvexDlg final : public CDialog {
 public:
     enum { IDD = IDD_QUORVEX_DIALOG };
 
-    CQuorvexDlg();
+    explicit CQuorvexDlg(const DialogServices& services = {});
     ~CQuorvexDlg() override;
 
     bool OnInitDialog() override;
     void DoDataExchange(CDataExchange& exchange) override;
+    // While a job, a count or a sweep runs: asks "A benchmark is running. Stop it and quit?";
+    // Yes stops the work and lets the dialog end.
+    bool QueryEnd(int result) override;
 
     // Handlers.
     void OnSysCommand(std::uint32_t nID);
     void OnBnClickedCpuThreads();
     void OnBnClickedFind();
     // WM_BENCHMARK_DONE: the finished job, handed back to the dialog's thread by a queued call.
+    // During the Find command's wait it ends the wait, which then reports the job; otherwise it
+    // reports the job itself.
     std::intptr_t OnBenchmarkDone(std::unique_ptr<BenchmarkJob> job);
+
+    // The skin's scaling chart, or nullptr; it must stay valid while attached.
+    void attachSweep(SweepControl* sweep) noexcept { m_sweep = sweep; }
 
     // Reads and checks the inputs, computes the count text and asks for confirmation; true
     // means that the job is to start.
@@ -57,11 +99,14 @@ public:
     // keeps. nullopt after a box has said why not (a refused input, a size that cannot fit, or a
     // job still running, which would distort both measurements).
     std::optional<SweepSettings> ScalingChartSettings();
+    // Whether a sweep may start now; false after a box has said why not (a job is running).
+    // "Run again" in the chart asks it.
+    bool SweepMayStart();
 
     // True from the launch of a job until its WM_BENCHMARK_DONE has been handled.
     bool isJobRunning() const noexcept { return m_bJobRunning; }
-    // True while a launched job or a count, abandoned ones included, may still be at work on
-    // another thread.
+    // True while a launched job, a count (abandoned ones included) or a sweep may still be at
+    // work on another thread.
     bool hasWorkInFlight() const noexcept;
 
     IconHandle m_hIcon;
@@ -77,18 +122,6 @@ public:
     CEdit m_editTimes;
     CButton m_btnFind;
 
-    // How the Find command launches the job (launchBenchmark); tests replace it, for instance to
-    // have the thread refused.
-    using JobLauncher = bool (*)(std::unique_ptr<BenchmarkJob> job, JobCompletion& completion);
-    JobLauncher launchJob;
-    // How the count text of n! is computed, on a thread of its own; nullopt when cancel was set
-    // first. Tests replace it with a slow or failing count.
-    using CountFunction = std::optional<std::string> (*)(std::uint32_t n,
-                                                         const std::atomic<bool>& cancel);
-    CountFunction computeCount;
-    // The memory that the count may use (platform::availableMemoryBytes).
-    std::uint64_t (*availableMemory)();
-
 private:
     // Thread-count box and its label enabled exactly when the check box is not checked.
     void applyThreadsRule();
@@ -99,8 +132,24 @@ private:
     // progress; nullopt when the wait was cancelled or the count failed (the error box has then
     // been shown).
     std::optional<std::string> countTextWithProgress(std::uint32_t n);
+    // Shows the launched job's progress until it comes back; Stop (or Escape) asks it to stop.
+    // Returns the finished job, or nullptr when the dialog is ending.
+    std::unique_ptr<BenchmarkJob> waitForJob();
+    // The Results box for a finished job, or what ended it instead; then the inputs come back.
+    void reportJob(std::unique_ptr<BenchmarkJob> job);
+    // A job, a count in the Find command or a sweep is running now.
+    bool isWorking() const noexcept;
 
+    DialogServices m_services; // every member set
     bool m_bJobRunning = false;
+    bool m_bCounting = false;      // the Find command waits for its count
+    bool m_bWaitingForJob = false; // the Find command shows the job's progress
+    bool m_bEnding = false;        // the user chose to stop the work and quit
+    // The running job's monitor, shared with its completion so that it outlives the job.
+    std::shared_ptr<JobMonitor> m_jobMonitor;
+    std::unique_ptr<BenchmarkJob> m_finishedJob;        // back during the wait, not yet reported
+    std::chrono::system_clock::time_point m_jobStarted; // for the report's machine details
+    SweepControl* m_sweep = nullptr;
     // Count threads still running, abandoned ones included; shared with them.
     std::shared_ptr<std::atomic<int>> m_countsInFlight;
 };
@@ -114,6 +163,12 @@ inline constexpr std::string_view countOutOfMemoryMessage = "Not enough memory t
 // Shown when "Scaling chart…" is chosen while a job runs.
 inline constexpr std::string_view sweepWhileJobRunsMessage =
     "A benchmark is running. The scaling chart can start when it has finished.";
+// Shown when Find is pressed while a scaling chart runs.
+inline constexpr std::string_view findWhileSweepRunsMessage =
+    "A scaling chart is running. Find can start when it has finished.";
+// Asked (Yes, No) when the dialog is to end while work runs.
+inline constexpr std::string_view quitWhileRunningMessage =
+    "A benchmark is running. Stop it and quit?";
 
 // The text of the progress window while N! is computed.
 inline constexpr std::string_view computingCountText = "Computing N!\u2026";

@@ -16,7 +16,7 @@ constexpr std::array mainDialogControls{
     ControlTemplate{IDC_TIMES_LABEL,       "IDC_TIMES_LABEL",       ControlKind::staticLabel,  "Run number of times: ",                    33,  56, 75,  11, alignRight,            0},
     ControlTemplate{IDC_THREADS_EDIT,      "IDC_THREADS_EDIT",      ControlKind::editBox,      "",                                         110, 36, 40,  14, numberEdit,            0},
     ControlTemplate{IDC_TIMES_EDIT,        "IDC_TIMES_EDIT",        ControlKind::editBox,      "",                                         110, 53, 40,  14, numberEdit,            0},
-    ControlTemplate{IDC_FIND,              "IDC_FIND",              ControlKind::pushButton,   "&Find",                                    56,  73, 50,  14, tabStop,               0},
+    ControlTemplate{IDC_FIND,              "IDC_FIND",              ControlKind::defaultPushButton, "&Find",                               56,  73, 50,  14, tabStop,               0},
 };
 
 constexpr std::array aboutBoxControls{

@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
-# End-to-end run of the real `quorvex` window on a private X server: type N, Find, confirm,
-# read the Results box through the clipboard, then a second round that cancels the
-# confirmation of a count text too long to fit its buffers, and finally close the dialog.
+# End-to-end run of the real `quorvex` window on a private X server: type N, Enter (which runs
+# Find), confirm, read the Results box through the clipboard; a second round that cancels the
+# confirmation of a count of 10,001 digits, shown whole; a third that stops a long job from its
+# progress window; and finally close the dialog.
 #
 #   dialog_e2e.sh <quorvex executable> <screenshot directory>
 #
 # Needs Xvfb, xdotool, xclip and ImageMagick's import. No window manager runs on the server:
 # the program focuses each window it shows, but nobody hands the focus back to the main dialog
 # when a box closes, so the test does that. Every step waits for the focus to be on the window
-# it types into, because a key that reaches the wrong window (Enter in the main dialog ends
-# the program) would turn a slow start into a confusing failure.
+# it types into, because a key that reaches the wrong window would turn a slow start into a
+# confusing failure.
 #
 # Environment: QUORVEX_E2E_WAIT, seconds each wait may take (default 30; builds with
 # sanitizers start slowly), and QUORVEX_E2E_XVFB / _XDOTOOL / _XCLIP / _IMPORT for the tools.
@@ -31,7 +32,7 @@ wait_seconds=${QUORVEX_E2E_WAIT:-30}
 exit_seconds=15
 
 mkdir -p "$shots" || exit 1
-rm -f "$shots"/{dialog,confirmation-3249,results,failure}.png
+rm -f "$shots"/{dialog,confirmation-3249,results,progress,failure}.png
 work=$(mktemp -d "${TMPDIR:-/tmp}/quorvex-e2e.XXXXXX") || exit 1
 chmod 700 "$work"
 
@@ -206,12 +207,12 @@ screenshot dialog.png
 
 # --- round 1: N = 10, confirmed ------------------------------------------------------------
 "$xdotool" type --delay 50 10
-"$xdotool" key alt+f
+"$xdotool" key Return # Find is the default button
 wait_window Confirmation
 box=$window
 wait_focus "$box" Confirmation
 copy_message 'Total number'
-expected=$'Total number of permutations to be generated is 3628800\n Do you want to continue?'
+expected=$'Total number of permutations to be generated is 3628800\nN! has 7 digits\n Do you want to continue?'
 [[ $text == "$expected" ]] || fail "confirmation for N = 10 reads '$text', expected '$expected'"
 "$xdotool" key Return
 wait_window_gone Confirmation
@@ -225,8 +226,10 @@ copy_message 'N: '
 processors=$(nproc) # the processors this process may run on, as the program counts them
 pattern=$'^N: 10,\nNumber of Threads: ([0-9]+),\nNumber of Times: 1,\n'
 pattern+=$'Number of processor detected: ([0-9]+),\nTotal Duration Taken: ([0-9]+)msec,\n'
-pattern+=$'Total Permutations: 3628800$'
+pattern+=$'Total Permutations: 3628800\n\n'
+# Copy gives the six lines, a warning when the runs varied, and the details.
 [[ $text =~ $pattern ]] || fail "unexpected Results text:"$'\n'"$text"
+[[ $text == *$'\nMachine:\n'* ]] || fail "the Results copy has no details:"$'\n'"$text"
 threads=${BASH_REMATCH[1]} detected=${BASH_REMATCH[2]} duration=${BASH_REMATCH[3]}
 ((detected == processors)) ||
     fail "Results report $detected processors, the machine has $processors:"$'\n'"$text"
@@ -238,7 +241,7 @@ log "Results: $threads threads, $detected processors, ${duration} ms"
 wait_window_gone Results
 wait_focus "$dialog" Quorvex
 
-# --- round 2: N = 3249, whose count text is cut to 9,999 digits; cancelled -----------------
+# --- round 2: N = 3249, whose count of 10,001 digits is shown whole; cancelled ------------
 # A click puts the focus in the N box whichever control had it after the job; the box's centre
 # is at (120, 14) of the 161 x 94 dialog units that the dialog's client area spans.
 eval "$("$xdotool" getwindowgeometry --shell "$dialog")"
@@ -258,10 +261,11 @@ eval "$("$xdotool" getwindowgeometry --shell "$box")"
 sleep 1
 screenshot confirmation-3249.png
 copy_message 'Total number'
-pattern=$'^Total number of permutations to be generated is ([0-9]+)\n Do you want to continue\\?$'
+pattern=$'^Total number of permutations to be generated is ([0-9]+)\nN! has 10,001 digits\n Do you want to continue\\?$'
 [[ $text =~ $pattern ]] || fail "unexpected confirmation text for N = 3249: '${text:0:200}...'"
 digits=${BASH_REMATCH[1]}
-((${#digits} == 9999)) || fail "the count text for N = 3249 has ${#digits} digits, expected 9999"
+((${#digits} == 10001)) || fail "the count text for N = 3249 has ${#digits} digits, expected 10001"
+[[ $digits == *00000000 ]] || fail "the count text for N = 3249 ends '${digits: -20}'"
 # The leading digits of 3249! (10,001 digits in all), from an independent big-number library.
 leading=64123376882765521838
 [[ $digits == "$leading"* ]] ||
@@ -283,6 +287,45 @@ box=$window
 wait_focus "$box" Confirmation
 "$xdotool" key Escape
 wait_window_gone Confirmation
+wait_focus "$dialog" Quorvex
+
+# --- round 3: N = 12 on one thread, 1000 runs (minutes), stopped from its progress window ---
+# The pointer still rests on the N box from round 2.
+"$xdotool" click 1
+"$xdotool" key ctrl+a BackSpace
+"$xdotool" type --delay 50 12
+# Tab order: the check box (unchecked with Space), the thread-count box, the run-count box.
+"$xdotool" key Tab space Tab ctrl+a BackSpace
+"$xdotool" type --delay 50 1
+"$xdotool" key Tab ctrl+a BackSpace
+"$xdotool" type --delay 50 1000
+"$xdotool" key Return
+wait_window Confirmation
+box=$window
+wait_focus "$box" Confirmation
+"$xdotool" key Return
+# The progress window goes by the application's name, like the dialog: the other one.
+progress=""
+until=$(deadline)
+while [[ -z $progress ]] && ((SECONDS < until)); do
+    require_running "the progress window"
+    progress=$("$xdotool" search --onlyvisible --name '^Quorvex$' 2>/dev/null | grep -vx "$dialog" | head -n 1)
+    sleep 0.1
+done
+[[ -n $progress ]] || fail "no progress window within ${wait_seconds}s of OK"
+wait_focus "$progress" "the progress window"
+sleep 1
+screenshot progress.png
+stopped_at=$SECONDS
+"$xdotool" key Escape # Stop
+wait_window Results
+box=$window
+wait_focus "$box" Results
+log "the job stopped within $((SECONDS - stopped_at)) s of Escape"
+copy_message 'The benchmark'
+[[ $text == 'The benchmark was stopped.' ]] || fail "a stopped job reads '$text'"
+"$xdotool" key Return
+wait_window_gone Results
 wait_focus "$dialog" Quorvex
 
 # --- the end: Escape closes the dialog and the program exits with status 0 -----------------

@@ -11,7 +11,8 @@
 #include <functional>
 
 QuorvexWindow::QuorvexWindow(CQuorvexDlg& dialog, QWidget* owner)
-    : TemplateDialog(dialog, *findDialogTemplate(CQuorvexDlg::IDD), owner) {
+    : TemplateDialog(dialog, *findDialogTemplate(CQuorvexDlg::IDD), owner), dialog_(dialog) {
+    dialog.attachSweep(this);
     // A double click on the check box arrives as two clicks, each toggling it; the handler runs
     // after each and follows the resulting state.
     connect(qobject_cast<QCheckBox*>(control(IDC_CPU_THREADS_CHECK)), &QCheckBox::clicked, this,
@@ -25,6 +26,19 @@ QuorvexWindow::QuorvexWindow(CQuorvexDlg& dialog, QWidget* owner)
     addMenuEntry(QStringLiteral("History\u2026"), [this] { openHistoryWindow(this); });
 }
 
+QuorvexWindow::~QuorvexWindow() {
+    dialog_.attachSweep(nullptr);
+}
+
+bool QuorvexWindow::isSweepRunning() const {
+    return scalingChart_ != nullptr && scalingChart_->isRunning();
+}
+
+void QuorvexWindow::stopSweep() {
+    if (scalingChart_ != nullptr)
+        scalingChart_->cancel();
+}
+
 void QuorvexWindow::openScalingChart(CQuorvexDlg& dialog) {
     // One sweep at a time: two would share the processors and distort each other.
     if (scalingChart_ != nullptr && scalingChart_->isRunning()) {
@@ -33,11 +47,21 @@ void QuorvexWindow::openScalingChart(CQuorvexDlg& dialog) {
         return;
     }
     const std::optional<SweepSettings> settings = dialog.ScalingChartSettings();
-    if (!settings)
-        return;
+    if (settings)
+        startScalingChart(*settings);
+}
+
+void QuorvexWindow::startScalingChart(const SweepSettings& settings) {
     auto* window = new ScalingChartWindow(
-        *settings, [](std::unique_ptr<BenchmarkJob> job) { return runBenchmark(std::move(job)); },
+        settings, [](std::unique_ptr<BenchmarkJob> job) { return runBenchmark(std::move(job)); },
         this);
+    connect(window, &ScalingChartWindow::runAgainRequested, this,
+            [this, window](const SweepSettings& again) {
+                if (!dialog_.SweepMayStart())
+                    return;
+                window->close();
+                startScalingChart(again);
+            });
     window->setWindowFlag(Qt::Window); // a window of its own, not a child widget of the dialog
     window->setAttribute(Qt::WA_DeleteOnClose);
     scalingChart_ = window;

@@ -132,8 +132,10 @@ QWidget* TemplateDialog::createControl(const ControlTemplate& row) {
         if (row.kind == ControlKind::defaultPushButton) {
             button->setDefault(true);
             defaultButton_ = button;
-            connect(button, &QPushButton::clicked, this, [this, id = row.id] { done(id); });
         }
+        // The standard commands end the dialog; any other button is the rules' to connect.
+        if (row.id == IDOK || row.id == IDCANCEL)
+            connect(button, &QPushButton::clicked, this, [this, id = row.id] { done(id); });
         widget = button;
         break;
     }
@@ -266,6 +268,14 @@ int TemplateDialog::messageBox(std::string_view text, std::optional<std::string_
     return answer;
 }
 
+int TemplateDialog::reportBox(const ReportBox& report) {
+    TextMessageBox box(report, toQString(report.caption.value_or(applicationTitle)), this);
+    const int answer = box.exec();
+    if (isVisible())
+        activateWindow();
+    return answer;
+}
+
 void TemplateDialog::appendMenuSeparator() {
     menuEntries_.push_back(MenuEntry{QString(), nullptr});
 }
@@ -295,14 +305,14 @@ void TemplateDialog::runModal(CDialog& dialog) {
         activateWindow(); // the keyboard goes back to the owner, as for message boxes
 }
 
-bool TemplateDialog::waitWithProgress(std::string_view text) {
+bool TemplateDialog::waitWithProgress(const ProgressWait& wait) {
     QEventLoop loop;
     progressLoop_ = &loop;
     // The dialog keeps painting and can be closed, but its controls take no input meanwhile;
     // each keeps its own enabled state for when the page comes back.
     page_->setEnabled(false);
 
-    QProgressDialog progress(toQString(text), QStringLiteral("Cancel"), 0, 0, this);
+    QProgressDialog progress(toQString(wait.text), toQString(wait.button), 0, 0, this);
     progress.setObjectName(QStringLiteral("progressWindow"));
     progress.setWindowTitle(toQString(applicationTitle));
     progress.setWindowModality(Qt::NonModal);
@@ -312,19 +322,47 @@ bool TemplateDialog::waitWithProgress(std::string_view text) {
     progress.hide();
     connect(&progress, &QProgressDialog::canceled, &loop, [&loop] { loop.exit(0); });
 
+    // The figures come from the poll; the window keeps the size of its widest text so far, so
+    // that it does not jump as they change.
+    const auto update = [&progress, &wait] {
+        const ProgressReading reading = wait.poll();
+        progress.setLabelText(toQString(reading.text));
+        if (reading.permille < 0) {
+            progress.setRange(0, 0);
+        } else {
+            progress.setRange(0, 1000);
+            progress.setValue(reading.permille);
+        }
+        const QSize wanted = progress.sizeHint().expandedTo(progress.size());
+        if (wanted != progress.size())
+            progress.resize(wanted);
+    };
+    QTimer poller;
+    poller.setInterval(progressPollMs);
+    if (wait.poll) {
+        update();
+        connect(&poller, &QTimer::timeout, this, update);
+        poller.start();
+    }
+
     bool busy = false;
-    QTimer delay;
-    delay.setSingleShot(true);
-    delay.setTimerType(Qt::PreciseTimer);
-    connect(&delay, &QTimer::timeout, this, [&] {
+    const auto show = [&] {
         QApplication::setOverrideCursor(Qt::BusyCursor);
         busy = true;
         progress.show();
-    });
-    delay.start(progressDelayMs);
+    };
+    QTimer delay;
+    delay.setSingleShot(true);
+    delay.setTimerType(Qt::PreciseTimer);
+    connect(&delay, &QTimer::timeout, this, show);
+    if (wait.showAtOnce)
+        show();
+    else
+        delay.start(progressDelayMs);
 
     const bool finished = loop.exec() == 1;
     delay.stop();
+    poller.stop();
     if (busy)
         QApplication::restoreOverrideCursor();
     progressLoop_ = nullptr;
@@ -362,6 +400,8 @@ void TemplateDialog::reject() {
 }
 
 void TemplateDialog::done(int result) {
+    if (!dialog_.QueryEnd(result))
+        return;
     // Closing the dialog ends a wait in progress first, as its Cancel would.
     if (progressLoop_ != nullptr)
         progressLoop_->exit(0);

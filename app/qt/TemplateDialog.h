@@ -24,8 +24,9 @@ class QtDialogThread;
 // takes: a text that needs more room in the font at hand widens its control, moves the controls
 // to its right along, and widens the dialog.
 //
-// Enter presses the focused push button, else the default push button, else ends the dialog
-// with IDOK; Escape and the close box end it with IDCANCEL.
+// Enter presses the focused push button, else the default push button (nothing while it is
+// disabled), else ends the dialog with IDOK; Escape and the close box end it with IDCANCEL.
+// Every end by a key or the close box first asks the rules (CDialog::QueryEnd).
 //
 // The window manager owns the title bar's menu on Linux, so the dialog's window-menu commands
 // (the About command) are offered in a context menu: right click, the Menu key or Shift+F10,
@@ -54,10 +55,11 @@ public:
     void enableControl(int id, bool enable) override;
     int messageBox(std::string_view text, std::optional<std::string_view> caption,
                    MessageBoxButtons buttons) override;
+    int reportBox(const ReportBox& report) override;
     void appendMenuSeparator() override;
     void appendMenuItem(std::uint32_t command, std::string_view text) override;
     void runModal(CDialog& dialog) override;
-    bool waitWithProgress(std::string_view text) override;
+    bool waitWithProgress(const ProgressWait& wait) override;
     void endProgress() override;
     std::shared_ptr<DialogThread> dialogThread() override;
 

@@ -2,10 +2,15 @@
 
 #include <QClipboard>
 #include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSaveFile>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTextDocument>
@@ -55,7 +60,8 @@ QFont scaled(const QFont& font, double factor) {
 TextMessageBox::TextMessageBox(const QString& text, const QString& caption,
                                MessageBoxButtons buttons, QWidget* owner)
     : QDialog(owner), text_(text), scrolled_(text), view_(new QTextEdit(this)),
-      okButton_(new QPushButton(QStringLiteral("OK"), this)) {
+      okButton_(new QPushButton(QStringLiteral("OK"), this)),
+      buttonBox_(new QDialogButtonBox(this)) {
     setObjectName(QStringLiteral("QuorvexMessageBox"));
     setWindowRole(objectName());
     view_->setObjectName(QStringLiteral("messageText"));
@@ -80,18 +86,28 @@ TextMessageBox::TextMessageBox(const QString& text, const QString& caption,
     view_->document()->setDocumentMargin(0);
     view_->setPlainText(scrolled_);
 
-    auto* buttonBox = new QDialogButtonBox(this);
+    QDialogButtonBox* buttonBox = buttonBox_;
     buttonBox->setCenterButtons(true);
     buttonBox->addButton(okButton_, QDialogButtonBox::AcceptRole);
     okButton_->setDefault(true);
-    if (buttons == MessageBoxButtons::okCancel) {
-        cancelButton_ = new QPushButton(QStringLiteral("Cancel"), this);
-        cancelButton_->setObjectName(QStringLiteral("cancelButton"));
+    // A Yes/No box answers with the same two buttons under other names.
+    const bool yesNo = buttons == MessageBoxButtons::yesNo;
+    if (yesNo) {
+        okButton_->setText(QStringLiteral("&Yes"));
+        okButton_->setObjectName(QStringLiteral("yesButton"));
+    }
+    if (buttons != MessageBoxButtons::ok) {
+        cancelButton_ =
+            new QPushButton(yesNo ? QStringLiteral("&No") : QStringLiteral("Cancel"), this);
+        cancelButton_->setObjectName(yesNo ? QStringLiteral("noButton")
+                                           : QStringLiteral("cancelButton"));
         buttonBox->addButton(cancelButton_, QDialogButtonBox::RejectRole);
     }
-    connect(okButton_, &QPushButton::clicked, this, [this] { done(IDOK); });
+    const int accepted = yesNo ? IDYES : IDOK;
+    refused_ = yesNo ? IDNO : IDCANCEL;
+    connect(okButton_, &QPushButton::clicked, this, [this, accepted] { done(accepted); });
     if (cancelButton_ != nullptr)
-        connect(cancelButton_, &QPushButton::clicked, this, [this] { done(IDCANCEL); });
+        connect(cancelButton_, &QPushButton::clicked, this, [this] { done(refused_); });
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(view_);
@@ -107,6 +123,71 @@ TextMessageBox::TextMessageBox(const QString& text, const QString& caption,
     const QScreen* screen = owner != nullptr ? owner->screen() : QGuiApplication::primaryScreen();
     if (screen != nullptr)
         fitInto(screen->availableGeometry());
+}
+
+TextMessageBox::TextMessageBox(const ReportBox& report, const QString& caption, QWidget* owner)
+    : TextMessageBox(QString::fromStdString(report.text), caption, report.buttons, owner) {
+    copyText_ = QString::fromStdString(report.copyText);
+    saves_ = report.saves;
+    fileName_ = QString::fromStdString(report.fileName);
+    const auto addButton = [this](const QString& text, const char* name) {
+        auto* button = new QPushButton(text, this);
+        button->setObjectName(QString::fromLatin1(name));
+        button->setAutoDefault(false); // Enter still answers the box
+        buttonBox_->addButton(button, QDialogButtonBox::ActionRole);
+        return button;
+    };
+    if (!report.details.empty()) {
+        auto* details = new QPlainTextEdit(QString::fromStdString(report.details), this);
+        details->setObjectName(QStringLiteral("detailsText"));
+        details->setReadOnly(true);
+        details->setLineWrapMode(QPlainTextEdit::NoWrap);
+        details->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+        const QFontMetrics metrics(details->font());
+        details->setFixedHeight(metrics.lineSpacing() * 14);
+        details->setMinimumWidth(metrics.horizontalAdvance(QLatin1Char('0')) * 72);
+        details->hide();
+        auto* layout = static_cast<QVBoxLayout*>(this->layout());
+        layout->insertWidget(layout->indexOf(buttonBox_), details);
+        QPushButton* toggle = addButton(QStringLiteral("&Details"), "detailsButton");
+        toggle->setCheckable(true);
+        connect(toggle, &QPushButton::toggled, details, &QWidget::setVisible);
+    }
+    if (!copyText_.isEmpty()) {
+        connect(addButton(QStringLiteral("&Copy"), "copyButton"), &QPushButton::clicked, this,
+                [this] { QGuiApplication::clipboard()->setText(copyText_); });
+    }
+    if (!saves_.empty()) {
+        connect(addButton(QStringLiteral("&Save\u2026"), "saveButton"), &QPushButton::clicked, this,
+                [this] {
+                    QStringList filters;
+                    for (const SaveChoice& choice : saves_)
+                        filters.append(QString::fromStdString(choice.filter));
+                    QString filter = filters.front();
+                    const QString path =
+                        QFileDialog::getSaveFileName(this, QStringLiteral("Save"), fileName_,
+                                                     filters.join(QStringLiteral(";;")), &filter);
+                    if (path.isEmpty())
+                        return;
+                    const auto index = static_cast<std::size_t>(qMax(0, filters.indexOf(filter)));
+                    if (const std::optional<QString> error = saveTo(path, index))
+                        QMessageBox::warning(this, QStringLiteral("Save"), *error);
+                });
+    }
+    okButton_->setFocus();
+}
+
+std::optional<QString> TextMessageBox::saveTo(const QString& path, std::size_t index) const {
+    if (index >= saves_.size())
+        return QStringLiteral("Nothing to save.");
+    const std::string& content = saves_[index].content;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) ||
+        file.write(content.data(), static_cast<qint64>(content.size())) !=
+            static_cast<qint64>(content.size()) ||
+        !file.commit())
+        return QStringLiteral("Could not save \"%1\": %2").arg(path, file.errorString());
+    return std::nullopt;
 }
 
 void TextMessageBox::fitInto(const QRect& available) {
@@ -159,7 +240,8 @@ void TextMessageBox::fitInto(const QRect& available) {
 void TextMessageBox::keyPressEvent(QKeyEvent* event) {
     if (event->matches(QKeySequence::Copy)) {
         const QString selected = view_->textCursor().selectedText();
-        QGuiApplication::clipboard()->setText(selected.isEmpty() ? text_ : selected);
+        const QString& whole = copyText_.isEmpty() ? text_ : copyText_;
+        QGuiApplication::clipboard()->setText(selected.isEmpty() ? whole : selected);
         event->accept();
         return;
     }
@@ -185,5 +267,5 @@ void TextMessageBox::keyPressEvent(QKeyEvent* event) {
 }
 
 void TextMessageBox::reject() {
-    done(cancelButton_ != nullptr ? IDCANCEL : IDOK);
+    done(cancelButton_ != nullptr ? refused_ : IDOK);
 }

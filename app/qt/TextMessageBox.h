@@ -7,23 +7,34 @@
 #include <QRect>
 #include <QString>
 
+#include <optional>
+#include <vector>
+
+class QDialogButtonBox;
 class QLabel;
 class QPushButton;
 class QTextEdit;
 
-// The dialog's message box: a text and OK, or OK and Cancel; exec() returns IDOK or IDCANCEL.
+// The dialog's message box: a text and OK, OK and Cancel, or Yes and No; exec() returns IDOK,
+// IDCANCEL, IDYES or IDNO.
 // Unlike a plain QMessageBox it keeps long texts readable: a line of thousands of digits wraps
 // anywhere, and the box sizes itself to the screen's available area (see fitInto). When the
 // text still does not fit, it scrolls (wheel, scroll bar, Page Up/Down, Home/End, the arrow
 // keys) while a short last line (a confirmation's question) and the buttons stay in view
 // below it. The text can be selected with the mouse; Ctrl+C copies the selection, or the whole
-// text when nothing is selected.
+// text (a report's copy text) when nothing is selected.
 class TextMessageBox final : public QDialog {
     Q_OBJECT
 
 public:
     TextMessageBox(const QString& text, const QString& caption, MessageBoxButtons buttons,
                    QWidget* owner);
+    // A box with the parts of a ReportBox that have text: Details (collapsed), Copy, Save….
+    TextMessageBox(const ReportBox& report, const QString& caption, QWidget* owner);
+
+    // Writes the save choice at index to path, replacing the file only once it is whole;
+    // nullopt, or the reason it failed.
+    std::optional<QString> saveTo(const QString& path, std::size_t index) const;
 
     const QString& text() const noexcept { return text_; }
 
@@ -44,7 +55,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 public slots:
-    // Escape and the close box: Cancel when the box has it, otherwise OK.
+    // Escape and the close box: Cancel (or No) when the box has it, otherwise OK.
     void reject() override;
 
 private:
@@ -54,4 +65,9 @@ private:
     QLabel* lastLine_ = nullptr; // the short last line kept below the view, if any
     QPushButton* okButton_;
     QPushButton* cancelButton_ = nullptr;
+    QDialogButtonBox* buttonBox_;
+    QString copyText_; // what Copy gives; the text itself when empty
+    std::vector<SaveChoice> saves_;
+    QString fileName_;
+    int refused_ = IDCANCEL; // what the second button answers
 };

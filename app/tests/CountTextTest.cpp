@@ -1,6 +1,8 @@
 #include "app/core/CountText.h"
 #include "app/tests/FactorialCountText.h"
 
+#include "app/core/FindMessages.h"
+
 #include "engine/Factorial.h"
 
 #include <gmp.h>
@@ -30,33 +32,63 @@ TEST(CountText, SmallCountsAreWhole) {
     EXPECT_EQ(factorialCountText(20), "2432902008176640000");
 }
 
-TEST(CountText, LastWholeCountHas9998Digits) {
-    const std::string reference = referenceFactorial(3248);
-    ASSERT_EQ(reference.size(), 9998u);
-    EXPECT_EQ(factorialCountText(3248), reference);
+// Around the old 10,000-character buffer and beyond it: every digit, and the count of them.
+TEST(CountText, CountsAreWholeWithTheirDigitCount) {
+    const struct {
+        std::uint32_t n;
+        std::size_t digits;
+        const char* countLine;
+    } rows[] = {
+        {3248, 9998, "N! has 9,998 digits"},
+        {3249, 10001, "N! has 10,001 digits"},
+        {4000, 12674, "N! has 12,674 digits"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.n);
+        const std::string reference = referenceFactorial(row.n);
+        ASSERT_EQ(reference.size(), row.digits);
+        const std::string count = factorialCountText(row.n);
+        EXPECT_EQ(count, reference);
+        EXPECT_EQ(shownCount(count), reference); // small enough to show whole
+        EXPECT_EQ(confirmationText(count), "Total number of permutations to be generated is " +
+                                               reference + "\n" + row.countLine +
+                                               "\n Do you want to continue?");
+    }
 }
 
-TEST(CountText, LongerCountKeepsItsFirst9999Digits) {
-    const std::string reference = referenceFactorial(3249);
-    ASSERT_EQ(reference.size(), 10001u);
-    EXPECT_EQ(factorialCountText(3249), reference.substr(0, 9999));
+TEST(CountText, DigitCountInGroupsOfThree) {
+    const struct {
+        std::size_t digits;
+        const char* text;
+    } rows[] = {
+        {1, "N! has 1 digit"},           {19, "N! has 19 digits"},
+        {999, "N! has 999 digits"},      {1000, "N! has 1,000 digits"},
+        {12674, "N! has 12,674 digits"}, {5565709, "N! has 5,565,709 digits"},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(digitCountText(row.digits), row.text) << row.digits;
+}
+
+// Past the limit a box shows both ends of the count with the gap marked, never a cut number
+// that passes for the whole one.
+TEST(CountText, LargeCountShowsBothEndsAroundAMarkedGap) {
+    std::string digits(wholeCountLimit, '7');
+    EXPECT_EQ(shownCount(digits), digits); // at the limit: whole
+    digits = "12" + std::string(wholeCountLimit, '5') + "90";
+    const std::string shown = shownCount(digits);
+    EXPECT_EQ(shown, digits.substr(0, countEdgeDigits) + std::string(shownCountGap) +
+                         digits.substr(digits.size() - countEdgeDigits));
+    EXPECT_EQ(shown.substr(0, 2), "12");
+    EXPECT_EQ(shown.substr(shown.size() - 2), "90");
+    EXPECT_NE(shown.find("\u2026"), std::string::npos);
+    // The confirmation counts every digit, not the shown ones.
+    EXPECT_NE(confirmationText(digits).find(digitCountText(digits.size())), std::string::npos);
 }
 
 TEST(CountText, RunnersDecimalTextKeepsEveryDigit) {
     BigInteger total;
     factorial(total, 3249);
     EXPECT_EQ(decimalText(total), referenceFactorial(3249));
-}
-
-TEST(CountText, TruncationStopsAtTheBuffersEnd) {
-    // A buffer filled to its last character has no terminating zero; the exact-size heap block
-    // lets a sanitizer catch a read past it.
-    const auto buffer = std::make_unique<char[]>(6);
-    std::copy_n("123456", 6, buffer.get());
-    EXPECT_EQ(truncatedText({buffer.get(), 6}, 9), "123456");
-    EXPECT_EQ(truncatedText({buffer.get(), 6}, 3), "123");     // room for 3 characters
-    const char shortText[6] = {'4', '2', '\0', '9', '9', '9'}; // stops at the first zero
-    EXPECT_EQ(truncatedText(shortText, 9), "42");
 }
 
 } // namespace

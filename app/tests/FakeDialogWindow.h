@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -59,6 +60,9 @@ public:
         std::string text;
         std::optional<std::string> caption;
         MessageBoxButtons buttons;
+        std::string details = {};
+        std::string copyText = {};
+        std::vector<SaveChoice> saves = {};
     };
     struct MenuItem {
         std::uint32_t command; // 0 for a separator
@@ -74,9 +78,12 @@ public:
     std::vector<Box> boxes;
     std::deque<int> answers; // IDOK or IDCANCEL for the next boxes; then IDOK
     std::vector<MenuItem> menu;
-    std::vector<int> modals;        // templates of the dialogs run modally
-    std::vector<std::string> waits; // texts of the waits with progress
-    bool cancelWaits = false;       // the user cancels every wait at once
+    std::vector<int> modals;               // templates of the dialogs run modally
+    std::vector<std::string> waits;        // texts of the waits with progress
+    std::vector<std::string> waitButtons;  // and their buttons
+    std::vector<ProgressReading> readings; // the first poll of each wait that has one
+    int cancelWaits = 0;                   // the user cancels this many waits at once
+    std::function<void()> duringWait;      // runs at the start of every wait
     bool waitEnded = false;
     std::shared_ptr<FakeDialogThread> thread = std::make_shared<FakeDialogThread>();
 
@@ -113,15 +120,29 @@ public:
         answers.pop_front();
         return answer;
     }
+    int reportBox(const ReportBox& box) override {
+        const int answer = messageBox(box.text, box.caption, box.buttons);
+        boxes.back().details = box.details;
+        boxes.back().copyText = box.copyText;
+        boxes.back().saves = box.saves;
+        return answer;
+    }
     void appendMenuSeparator() override { menu.push_back({0, ""}); }
     void appendMenuItem(std::uint32_t command, std::string_view text) override {
         menu.push_back({command, std::string(text)});
     }
     void runModal(CDialog& dialog) override { modals.push_back(dialog.templateId()); }
-    bool waitWithProgress(std::string_view text) override {
-        waits.emplace_back(text);
-        if (cancelWaits)
+    bool waitWithProgress(const ProgressWait& wait) override {
+        waits.emplace_back(wait.text);
+        waitButtons.emplace_back(wait.button);
+        if (wait.poll)
+            readings.push_back(wait.poll());
+        if (duringWait)
+            duringWait();
+        if (cancelWaits > 0) {
+            --cancelWaits;
             return false;
+        }
         waitEnded = false;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
         while (!waitEnded) {

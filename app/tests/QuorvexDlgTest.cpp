@@ -1,10 +1,14 @@
 #include "FakeDialogWindow.h"
 
+#include "app/core/CountText.h"
 #include "app/core/FindMessages.h"
+#include "app/core/JobProgressText.h"
 #include "app/core/QuorvexDlg.h"
+#include "app/core/ResultsBox.h"
 #include "engine/Coordinator.h"
 #include "engine/FactorialSize.h"
 #include "engine/ScalingSweep.h"
+#include "engine/tests/FakeRuns.h"
 #include "platform/Processors.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +17,7 @@
 #include <cctype>
 #include <chrono>
 #include <climits>
+#include <cstdio>
 #include <new>
 #include <string>
 #include <thread>
@@ -55,19 +60,34 @@ bool countsEnd(const CQuorvexDlg& dialog) {
     return !dialog.hasWorkInFlight();
 }
 
+// A count that a test may change between two Find commands of one dialog->
+std::atomic<DialogServices::CountFunction> scriptedCount{cancellableCountText};
+std::optional<std::string> countAsScripted(std::uint32_t n, const std::atomic<bool>& cancel) {
+    return scriptedCount.load()(n, cancel);
+}
+
 // A main dialog attached to a fake window and initialised, as the window would show it.
 class MainDialog : public ::testing::Test {
 protected:
     void SetUp() override {
-        dialog.attachWindow(&window);
-        initResult = dialog.OnInitDialog();
+        scriptedCount = cancellableCountText;
+        start({});
+    }
+    void TearDown() override { dialog->attachWindow(nullptr); }
+
+    // A fresh dialog with these services in place of the first one, attached and initialised.
+    void start(const DialogServices& services) {
+        if (dialog != nullptr)
+            dialog->attachWindow(nullptr);
+        dialog = std::make_unique<CQuorvexDlg>(services);
+        dialog->attachWindow(&window);
+        initResult = dialog->OnInitDialog();
         window.enableOrder.clear();
     }
-    void TearDown() override { dialog.attachWindow(nullptr); }
 
     void toggleCheckBox() {
         window.checks[IDC_CPU_THREADS_CHECK] = window.checks[IDC_CPU_THREADS_CHECK] ? 0 : 1;
-        dialog.OnBnClickedCpuThreads();
+        dialog->OnBnClickedCpuThreads();
     }
     void typeInputs(const char* n, const char* times, bool checked, const char* threads) {
         window.texts[IDC_ELEMENTS_EDIT] = n;
@@ -75,13 +95,9 @@ protected:
         window.checks[IDC_CPU_THREADS_CHECK] = checked ? 1 : 0;
         window.texts[IDC_THREADS_EDIT] = threads;
     }
-    // Waits for the job's WM_BENCHMARK_DONE call and runs it, as the dialog's thread would.
-    void deliverJobResult() {
-        ASSERT_TRUE(window.thread->runNext(60s)) << "no WM_BENCHMARK_DONE within a minute";
-    }
 
     FakeDialogWindow window;
-    CQuorvexDlg dialog;
+    std::unique_ptr<CQuorvexDlg> dialog;
     bool initResult = false;
 };
 
@@ -93,11 +109,11 @@ TEST_F(MainDialog, StartsWithTheProcessorCountAndTheAboutCommand) {
     EXPECT_FALSE(window.isEnabled(IDC_THREADS_EDIT));
     EXPECT_FALSE(window.isEnabled(IDC_THREADS_LABEL));
     EXPECT_EQ(window.texts[IDC_TIMES_EDIT], "1");
-    EXPECT_EQ(dialog.m_nProcessors, static_cast<std::int32_t>(platform::processorCount()));
+    EXPECT_EQ(dialog->m_nProcessors, static_cast<std::int32_t>(platform::processorCount()));
     const std::vector<FakeDialogWindow::MenuItem> menu{{0, ""},
                                                        {IDM_ABOUTBOX, "&About Quorvex..."}};
     EXPECT_EQ(window.menu, menu);
-    EXPECT_EQ(dialog.m_hIcon, IconHandle{IDR_MAINFRAME});
+    EXPECT_EQ(dialog->m_hIcon, IconHandle{IDR_MAINFRAME});
 }
 
 TEST_F(MainDialog, CheckBoxRuleFollowsTheCheckState) {
@@ -117,7 +133,7 @@ TEST_F(MainDialog, CheckBoxRuleFollowsTheCheckState) {
 }
 
 TEST_F(MainDialog, EnableControlsInBothStates) {
-    dialog.EnableControls(false);
+    dialog->EnableControls(false);
     EXPECT_EQ(window.enableOrder,
               std::vector<int>(std::begin(inputControls), std::end(inputControls)));
     for (int id : inputControls)
@@ -128,7 +144,7 @@ TEST_F(MainDialog, EnableControlsInBothStates) {
     for (const bool checked : {true, false}) {
         window.checks[IDC_CPU_THREADS_CHECK] = checked ? 1 : 0;
         window.enableOrder.clear();
-        dialog.EnableControls(true);
+        dialog->EnableControls(true);
         std::vector<int> expectedOrder(std::begin(inputControls), std::end(inputControls));
         expectedOrder.insert(expectedOrder.end(), {IDC_THREADS_EDIT, IDC_THREADS_LABEL});
         EXPECT_EQ(window.enableOrder, expectedOrder);
@@ -175,11 +191,10 @@ const FindRow findRows[] = {
 TEST_F(MainDialog, FindChecksInOrderAndFirstFailureWins) {
     for (const FindRow& row : findRows) {
         SCOPED_TRACE(row.name);
-        CQuorvexDlg fresh; // members start at 1
+        CQuorvexDlg fresh({.launchJob = failOnLaunch}); // members start at 1
         FakeDialogWindow rowWindow;
         fresh.attachWindow(&rowWindow);
         fresh.OnInitDialog();
-        fresh.launchJob = failOnLaunch;
         rowWindow.texts[IDC_ELEMENTS_EDIT] = row.n;
         rowWindow.texts[IDC_TIMES_EDIT] = row.times;
         rowWindow.checks[IDC_CPU_THREADS_CHECK] = row.checked ? 1 : 0;
@@ -213,57 +228,57 @@ TEST_F(MainDialog, FindChecksInOrderAndFirstFailureWins) {
 }
 
 TEST_F(MainDialog, CancelStartsNothingAndKeepsTheCountText) {
-    dialog.launchJob = failOnLaunch;
+    start({.launchJob = failOnLaunch});
     typeInputs("5", "1", true, "");
     window.answers = {IDCANCEL};
-    dialog.OnBnClickedFind();
+    dialog->OnBnClickedFind();
     ASSERT_EQ(window.boxes.size(), 1u);
     EXPECT_EQ(window.boxes[0].text,
-              "Total number of permutations to be generated is 120\n Do you want to continue?");
-    EXPECT_EQ(dialog.m_strTotal, "120");
+              "Total number of permutations to be generated is 120\nN! has 3 digits\n Do you "
+              "want to continue?");
+    EXPECT_EQ(dialog->m_strTotal, "120");
     EXPECT_EQ(window.waits, std::vector<std::string>{"Computing N!\u2026"}); // counted off-thread
     EXPECT_TRUE(window.enableOrder.empty()); // no control changed state
-    EXPECT_TRUE(countsEnd(dialog));
+    EXPECT_TRUE(countsEnd(*dialog));
 }
 
 TEST_F(MainDialog, CancelledCountAbandonsTheFindCommand) {
-    dialog.launchJob = failOnLaunch;
-    dialog.computeCount = countUntilCancelled;
-    dialog.m_strTotal = "earlier";
+    scriptedCount = countUntilCancelled;
+    start({.launchJob = failOnLaunch, .computeCount = countAsScripted});
+    dialog->m_strTotal = "earlier";
     typeInputs("1000000", "1", true, "");
     window.cancelWaits = true;
-    dialog.OnBnClickedFind();
+    dialog->OnBnClickedFind();
     EXPECT_TRUE(window.boxes.empty()); // no confirmation, no error
-    EXPECT_EQ(dialog.m_strTotal, "earlier");
+    EXPECT_EQ(dialog->m_strTotal, "earlier");
     EXPECT_TRUE(window.enableOrder.empty()); // idle, as after a Cancel at the confirmation
-    EXPECT_TRUE(countsEnd(dialog)) << "the abandoned count never saw its cancel flag";
+    EXPECT_TRUE(countsEnd(*dialog)) << "the abandoned count never saw its cancel flag";
     // Its late call is dropped or ends nothing: a second Find runs normally.
     window.cancelWaits = false;
-    dialog.computeCount = cancellableCountText;
+    scriptedCount = cancellableCountText;
     typeInputs("4", "1", true, "");
     window.answers = {IDCANCEL};
-    dialog.OnBnClickedFind();
+    dialog->OnBnClickedFind();
     ASSERT_EQ(window.boxes.size(), 1u);
-    EXPECT_EQ(dialog.m_strTotal, "24");
+    EXPECT_EQ(dialog->m_strTotal, "24");
 }
 
 TEST_F(MainDialog, CountOutOfMemoryIsAnErrorBox) {
-    dialog.launchJob = failOnLaunch;
-    dialog.computeCount = countOutOfMemory;
+    start({.launchJob = failOnLaunch, .computeCount = countOutOfMemory});
     typeInputs("50", "1", true, "");
-    EXPECT_FALSE(dialog.ValidateAndConfirm());
+    EXPECT_FALSE(dialog->ValidateAndConfirm());
     ASSERT_EQ(window.boxes.size(), 1u);
     EXPECT_EQ(window.boxes[0].text, "Not enough memory to compute N!.");
     EXPECT_EQ(window.boxes[0].caption, std::optional<std::string>("Error"));
-    EXPECT_TRUE(countsEnd(dialog));
+    EXPECT_TRUE(countsEnd(*dialog));
 }
 
 TEST_F(MainDialog, ImpossibleSizeIsRefusedBeforeCounting) {
-    dialog.launchJob = failOnLaunch;
-    dialog.computeCount = failOnCount;
-    dialog.availableMemory = [] { return std::uint64_t{64} << 20; }; // 64 MiB
+    start({.launchJob = failOnLaunch, .computeCount = failOnCount, .availableMemory = [] {
+               return std::uint64_t{64} << 20;
+           }}); // 64 MiB
     typeInputs("2000000000", "1", true, "");
-    EXPECT_FALSE(dialog.ValidateAndConfirm());
+    EXPECT_FALSE(dialog->ValidateAndConfirm());
     ASSERT_EQ(window.boxes.size(), 1u);
     const std::optional<std::string> refusal = factorialSizeRefusal(2000000000, 64u << 20);
     ASSERT_TRUE(refusal.has_value());
@@ -273,11 +288,11 @@ TEST_F(MainDialog, ImpossibleSizeIsRefusedBeforeCounting) {
 }
 
 TEST_F(MainDialog, ThreadsThatCannotFitAreRefusedBeforeCounting) {
-    dialog.launchJob = failOnLaunch;
-    dialog.computeCount = failOnCount;
-    dialog.availableMemory = [] { return std::uint64_t{64} << 20; }; // 64 MiB
+    start({.launchJob = failOnLaunch, .computeCount = failOnCount, .availableMemory = [] {
+               return std::uint64_t{64} << 20;
+           }}); // 64 MiB
     typeInputs("5", "1", false, "100000");
-    EXPECT_FALSE(dialog.ValidateAndConfirm());
+    EXPECT_FALSE(dialog->ValidateAndConfirm());
     ASSERT_EQ(window.boxes.size(), 1u);
     EXPECT_EQ(std::optional<std::string>(window.boxes[0].text),
               threadCountRefusal(5, 100000, 64u << 20));
@@ -286,34 +301,39 @@ TEST_F(MainDialog, ThreadsThatCannotFitAreRefusedBeforeCounting) {
 }
 
 TEST_F(MainDialog, ScalingChartTakesTheCheckedBoxesAndLeavesFindsMembers) {
-    dialog.launchJob = failOnLaunch;
-    dialog.computeCount = failOnCount;
+    start({.launchJob = failOnLaunch, .computeCount = failOnCount});
     typeInputs("9", "3", false, "6");
-    const std::optional<SweepSettings> settings = dialog.ScalingChartSettings();
+    const std::optional<SweepSettings> settings = dialog->ScalingChartSettings();
     ASSERT_TRUE(settings.has_value());
     EXPECT_EQ(settings->n, 9u);
     EXPECT_EQ(settings->runs, 3u);
     EXPECT_EQ(settings->maxThreads, 6u);
     EXPECT_TRUE(window.boxes.empty());
-    EXPECT_EQ(dialog.m_nElements, 1); // Find's members are Find's own
-    EXPECT_EQ(dialog.m_nThreads, 1);
+    EXPECT_EQ(dialog->m_nElements, 1); // Find's members are Find's own
+    EXPECT_EQ(dialog->m_nThreads, 1);
 
     // A refused box says so with Find's own text and starts nothing.
     typeInputs("", "3", true, "");
-    EXPECT_FALSE(dialog.ScalingChartSettings().has_value());
+    EXPECT_FALSE(dialog->ScalingChartSettings().has_value());
     ASSERT_EQ(window.boxes.size(), 1u);
     EXPECT_EQ(window.boxes[0].text, "The number of N elements is empty!");
 }
 
 TEST_F(MainDialog, WholeJobReportsResultsAndEnablesTheInputs) {
     typeInputs("5", "3", false, "2");
-    dialog.OnBnClickedFind(); // OK at the confirmation
-    ASSERT_EQ(window.boxes.size(), 1u);
-    EXPECT_TRUE(dialog.isJobRunning());
-    for (int id : inputControls)
-        EXPECT_FALSE(window.isEnabled(id)) << id;
-
-    ASSERT_NO_FATAL_FAILURE(deliverJobResult());
+    bool disabledDuringTheJob = true;
+    window.duringWait = [&] {
+        if (window.waits.back() != runningJobText)
+            return;
+        EXPECT_TRUE(dialog->isJobRunning());
+        for (int id : inputControls)
+            disabledDuringTheJob = disabledDuringTheJob && !window.isEnabled(id);
+    };
+    dialog->OnBnClickedFind(); // OK at the confirmation; returns once the Results are closed
+    EXPECT_TRUE(disabledDuringTheJob);
+    EXPECT_EQ(window.waits, (std::vector<std::string>{std::string(computingCountText),
+                                                      std::string(runningJobText)}));
+    EXPECT_EQ(window.waitButtons.back(), "Stop");
     ASSERT_EQ(window.boxes.size(), 2u);
     const FakeDialogWindow::Box& results = window.boxes[1];
     EXPECT_EQ(results.caption, std::optional<std::string>("Results"));
@@ -327,11 +347,17 @@ TEST_F(MainDialog, WholeJobReportsResultsAndEnablesTheInputs) {
         EXPECT_TRUE(std::isdigit(results.text[i])) << "duration digit " << i;
     std::string masked = results.text;
     masked.replace(durationAt, durationEnd - durationAt, "#");
-    EXPECT_EQ(masked, "N: 5,\nNumber of Threads: 2,\nNumber of Times: 3,\n"
-                      "Number of processor detected: " +
-                          processorText +
-                          ",\nTotal Duration Taken: #msec,\nTotal Permutations: 120");
-    EXPECT_FALSE(dialog.isJobRunning());
+    // Runs of microseconds vary: a warning may follow the six lines.
+    const std::string six = "N: 5,\nNumber of Threads: 2,\nNumber of Times: 3,\n"
+                            "Number of processor detected: " +
+                            processorText +
+                            ",\nTotal Duration Taken: #msec,\nTotal Permutations: 120";
+    EXPECT_EQ(masked.substr(0, six.size()), six);
+    const std::string rest = masked.substr(std::min(six.size(), masked.size()));
+    EXPECT_TRUE(rest.empty() || rest.rfind("\n\nWarning: ", 0) == 0) << rest;
+    EXPECT_NE(results.details.find("Runs (3 measured"), std::string::npos) << results.details;
+    EXPECT_EQ(results.copyText.find(results.text.substr(0, durationAt)), 0u);
+    EXPECT_FALSE(dialog->isJobRunning());
     for (int id : inputControls)
         EXPECT_TRUE(window.isEnabled(id)) << id; // check box unchecked: thread box too
 }
@@ -359,11 +385,11 @@ TEST(ResultsText, ShowsTheSixLinesOfTheJobsFields) {
 }
 
 TEST_F(MainDialog, FailedJobIsReportedAsAnError) {
-    dialog.EnableControls(false);
+    dialog->EnableControls(false);
     auto job = std::make_unique<BenchmarkJob>();
     job->failure = outOfMemoryFailure;
     job->durationMs = 77;
-    EXPECT_EQ(dialog.OnBenchmarkDone(std::move(job)), 0);
+    EXPECT_EQ(dialog->OnBenchmarkDone(std::move(job)), 0);
     ASSERT_EQ(window.boxes.size(), 1u);
     EXPECT_EQ(window.boxes[0].caption, std::optional<std::string>("Error"));
     EXPECT_EQ(window.boxes[0].text,
@@ -373,25 +399,279 @@ TEST_F(MainDialog, FailedJobIsReportedAsAnError) {
 }
 
 TEST_F(MainDialog, RefusedJobThreadIsReportedAndTheInputsComeBack) {
-    dialog.launchJob = refuseLaunch; // the job and the completion are released (leak check)
+    start({.launchJob = refuseLaunch}); // the job and the completion are released (leak check)
     typeInputs("4", "1", true, "");
-    dialog.OnBnClickedFind();
+    dialog->OnBnClickedFind();
     ASSERT_EQ(window.boxes.size(), 2u);
     EXPECT_EQ(window.boxes[1].caption, std::optional<std::string>("Error"));
     EXPECT_EQ(window.boxes[1].text, jobThreadRefusedMessage);
-    EXPECT_FALSE(dialog.isJobRunning());
+    EXPECT_FALSE(dialog->isJobRunning());
     EXPECT_TRUE(window.isEnabled(IDC_FIND));
     EXPECT_TRUE(window.isEnabled(IDC_ELEMENTS_EDIT));
 }
 
 TEST_F(MainDialog, SystemCommandsOfTheAboutRangeOpenTheAboutBox) {
     for (const std::uint32_t command : {0x0010u, 0x0013u, 0x001Fu})
-        dialog.OnSysCommand(command);
+        dialog->OnSysCommand(command);
     EXPECT_EQ(window.modals, (std::vector<int>{IDD_ABOUTBOX, IDD_ABOUTBOX, IDD_ABOUTBOX}));
 
     for (const std::uint32_t command : {0x0020u, 0x000Fu, 0xF060u}) // 0xF060: close
-        dialog.OnSysCommand(command);
+        dialog->OnSysCommand(command);
     EXPECT_EQ(window.modals.size(), 3u);
+}
+
+// A job stopped from its progress window comes back stopped: its own text in place of the
+// Results, and the inputs enabled again.
+TEST_F(MainDialog, StoppedJobSaysSoAndEnablesTheInputs) {
+    typeInputs("11", "1000", false, "1"); // minutes of work unless the stop is honoured
+    int jobWaits = 0;
+    window.duringWait = [&] {
+        if (window.waits.back() != computingCountText && jobWaits++ == 0) {
+            std::this_thread::sleep_for(100ms); // into the first run
+            window.cancelWaits = 1;             // Stop in the job's progress window
+        }
+    };
+    dialog->OnBnClickedFind();
+    ASSERT_EQ(window.boxes.size(), 2u);
+    EXPECT_EQ(window.boxes[1].text, "The benchmark was stopped.");
+    EXPECT_EQ(window.boxes[1].caption, std::optional<std::string>("Results"));
+    EXPECT_EQ(window.waits.back(), stoppingJobText); // waited for the stop to be honoured
+    EXPECT_FALSE(dialog->isJobRunning());
+    for (int id : inputControls)
+        EXPECT_TRUE(window.isEnabled(id)) << id;
+}
+
+// The skin's sweep, as far as the dialog sees it.
+class FakeSweep final : public SweepControl {
+public:
+    bool running = false;
+    int stops = 0;
+    bool isSweepRunning() const override { return running; }
+    void stopSweep() override {
+        ++stops;
+        running = false;
+    }
+};
+
+TEST_F(MainDialog, FindIsRefusedWhileASweepRuns) {
+    FakeSweep sweep;
+    sweep.running = true;
+    start({.launchJob = failOnLaunch, .computeCount = failOnCount});
+    dialog->attachSweep(&sweep);
+    typeInputs("5", "1", true, "");
+    dialog->OnBnClickedFind();
+    ASSERT_EQ(window.boxes.size(), 1u);
+    EXPECT_EQ(window.boxes[0].text,
+              "A scaling chart is running. Find can start when it has finished.");
+    EXPECT_EQ(window.boxes[0].caption, std::optional<std::string>("Error"));
+    EXPECT_TRUE(window.enableOrder.empty());
+    EXPECT_TRUE(dialog->hasWorkInFlight());
+    dialog->attachSweep(nullptr);
+}
+
+// Enter, Escape and the close box end the dialog at once only while nothing runs; otherwise
+// the user is asked, and Yes stops the work.
+TEST_F(MainDialog, EndingAsksOnlyWhileWorkRuns) {
+    const struct {
+        const char* name;
+        const char* work; // "", "sweep", "count" or "job"
+        int answer;       // to the question, if it comes
+        bool ends;
+    } rows[] = {
+        {"idle ends at once", "", IDYES, true},
+        {"sweep, No keeps it", "sweep", IDNO, false},
+        {"sweep, Yes stops it", "sweep", IDYES, true},
+        {"count, Yes", "count", IDYES, true},
+        {"job, No", "job", IDNO, false},
+        {"job, Yes stops the job", "job", IDYES, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        FakeDialogWindow rowWindow;
+        const std::string work = row.work;
+        CQuorvexDlg fresh({.computeCount = work == "count" ? countUntilCancelled : nullptr});
+        FakeSweep sweep;
+        fresh.attachWindow(&rowWindow);
+        fresh.attachSweep(&sweep);
+        fresh.OnInitDialog();
+        sweep.running = work == "sweep";
+        std::optional<bool> ended;
+        std::vector<FakeDialogWindow::Box> asked;
+        const auto end = [&] {
+            const std::size_t before = rowWindow.boxes.size();
+            rowWindow.answers = {row.answer};
+            ended = fresh.QueryEnd(IDCANCEL);
+            asked.assign(rowWindow.boxes.begin() + static_cast<std::ptrdiff_t>(before),
+                         rowWindow.boxes.end());
+        };
+        if (work == "count" || work == "job") {
+            rowWindow.texts[IDC_ELEMENTS_EDIT] = work == "count" ? "1000000" : "12";
+            rowWindow.texts[IDC_TIMES_EDIT] = "1000";
+            rowWindow.duringWait = [&] {
+                const bool ours = rowWindow.waits.back() ==
+                                  (work == "count" ? computingCountText : runningJobText);
+                if (!ours || ended)
+                    return;
+                end();
+                // A Yes ends the wait as the window ends (TemplateDialog::done); after a No the
+                // test presses Stop, so that the job ends soon.
+                rowWindow.cancelWaits = 1;
+            };
+            fresh.OnBnClickedFind();
+        } else {
+            end();
+        }
+        ASSERT_TRUE(ended.has_value());
+        EXPECT_EQ(*ended, row.ends);
+        if (work.empty()) {
+            EXPECT_TRUE(asked.empty());
+        } else {
+            ASSERT_EQ(asked.size(), 1u);
+            EXPECT_EQ(asked[0].text, "A benchmark is running. Stop it and quit?");
+            EXPECT_EQ(asked[0].buttons, MessageBoxButtons::yesNo);
+        }
+        EXPECT_EQ(sweep.stops, work == "sweep" && row.ends ? 1 : 0);
+        if (work == "job" && row.ends) {
+            // The dialog shows nothing more as it ends: the confirmation and the question only.
+            EXPECT_EQ(rowWindow.boxes.size(), 2u);
+            // The job honours the stop and comes back (a window that has gone drops it).
+            EXPECT_TRUE(rowWindow.thread->runNext(60s)) << "the job went on after Yes";
+        }
+        if (work != "sweep") {
+            EXPECT_TRUE(countsEnd(fresh)) << "the work went on after Yes";
+        }
+        fresh.attachSweep(nullptr);
+        fresh.attachWindow(nullptr);
+    }
+}
+
+// The job's progress window: the run in progress, the bar over warm-ups and runs, elapsed
+// time and the time left at the pace so far.
+TEST(JobProgressText, ReadingsFollowTheMonitor) {
+    const struct {
+        const char* name;
+        JobMonitor::Snapshot snapshot;
+        std::uint64_t elapsedUs;
+        const char* text;
+        int permille;
+    } rows[] = {
+        {"before the plan",
+         {0, 0, 0, 0, 0.0},
+         400000,
+         "Running the benchmark\u2026\nElapsed: 0.4 s",
+         -1},
+        {"first run starting",
+         {0, 0, 4, 0, 0.0},
+         1000000,
+         "Running the benchmark\u2026\nRun 1 of 4\nElapsed: 1.0 s, time left: estimating",
+         0},
+        {"within a run",
+         {0, 0, 4, 1, 0.5},
+         3000000,
+         "Running the benchmark\u2026\nRun 2 of 4\nElapsed: 3.0 s, time left: about 5.0 s",
+         375},
+        {"warm-ups first",
+         {2, 1, 2, 0, 0.0},
+         2000000,
+         "Running the benchmark\u2026\nWarm-up 2 of 2\nElapsed: 2.0 s, time left: about 6.0 s",
+         250},
+        {"all done",
+         {0, 0, 3, 3, 0.0},
+         9000000,
+         "Running the benchmark\u2026\nRun 3 of 3\nElapsed: 9.0 s, time left: about 0.0 s",
+         1000},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const ProgressReading reading = jobProgressReading(row.snapshot, row.elapsedUs);
+        EXPECT_EQ(reading.text, row.text);
+        EXPECT_EQ(reading.permille, row.permille);
+    }
+}
+
+// The Results box: the six lines first, then the warning; Details is the runner's --details
+// text, Copy what the runner prints with --details, Save… its JSON and CSV.
+TEST(ResultsBox, HoldsTheRunnersDetailsAndTheWholeCount) {
+    BenchmarkJob job = fakeJob(4, {3000, 4500, 3030}, {2, 1, 3}); // a slow second run
+    const RunStatistics statistics = computeRunStatistics(job);
+    ASSERT_TRUE(statistics.warning.has_value());
+    platform::MachineInfo machine;
+    machine.cpuModel = "Example CPU";
+    const ResultReport report{job, 8, statistics, machine};
+    const std::string six = resultsText(resultsFieldsOf(job, 8), "24");
+
+    const ReportBox box = resultsReportBox(report, "24");
+    EXPECT_EQ(box.text, six + "\n\n" + *statistics.warning);
+    EXPECT_EQ(box.caption, std::optional<std::string_view>("Results"));
+    EXPECT_EQ(box.details, detailsText(report));
+    EXPECT_EQ(box.copyText, six + "\n\n" + detailsText(report));
+    ASSERT_EQ(box.saves.size(), 2u);
+    EXPECT_EQ(box.saves[0].content, resultJson(report).dump() + "\n");
+    EXPECT_EQ(box.saves[1].content, runsCsv(report));
+
+    // A count too long to show: the box shows its ends, Copy has every digit.
+    const std::string huge = "3" + std::string(wholeCountLimit, '0');
+    const ReportBox large = resultsReportBox(report, huge);
+    EXPECT_NE(large.text.find(shownCount(huge)), std::string::npos);
+    EXPECT_EQ(large.text.find(huge), std::string::npos);
+    EXPECT_EQ(large.copyText.find(resultsText(resultsFieldsOf(job, 8), huge)), 0u);
+}
+
+std::optional<std::string> countOfAMillionDigits(std::uint32_t, const std::atomic<bool>&) {
+    return "8" + std::string(999999, '0');
+}
+
+TEST_F(MainDialog, LargeCountOffersCopyAndSaveOfTheWholeNumber) {
+    start({.launchJob = failOnLaunch, .computeCount = countAsScripted});
+    typeInputs("4", "1", true, "");
+    window.answers = {IDCANCEL};
+    dialog->OnBnClickedFind(); // a small count: a plain confirmation
+    ASSERT_EQ(window.boxes.size(), 1u);
+    EXPECT_TRUE(window.boxes[0].copyText.empty());
+    EXPECT_TRUE(window.boxes[0].saves.empty());
+
+    scriptedCount = countOfAMillionDigits;
+    window.answers = {IDCANCEL};
+    dialog->OnBnClickedFind();
+    ASSERT_EQ(window.boxes.size(), 2u);
+    const FakeDialogWindow::Box& box = window.boxes[1];
+    const std::string whole = "8" + std::string(999999, '0');
+    EXPECT_EQ(box.text, confirmationText(whole));
+    EXPECT_NE(box.text.find("8" + std::string(countEdgeDigits - 1, '0') + " \u2026 "),
+              std::string::npos);
+    EXPECT_NE(box.text.find("\nN! has 1,000,000 digits\n"), std::string::npos);
+    EXPECT_LT(box.text.size(), 3 * countEdgeDigits);
+    EXPECT_EQ(box.copyText, whole);
+    ASSERT_EQ(box.saves.size(), 1u);
+    EXPECT_EQ(box.saves[0].content, whole + "\n");
+    EXPECT_EQ(dialog->m_strTotal, whole);
+}
+
+// The real count at a size whose product and text take seconds: a cancel set while it runs
+// ends the thread soon, whichever part it is in.
+TEST(CancellableCount, EndsSoonAfterItsCancel) {
+    // At 3,000,000 the product takes about half a second, the text many seconds more.
+    for (const int afterMs : {50, 400, 1500}) {
+        SCOPED_TRACE(afterMs);
+        const bool inTheText = afterMs > 1000;
+        std::atomic<bool> cancel{false};
+        std::optional<std::string> text = "unset";
+        std::thread count([&] { text = cancellableCountText(3000000, cancel); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(afterMs));
+        const auto cancelled = std::chrono::steady_clock::now();
+        cancel = true;
+        count.join();
+        const auto took = std::chrono::steady_clock::now() - cancelled;
+        EXPECT_FALSE(text.has_value()); // the flag reaches the text as well as the product
+        const auto tookMs = std::chrono::duration_cast<std::chrono::milliseconds>(took).count();
+        std::printf("cancel after %d ms: the count ended %lld ms later\n", afterMs,
+                    static_cast<long long>(tookMs));
+        // 0.2 s on a quiet machine; the bound allows for a loaded one. How soon the text itself
+        // gives up is the conversion's own promise (bignum::toDecimalString), tested with it.
+        if (!inTheText) {
+            EXPECT_LT(took, 2s) << tookMs << " ms";
+        }
+    }
 }
 
 } // namespace

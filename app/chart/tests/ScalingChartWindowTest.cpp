@@ -1,13 +1,18 @@
 #include "app/chart/ScalingChartWindow.h"
 
 #include "app/report/SweepReport.h"
+#include "engine/JobMonitor.h"
 #include "engine/tests/FakeRuns.h"
 
+#include <QAbstractSeries>
+#include <QChart>
 #include <QClipboard>
 #include <QImage>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -34,20 +39,23 @@ JobRunner fastRunner() {
     };
 }
 
-// A slow runner: job number k (from 1) runs until the test allows k jobs or the job's cancel
-// flag is set, as a coordinator stops before its next run.
+// A slow runner: job number k (from 1) runs until the test allows k jobs or the job's monitor
+// asks it to stop, as the workers of a real job end their walks mid-run.
 struct Gate {
     std::atomic<int> calls{0};
     std::atomic<int> allowed{0};
     std::atomic<bool> sawCancel{false};
+    std::chrono::milliseconds stopTakes{0}; // how long a stopped job takes to come back
 };
 
 JobRunner gatedRunner(const std::shared_ptr<Gate>& gate) {
     return [gate](std::unique_ptr<BenchmarkJob> job) {
         const int call = ++gate->calls;
-        while (call > gate->allowed && !(job->cancel != nullptr && job->cancel->load()))
+        while (call > gate->allowed && !(job->monitor != nullptr && job->monitor->stopRequested()))
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         gate->sawCancel = call > gate->allowed;
+        if (gate->sawCancel)
+            std::this_thread::sleep_for(gate->stopTakes);
         fillNearlyIdealRuns(*job);
         return job;
     };
@@ -74,18 +82,105 @@ private slots:
         QVERIFY(!window.cancelButton()->isEnabled());
         QVERIFY(!window.isRunning());
 
+        // Tab-separated cells under a header of the settings, the machine and the date, so
+        // that a spreadsheet takes one cell each.
         window.copyTable();
-        QCOMPARE(QGuiApplication::clipboard()->text(),
-                 QString::fromStdString(sweepTableText(window.result())));
+        const QString copied = QGuiApplication::clipboard()->text();
+        QCOMPARE(copied, window.tableText());
+        const QStringList lines = copied.split(u'\n');
+        QCOMPARE(lines[0], QStringLiteral("N\t5"));
+        QCOMPARE(lines[1], QStringLiteral("Runs\t2"));
+        QCOMPARE(lines[2], QStringLiteral("Warm-ups\t1"));
+        QVERIFY(lines[3].startsWith(QStringLiteral("Machine\t")));
+        QVERIFY(QRegularExpression(QStringLiteral("^Date\t\\d{4}-\\d\\d-\\d\\dT"))
+                    .match(lines[4])
+                    .hasMatch());
+        QCOMPARE(lines[5], QString());
+        QStringList header;
+        for (const std::string& label : sweepTableHeader())
+            header.append(QString::fromStdString(label));
+        QCOMPARE(lines[6], header.join(u'\t'));
+        QCOMPARE(lines[7].split(u'\t').size(), header.size());
+        QCOMPARE(lines[7].split(u'\t').front(), QStringLiteral("1"));
+        QCOMPARE(lines.size(), 6 + 1 + 4 + 1); // and the empty text after the last line break
 
         QTemporaryDir folder;
         const QString png = folder.filePath(QStringLiteral("chart.png"));
         QCOMPARE(window.saveChartTo(png), std::nullopt);
         QImage image;
         QVERIFY(image.load(png));
-        QVERIFY(image.width() > 100 && image.height() > 100);
+        QCOMPARE(image.size(), QSize(1600, 1000)); // the file's own size, not the window's
+        QCOMPARE(window.saveChartTo(png, QSize(640, 400)), std::nullopt);
+        QVERIFY(image.load(png));
+        QCOMPARE(image.size(), QSize(640, 400));
         QCOMPARE(window.saveChartTo(folder.filePath(QStringLiteral("chart.svg"))), std::nullopt);
         QVERIFY(QFileInfo(folder.filePath(QStringLiteral("chart.svg"))).size() > 1000);
+    }
+
+    // The usable processors marked on the chart, the running line in the singular, and Escape
+    // that closes the window and stops its sweep.
+    void marksWarnsAndClosesOnEscape() {
+        const auto gate = std::make_shared<Gate>();
+        ScalingChartWindow window(sixThreads, gatedRunner(gate));
+        bool marked = false;
+        for (QAbstractSeries* series : window.chart().chart()->series())
+            marked = marked || series->name().endsWith(QStringLiteral("usable processors")) ||
+                     series->name() == QStringLiteral("1 usable processor");
+        QVERIFY(marked);
+        window.show();
+        window.start();
+        QCOMPARE(window.status()->text(), QStringLiteral("Running 1 thread\u2026"));
+        gate->allowed = 1;
+        QTRY_COMPARE(window.status()->text(), QStringLiteral("Running 2 threads\u2026"));
+        QVERIFY(!window.warnings()->isVisible()); // near-ideal runs: nothing to warn of
+        QVERIFY(!window.runAgainButton()->isEnabled());
+
+        QTest::keyClick(&window, Qt::Key_Escape);
+        QVERIFY(!window.isVisible());
+        QTRY_VERIFY(gate->sawCancel);
+    }
+
+    void warningOfABusyRowShowsInTheWindow() {
+        const JobRunner busyAtTwo = [](std::unique_ptr<BenchmarkJob> job) {
+            fillNearlyIdealRuns(*job);
+            if (job->threads == 2) // one slow run out of two: a spread far past the limit
+                job->runTimings[1].endUs +=
+                    3 * (job->runTimings[1].endUs - job->runTimings[1].startUs);
+            return job;
+        };
+        ScalingChartWindow window(sixThreads, busyAtTwo);
+        QSignalSpy finished(&window, &ScalingChartWindow::sweepFinished);
+        window.show();
+        window.start();
+        QVERIFY(finished.wait(10000));
+        QVERIFY(window.warnings()->isVisible());
+        QVERIFY2(window.warnings()->text().startsWith(QStringLiteral("2 threads: Warning: ")),
+                 qPrintable(window.warnings()->text()));
+        QVERIFY(window.runAgainButton()->isEnabled());
+        QSignalSpy again(&window, &ScalingChartWindow::runAgainRequested);
+        window.runAgainButton()->click();
+        QCOMPARE(again.size(), 1);
+    }
+
+    // On a 1280x800 screen at any scale (ctest runs this at 1.5 and 2) the whole window, its
+    // buttons included, lies within the screen's available area.
+    void fitsTheScreen() {
+        ScalingChartWindow window(sixThreads, fastRunner());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QRect available = window.screen()->availableGeometry();
+        QVERIFY2(window.width() <= available.width() && window.height() <= available.height(),
+                 qPrintable(QStringLiteral("%1x%2 on %3x%4")
+                                .arg(window.width())
+                                .arg(window.height())
+                                .arg(available.width())
+                                .arg(available.height())));
+        QVERIFY(window.minimumSizeHint().width() <= available.width());
+        QVERIFY(window.minimumSizeHint().height() <= available.height());
+        for (QPushButton* button : window.findChildren<QPushButton*>())
+            QVERIFY2(
+                window.rect().contains(QRect(button->mapTo(&window, QPoint(0, 0)), button->size())),
+                qPrintable(button->text()));
     }
 
     void cancelStopsTheRunningJob() {
@@ -108,6 +203,7 @@ private slots:
 
     void closingMidSweepStopsItsJobAndIsNeverTouchedAgain() {
         const auto gate = std::make_shared<Gate>();
+        gate->stopTakes = std::chrono::milliseconds(300);
         QPointer<ScalingChartWindow> window = new ScalingChartWindow(sixThreads, gatedRunner(gate));
         window->setAttribute(Qt::WA_DeleteOnClose);
         window->show();
@@ -116,11 +212,11 @@ private slots:
         const auto closed = std::chrono::steady_clock::now();
         window->close();
         QTRY_VERIFY(window.isNull());
-        QTRY_VERIFY(gate->sawCancel); // the running job sees its cancel flag
+        QTRY_VERIFY(gate->sawCancel); // the running job is asked to stop
         QVERIFY(std::chrono::steady_clock::now() - closed < std::chrono::seconds(2));
-        // The sweep's thread ends on its own (it held the last other reference to the gate),
-        // and the calls it queued for the window are dropped.
-        QTRY_COMPARE(gate.use_count(), 1L);
+        // The window has joined its sweep's thread (which held the last other reference to the
+        // gate) before it went, and the calls that thread queued for it are dropped.
+        QCOMPARE(gate.use_count(), 1L);
         QTest::qWait(50);
         QCOMPARE(gate->calls.load(), 1);
     }

@@ -13,11 +13,14 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -121,6 +124,8 @@ private slots:
     void keysThatEndTheDialog_data();
     void keysThatEndTheDialog();
     void wholeSmallJob();
+    void stopDuringAJob();
+    void reportBoxDetailsCopyAndSave();
     void aboutBoxFromTheContextMenu_data();
     void aboutBoxFromTheContextMenu();
     void scalingChartFromTheContextMenu();
@@ -141,17 +146,24 @@ private slots:
 
 private:
     QWidget* control(int id) const { return window_->control(id); }
+    // The dialog and its window anew, the dialog with these services.
+    bool restart(const DialogServices& services);
 
     std::unique_ptr<CQuorvexDlg> dialog_;
     std::unique_ptr<QuorvexWindow> window_;
 };
 
 void QuorvexDialogTest::init() {
-    dialog_ = std::make_unique<CQuorvexDlg>();
+    QVERIFY(restart({}));
+}
+
+bool QuorvexDialogTest::restart(const DialogServices& services) {
+    window_.reset();
+    dialog_ = std::make_unique<CQuorvexDlg>(services);
     window_ = std::make_unique<QuorvexWindow>(*dialog_);
     window_->show();
     QApplication::setActiveWindow(window_.get());
-    QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+    return QTest::qWaitForWindowActive(window_.get());
 }
 
 void QuorvexDialogTest::cleanup() {
@@ -311,11 +323,13 @@ void QuorvexDialogTest::keysThatEndTheDialog_data() {
     QTest::addColumn<int>("focus");
     QTest::addColumn<int>("key");    // 0: the close box
     QTest::addColumn<int>("result"); // 0: the dialog goes on
-    QTest::newRow("Enter in the N box is OK") << IDC_ELEMENTS_EDIT << int(Qt::Key_Return) << IDOK;
-    QTest::newRow("Enter on the check box is OK")
-        << IDC_CPU_THREADS_CHECK << int(Qt::Key_Enter) << IDOK;
-    QTest::newRow("Escape is Cancel") << IDC_TIMES_EDIT << int(Qt::Key_Escape) << IDCANCEL;
-    QTest::newRow("close box is Cancel") << IDC_TIMES_EDIT << 0 << IDCANCEL;
+    QTest::newRow("Enter in the N box runs Find") << IDC_ELEMENTS_EDIT << int(Qt::Key_Return) << 0;
+    QTest::newRow("Enter in the runs box runs Find") << IDC_TIMES_EDIT << int(Qt::Key_Enter) << 0;
+    QTest::newRow("Enter on the check box runs Find")
+        << IDC_CPU_THREADS_CHECK << int(Qt::Key_Enter) << 0;
+    QTest::newRow("Escape with nothing running is Cancel")
+        << IDC_TIMES_EDIT << int(Qt::Key_Escape) << IDCANCEL;
+    QTest::newRow("close box with nothing running is Cancel") << IDC_TIMES_EDIT << 0 << IDCANCEL;
     QTest::newRow("Enter on Find runs Find") << IDC_FIND << int(Qt::Key_Return) << 0;
 }
 
@@ -364,19 +378,109 @@ void QuorvexDialogTest::wholeSmallJob() {
         buttonNamed(box, "okButton")->click();
     });
     QTest::mouseClick(control(IDC_FIND), Qt::LeftButton);
-    QCOMPARE(confirmation,
-             QStringLiteral(
-                 "Total number of permutations to be generated is 120\n Do you want to continue?"));
+    QCOMPARE(
+        confirmation,
+        QStringLiteral("Total number of permutations to be generated is 120\nN! has 3 digits\n Do "
+                       "you want to continue?"));
     QTRY_VERIFY_WITH_TIMEOUT(!results.isEmpty(), 30000);
     const QRegularExpression expected(
         QStringLiteral("^N: 5,\nNumber of Threads: %1,\nNumber of Times: 2,\n"
                        "Number of processor detected: %1,\n"
-                       "Total Duration Taken: \\d+msec,\nTotal Permutations: 120$")
+                       "Total Duration Taken: \\d+msec,\nTotal Permutations: 120"
+                       "(\n\nWarning: [^\n]+)?$")
             .arg(platform::processorCount()));
     QVERIFY2(expected.match(results).hasMatch(), qPrintable(results));
     QTRY_VERIFY(control(IDC_FIND)->isEnabled());
     QVERIFY(!control(IDC_THREADS_EDIT)->isEnabled()); // the check box rule again
     QVERIFY(!dialog_->isJobRunning());
+}
+
+// A long job: its progress window at once, figures that move, Stop that ends it, and the inputs
+// back afterwards.
+void QuorvexDialogTest::stopDuringAJob() {
+    window_->setControlText(IDC_ELEMENTS_EDIT, "12");
+    window_->setControlText(IDC_TIMES_EDIT, "20");
+    QTest::mouseClick(control(IDC_CPU_THREADS_CHECK), Qt::LeftButton);
+    window_->setControlText(IDC_THREADS_EDIT, "1");
+    QElapsedTimer clock;
+    qint64 shownAfter = -1;
+    qint64 stoppedIn = -1;
+    QString firstLabel, laterLabel, stopText, stopped;
+    int laterValue = -1;
+    whenShown(modalTitled(QStringLiteral("Confirmation")), [&](QWidget* box) {
+        whenShown(visibleProgress, [&](QWidget* widget) {
+            shownAfter = clock.elapsed();
+            auto* progress = static_cast<QProgressDialog*>(widget);
+            firstLabel = progress->labelText();
+            stopText = progress->findChild<QPushButton*>()->text();
+            QTest::qWait(1200);
+            laterLabel = progress->labelText();
+            laterValue = progress->value();
+            whenShown(modalTitled(QStringLiteral("Results")), [&](QWidget* resultsBox) {
+                stoppedIn = clock.elapsed();
+                stopped = static_cast<TextMessageBox*>(resultsBox)->text();
+                buttonNamed(resultsBox, "okButton")->click();
+            });
+            clock.restart();
+            progress->findChild<QPushButton*>()->click();
+        });
+        clock.start();
+        buttonNamed(box, "okButton")->click();
+    });
+    QTest::keyClick(control(IDC_ELEMENTS_EDIT), Qt::Key_Return); // Enter runs Find
+    qInfo("progress shown after %lld ms, stopped in %lld ms", shownAfter, stoppedIn);
+    QVERIFY2(shownAfter >= 0 && shownAfter < 500, "the progress window came late");
+    QVERIFY2(firstLabel.startsWith(QStringLiteral("Running the benchmark\u2026")),
+             qPrintable(firstLabel));
+    QCOMPARE(stopText, QStringLiteral("Stop"));
+    QVERIFY2(laterLabel.contains(QRegularExpression(QStringLiteral("\nRun \\d+ of 20\n"))),
+             qPrintable(laterLabel));
+    QVERIFY2(laterLabel != firstLabel, qPrintable(laterLabel)); // the figures move
+    QVERIFY(laterValue >= 0);
+    QCOMPARE(stopped, QStringLiteral("The benchmark was stopped."));
+    QVERIFY2(stoppedIn < 10000, "Stop came back late"); // 0.2 s once the walk honours it
+    QVERIFY(control(IDC_FIND)->isEnabled());
+    QVERIFY(control(IDC_THREADS_EDIT)->isEnabled()); // unchecked: by the rule
+    QVERIFY(!dialog_->isJobRunning());
+}
+
+// The Results box's parts: Details collapsed until asked for, Copy and Ctrl+C with the whole
+// text, Save… writing the chosen format.
+void QuorvexDialogTest::reportBoxDetailsCopyAndSave() {
+    ReportBox report;
+    report.text = "six lines";
+    report.caption = resultsCaption;
+    report.details = "Runs (1 measured):\n  run  time (ms)\n";
+    report.copyText = "six lines, every digit\n\ndetails";
+    report.saves = {{"JSON (*.json)", "{\"n\":5}\n"}, {"CSV (*.csv)", "run,time\n1,2\n"}};
+    TextMessageBox box(report, QStringLiteral("Results"), window_.get());
+    box.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&box));
+    auto* details = box.findChild<QPlainTextEdit*>(QStringLiteral("detailsText"));
+    QVERIFY(details != nullptr);
+    QVERIFY(!details->isVisible());
+    QCOMPARE(details->toPlainText(), QString::fromStdString(report.details));
+    const int collapsed = box.height();
+    buttonNamed(&box, "detailsButton")->click();
+    QTRY_VERIFY(details->isVisible());
+    QTRY_VERIFY(box.height() > collapsed);
+
+    QGuiApplication::clipboard()->clear();
+    buttonNamed(&box, "copyButton")->click();
+    QCOMPARE(QGuiApplication::clipboard()->text(), QString::fromStdString(report.copyText));
+    QGuiApplication::clipboard()->clear();
+    QTest::keyClick(&box, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QString::fromStdString(report.copyText));
+    QVERIFY(buttonNamed(&box, "saveButton") != nullptr);
+    QVERIFY(buttonNamed(&box, "okButton")->hasFocus()); // Enter still answers
+
+    const QString path = QDir::temp().filePath(QStringLiteral("quorvex-report-test.csv"));
+    QCOMPARE(box.saveTo(path, 1), std::nullopt);
+    QFile saved(path);
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QCOMPARE(saved.readAll(), QByteArray("run,time\n1,2\n"));
+    saved.remove();
+    QVERIFY(box.saveTo(QStringLiteral("/nonexistent-folder/x.csv"), 1).has_value());
 }
 
 void QuorvexDialogTest::aboutBoxFromTheContextMenu_data() {
@@ -441,17 +545,18 @@ void QuorvexDialogTest::scalingChartFromTheContextMenu() {
     qobject_cast<QLineEdit*>(control(IDC_ELEMENTS_EDIT))->setText(QStringLiteral("6"));
     qobject_cast<QLineEdit*>(control(IDC_TIMES_EDIT))->setText(QStringLiteral("2"));
     bool hadEntry = false;
-    whenShown([] { return QApplication::activePopupWidget(); }, [&](QWidget* popup) {
-        auto* menu = qobject_cast<QMenu*>(popup);
-        QVERIFY(menu != nullptr);
-        for (QAction* action : menu->actions()) {
-            if (action->text() == QStringLiteral("Scaling chart\u2026")) {
-                hadEntry = true;
-                menu->setActiveAction(action);
-            }
-        }
-        QTest::keyClick(menu, Qt::Key_Return);
-    });
+    whenShown([] { return QApplication::activePopupWidget(); },
+              [&](QWidget* popup) {
+                  auto* menu = qobject_cast<QMenu*>(popup);
+                  QVERIFY(menu != nullptr);
+                  for (QAction* action : menu->actions()) {
+                      if (action->text() == QStringLiteral("Scaling chart\u2026")) {
+                          hadEntry = true;
+                          menu->setActiveAction(action);
+                      }
+                  }
+                  QTest::keyClick(menu, Qt::Key_Return);
+              });
     control(IDC_ELEMENTS_EDIT)->setFocus();
     QTest::keyClick(control(IDC_ELEMENTS_EDIT), Qt::Key_F10, Qt::ShiftModifier);
     QVERIFY(hadEntry);
@@ -647,14 +752,16 @@ void QuorvexDialogTest::countShowsProgressAndCanBeAbandoned() {
     QFETCH(QString, answer);
     slowCountSawCancel = false;
     const bool real = answer == QStringLiteral("cancel real");
+    DialogServices services;
+    services.launchJob = [](std::unique_ptr<BenchmarkJob>, JobCompletion&) {
+        return false; // never reached: every row stops before the job
+    };
     if (real)
         answer = QStringLiteral("cancel");
     else
-        dialog_->computeCount =
+        services.computeCount =
             answer == QStringLiteral("wait") ? countInASecond : countUntilCancelled;
-    dialog_->launchJob = [](std::unique_ptr<BenchmarkJob>, JobCompletion&) {
-        return false; // never reached: every row stops before the job
-    };
+    QVERIFY(restart(services));
     window_->setControlText(IDC_ELEMENTS_EDIT, "1000000");
     QElapsedTimer clock;
     qint64 shownAfter = -1;
@@ -663,6 +770,7 @@ void QuorvexDialogTest::countShowsProgressAndCanBeAbandoned() {
     bool busyCursor = false;
     bool findDisabled = false;
     QString confirmation;
+    QString asked;
     whenShown(visibleProgress, [&](QWidget* widget) {
         shownAfter = clock.elapsed();
         auto* progress = static_cast<QProgressDialog*>(widget);
@@ -676,8 +784,14 @@ void QuorvexDialogTest::countShowsProgressAndCanBeAbandoned() {
             progress->findChild<QPushButton*>()->click();
         else if (answer == QStringLiteral("escape"))
             QTest::keyClick(progress, Qt::Key_Escape);
-        else if (answer == QStringLiteral("close"))
+        else if (answer == QStringLiteral("close")) {
+            // Work runs: the close box asks first, and Yes ends the count and the dialog.
+            whenShown(modalTitled(QStringLiteral("Quorvex")), [&](QWidget* box) {
+                asked = static_cast<TextMessageBox*>(box)->text();
+                buttonNamed(box, "yesButton")->click();
+            });
             window_->close();
+        }
     });
     if (answer == QStringLiteral("wait")) {
         whenShown(modalTitled(QStringLiteral("Confirmation")), [&](QWidget* box) {
@@ -699,14 +813,15 @@ void QuorvexDialogTest::countShowsProgressAndCanBeAbandoned() {
     QCOMPARE(QApplication::overrideCursor(), nullptr);
     if (answer == QStringLiteral("wait")) {
         QCOMPARE(confirmation,
-                 QStringLiteral("Total number of permutations to be generated is 42\n Do you "
-                                "want to continue?"));
+                 QStringLiteral("Total number of permutations to be generated is 42\nN! has 2 "
+                                "digits\n Do you want to continue?"));
     } else {
         QVERIFY2(answeredIn < 1000, "Cancel or close came back late"); // 0.2 s on a quiet one
         if (!real)
             QTRY_VERIFY(slowCountSawCancel.load());
     }
     if (answer == QStringLiteral("close")) {
+        QCOMPARE(asked, QStringLiteral("A benchmark is running. Stop it and quit?"));
         QVERIFY(!window_->isVisible());
         QCOMPARE(window_->result(), IDCANCEL);
         return;

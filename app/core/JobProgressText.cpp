@@ -1,0 +1,36 @@
+#include "app/core/JobProgressText.h"
+
+#include "app/report/Format.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+ProgressReading jobProgressReading(const JobMonitor::Snapshot& snapshot, std::uint64_t elapsedUs) {
+    ProgressReading reading;
+    reading.text = runningJobText;
+    const std::uint32_t total = snapshot.warmups + snapshot.runs;
+    if (total == 0) { // the coordinator has not announced its plan yet (N! comes first)
+        reading.text += "\nElapsed: " + durationText(elapsedUs);
+        return reading;
+    }
+    const bool warmingUp = snapshot.warmupsDone < snapshot.warmups;
+    if (warmingUp) {
+        reading.text += "\nWarm-up " + std::to_string(snapshot.warmupsDone + 1) + " of " +
+                        std::to_string(snapshot.warmups);
+    } else {
+        const std::uint32_t current = std::min(snapshot.runsDone + 1, snapshot.runs);
+        reading.text += "\nRun " + std::to_string(current) + " of " + std::to_string(snapshot.runs);
+    }
+    const double done = std::clamp(
+        (snapshot.warmupsDone + snapshot.runsDone + snapshot.runFraction) / total, 0.0, 1.0);
+    reading.permille = static_cast<int>(std::floor(done * 1000.0));
+    reading.text += "\nElapsed: " + durationText(elapsedUs) + ", time left: ";
+    if (done > 0.0) {
+        const double leftUs = static_cast<double>(elapsedUs) * (1.0 - done) / done;
+        reading.text += "about " + durationText(static_cast<std::uint64_t>(leftUs));
+    } else {
+        reading.text += "estimating";
+    }
+    return reading;
+}
