@@ -234,9 +234,11 @@ TEST(RunnerProgram, MemoryLimitsAreReportedFailures) {
     EXPECT_TRUE(records.output.starts_with("quorvex-run: 2147483647 threads need about "))
         << records.output;
 
-    // Here the stacks and the allocator's arenas of the workers use up the address space.
+    // Here the stacks and the allocator's arenas of the workers use up the address space. Each
+    // worker walks long enough (15!/3000 steps) that the others start while it runs: shorter
+    // walks would end and give their stacks back, and a loaded machine would finish the job.
     const ProgramOutcome workers =
-        runShell("(ulimit -v 300000; \"$RUN\" -n 14 -t 3000 2>&1 >/dev/null)");
+        runShell("(ulimit -v 300000; \"$RUN\" -n 15 -t 3000 2>&1 >/dev/null)");
     EXPECT_EQ(workers.status, runnerJobFailed);
     EXPECT_EQ(workers.output,
               "quorvex-run: The benchmark did not complete: Not enough memory for the job.\n");
