@@ -11,6 +11,7 @@
 #include "engine/Launch.h"
 #include "engine/RunStatistics.h"
 #include "history/History.h"
+#include "history/tests/GeneratedHistory.h"
 #include "platform/MachineInfo.h"
 #include "runner/RunnerCommand.h"
 
@@ -99,19 +100,8 @@ BENCHMARK(BM_SaveBesideSyncedFile)->Iterations(60)->Unit(benchmark::kMillisecond
 void fillHistory(const std::string& path, const std::string& json, int count) {
     auto history = std::get<history::History>(history::History::open(path, true));
     std::get<std::int64_t>(history.save(json, "first"));
-    sqlite3* db = nullptr;
-    sqlite3_open(path.c_str(), &db);
-    const std::string copies =
-        "BEGIN; WITH RECURSIVE c(x) AS (SELECT 2 UNION ALL SELECT x + 1 FROM c WHERE x < " +
-        std::to_string(count) +
-        ") INSERT INTO results SELECT x, saved_at, 'copy ' || x, n, threads, runs, warmups, "
-        "median_us, permutations_per_second, program_version, walk, cpu_model, "
-        "usable_processors, memory_bytes, kernel, machine_key FROM results, c WHERE id = 1;"
-        "INSERT INTO result_json SELECT r.id, j.json FROM results r, result_json j WHERE "
-        "j.id = 1 AND r.id > 1; COMMIT";
-    if (sqlite3_exec(db, copies.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
+    if (!addCopiesOfFirstResult(path, 2, count))
         std::abort();
-    sqlite3_close(db);
 }
 
 void BM_History10000BesideJsonLines(benchmark::State& state) {

@@ -3,6 +3,7 @@
 #include "app/report/ResultReport.h"
 #include "engine/Launch.h"
 #include "engine/RunStatistics.h"
+#include "history/tests/GeneratedHistory.h"
 #include "platform/MachineInfo.h"
 
 #include <QApplication>
@@ -13,7 +14,6 @@
 #include <QSortFilterProxyModel>
 #include <QTableView>
 #include <QTest>
-#include <sqlite3.h>
 
 #include <stdlib.h>
 
@@ -49,19 +49,7 @@ private slots:
         std::get<std::int64_t>(history.save(resultOf(8, 2), "first"));
         std::get<std::int64_t>(history.save(resultOf(7, 1), "second"));
         // 9,998 more copies of the first, in one transaction.
-        sqlite3* db = nullptr;
-        sqlite3_open(path_.c_str(), &db);
-        QCOMPARE(sqlite3_exec(db,
-                              "BEGIN; WITH RECURSIVE c(x) AS (SELECT 3 UNION ALL SELECT x + 1 "
-                              "FROM c WHERE x < 10000) INSERT INTO results SELECT x, saved_at, "
-                              "'copy ' || x, n, threads, runs, warmups, median_us + x, "
-                              "permutations_per_second, program_version, walk, cpu_model, "
-                              "usable_processors, memory_bytes, kernel, machine_key FROM results, "
-                              "c WHERE id = 1; INSERT INTO result_json SELECT r.id, j.json FROM "
-                              "results r, result_json j WHERE j.id = 1 AND r.id > 2; COMMIT",
-                              nullptr, nullptr, nullptr),
-                 SQLITE_OK);
-        sqlite3_close(db);
+        QVERIFY(addCopiesOfFirstResult(path_, 3, 10'000));
     }
     void cleanupTestCase() { fs::remove_all(folder_); }
 
