@@ -17,7 +17,6 @@
 
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
-#include <sqlite3.h>
 
 #include <fcntl.h>
 #include <stdlib.h>
