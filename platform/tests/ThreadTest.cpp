@@ -100,7 +100,8 @@ TEST(Thread, ARefusedStartSaysWhy) {
 }
 
 // Every thread's stack is taken back once it has ended; thousands of starts in a row reuse
-// them instead of mapping ever more.
+// them instead of mapping ever more (2000 fresh stacks would add two mappings each; the margin
+// leaves room for a sanitizer's own mappings per thread).
 TEST(Thread, StacksOfEndedThreadsAreReused) {
     const auto mappings = [] {
         std::ifstream maps("/proc/self/maps");
@@ -115,7 +116,7 @@ TEST(Thread, StacksOfEndedThreadsAreReused) {
         ASSERT_TRUE(platform::startThread(recordStackSize, &probe, 256 * 1024));
         ASSERT_TRUE(platform::waitForEvent(probe.done, 10s));
     }
-    EXPECT_LT(mappings(), before + 100);
+    EXPECT_LT(mappings(), before + 500);
 }
 
 } // namespace
