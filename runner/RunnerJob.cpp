@@ -42,8 +42,7 @@ private:
 
 } // namespace
 
-std::unique_ptr<BenchmarkJob> runRunnerJob(std::unique_ptr<BenchmarkJob> job,
-                                           RunProgressLine* line,
+std::unique_ptr<BenchmarkJob> runRunnerJob(std::unique_ptr<BenchmarkJob> job, RunProgressLine* line,
                                            const std::atomic<int>* stopSignal) {
     BenchmarkJob refused = *job; // the request, should its thread be refused
     JobMonitor monitor;          // outlives the job's run: it comes back before this returns
@@ -53,7 +52,7 @@ std::unique_ptr<BenchmarkJob> runRunnerJob(std::unique_ptr<BenchmarkJob> job,
     if (!launchBenchmark(std::move(job), completion, nullptr, {}, &startError)) {
         if (startError != ENOMEM)
             return nullptr;
-        refused.failure = outOfMemoryFailure;
+        refused.failure = JobFailure::outOfMemory;
         return std::make_unique<BenchmarkJob>(std::move(refused));
     }
     for (;;) {

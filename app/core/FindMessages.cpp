@@ -35,6 +35,6 @@ std::string resultsText(const ResultsFields& fields, std::string_view countText)
     return text;
 }
 
-std::string jobFailureText(const char* failure) {
-    return std::string("The benchmark did not complete: ") + (failure != nullptr ? failure : "");
+std::string jobFailureText(JobFailure failure) {
+    return std::string("The benchmark did not complete: ") + text(failure);
 }

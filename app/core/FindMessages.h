@@ -47,4 +47,4 @@ std::string resultsText(const ResultsFields& fields, std::string_view countText)
 
 // Shown, with errorCaption, instead of the results when the job could not be carried out;
 // failure is the job's own text saying what failed.
-std::string jobFailureText(const char* failure);
+std::string jobFailureText(JobFailure failure);
