@@ -20,6 +20,7 @@
 #include "platform/Memory.h"
 #include "platform/OutputFile.h"
 #include "platform/Processors.h"
+#include "runner/ArgumentInputs.h"
 #include "runner/EscapedText.h"
 #include "runner/MarkdownExport.h"
 #include "runner/Progress.h"
@@ -36,19 +37,6 @@
 #include <stdexcept>
 
 namespace {
-
-// The runner's arguments in the roles of the dialog's boxes.
-class ArgumentInputs final : public FindInputSource {
-public:
-    explicit ArgumentInputs(const RunnerOptions& options) noexcept : options_(options) {}
-    std::string elementsText() const override { return options_.elements.value_or(""); }
-    std::string timesText() const override { return options_.runs.value_or("1"); }
-    bool threadsFromProcessors() const override { return !options_.threads.has_value(); }
-    std::string threadsText() const override { return options_.threads.value_or(""); }
-
-private:
-    const RunnerOptions& options_;
-};
 
 // A rank's verdict on the command before any work: accepted, or refused with a status and text.
 struct Verdict {

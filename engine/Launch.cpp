@@ -2,10 +2,9 @@
 
 #include "engine/Coordinator.h"
 #include "engine/CoordinatorServices.h"
+#include "engine/WaitingCompletion.h"
 
 #include <cerrno>
-#include <condition_variable>
-#include <mutex>
 #include <new>
 #include <utility>
 
@@ -18,31 +17,6 @@ struct LaunchRecord {
     JobCompletion* completion = nullptr;
     JobProgress* progress = nullptr;
     CoordinatorServices services;
-};
-
-// Holds the finished job until the launching thread takes it.
-class WaitingCompletion final : public JobCompletion {
-public:
-    void jobFinished(std::unique_ptr<BenchmarkJob> job) override {
-        const std::lock_guard lock(mutex_);
-        job_ = std::move(job);
-        finished_ = true;
-        // Notified under the lock: the waiter cannot return, and so destroy this object, before
-        // the coordinator thread has let go of the mutex, its last use of it.
-        done_.notify_one();
-    }
-
-    std::unique_ptr<BenchmarkJob> wait() {
-        std::unique_lock lock(mutex_);
-        done_.wait(lock, [this] { return finished_; });
-        return std::move(job_);
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable done_;
-    std::unique_ptr<BenchmarkJob> job_;
-    bool finished_ = false;
 };
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "platform/OutputFile.h"
 #include "platform/Processors.h"
 #include "quorvex/Version.h"
+#include "runner/ArgumentInputs.h"
 #include "runner/EscapedText.h"
 #include "runner/HistoryCommands.h"
 #include "runner/Progress.h"
@@ -25,19 +26,6 @@
 namespace {
 
 constexpr std::string_view programName = "quorvex-run";
-
-// The runner's arguments in the roles of the dialog's boxes.
-class ArgumentInputs final : public FindInputSource {
-public:
-    explicit ArgumentInputs(const RunnerOptions& options) noexcept : options_(options) {}
-    std::string elementsText() const override { return options_.elements.value_or(""); }
-    std::string timesText() const override { return options_.runs.value_or("1"); }
-    bool threadsFromProcessors() const override { return !options_.threads.has_value(); }
-    std::string threadsText() const override { return options_.threads.value_or(""); }
-
-private:
-    const RunnerOptions& options_;
-};
 
 int refuse(std::ostream& err, std::string_view message) {
     err << programName << ": " << message << '\n';
