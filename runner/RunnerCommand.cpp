@@ -129,9 +129,7 @@ int runSweep(const RunnerOptions& options, const CheckedInputs& inputs, std::ost
     if (sweep.cancelled) {
         status = fail(err, jobFailureText(JobFailure::stopped));
     } else if (sweep.failure != JobFailure::none) {
-        status = fail(err, sweep.failure == JobFailure::noJobThread
-                               ? std::string(jobThreadRefusedMessage)
-                               : jobFailureText(sweep.failure));
+        status = fail(err, jobFailureText(sweep.failure));
     } else if (options.chart) {
         if (const auto error = writeChartFile(sweep, *options.chart))
             status = fail(err, *error);

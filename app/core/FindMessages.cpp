@@ -36,5 +36,8 @@ std::string resultsText(const ResultsFields& fields, std::string_view countText)
 }
 
 std::string jobFailureText(JobFailure failure) {
+    // A job that never started did not fail part way: it reads as a refused thread does.
+    if (failure == JobFailure::noJobThread)
+        return std::string(jobThreadRefusedMessage);
     return std::string("The benchmark did not complete: ") + text(failure);
 }
