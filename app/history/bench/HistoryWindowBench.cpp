@@ -4,67 +4,20 @@
 //   taskset -c 3 build/dev/app/history/bench/app_HistoryWindowBench
 
 #include "bignum/bench/Spread.h"
+#include "history/bench/HistoryBenchSupport.h"
 
 #include "app/history/HistoryWindow.h"
-#include "app/report/ResultReport.h"
-#include "engine/Launch.h"
-#include "engine/RunStatistics.h"
-#include "platform/MachineInfo.h"
 
 #include <QApplication>
 #include <QTableWidget>
 #include <benchmark/benchmark.h>
-#include <sqlite3.h>
-
-#include <stdlib.h>
-
-#include <chrono>
-#include <filesystem>
 
 namespace {
 
-namespace fs = std::filesystem;
-
-std::string resultOfAJob() {
-    auto job = std::make_unique<BenchmarkJob>();
-    job->n = 10;
-    job->threads = 8;
-    job->times = 7;
-    const std::unique_ptr<BenchmarkJob> done = runBenchmark(std::move(job));
-    const RunStatistics statistics = computeRunStatistics(*done);
-    return resultJson({*done, 8, statistics, platform::collectMachineInfo()}).dump();
-}
-
-void fillHistory(const std::string& path, int count) {
-    auto history = std::get<history::History>(history::History::open(path, true));
-    std::get<std::int64_t>(history.save(resultOfAJob(), "first"));
-    sqlite3* db = nullptr;
-    sqlite3_open(path.c_str(), &db);
-    const std::string copies =
-        "BEGIN; WITH RECURSIVE c(x) AS (SELECT 2 UNION ALL SELECT x + 1 FROM c WHERE x < " +
-        std::to_string(count) +
-        ") INSERT INTO results SELECT x, saved_at, 'copy ' || x, n, threads, runs, warmups, "
-        "median_us + x, permutations_per_second, program_version, walk, cpu_model, "
-        "usable_processors, memory_bytes, kernel, machine_key FROM results, c WHERE id = 1;"
-        "INSERT INTO result_json SELECT r.id, j.json FROM results r, result_json j WHERE "
-        "j.id = 1 AND r.id > 1; COMMIT";
-    if (sqlite3_exec(db, copies.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
-        std::abort();
-    sqlite3_close(db);
-}
-
-template <typename Work> double millisecondsOf(Work&& work) {
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-        .count();
-}
-
 void BM_WindowOn10000BesideTableWidget(benchmark::State& state) {
-    std::string pattern = (fs::temp_directory_path() / "quorvex-window-bench-XXXXXX").string();
-    const fs::path folder = ::mkdtemp(pattern.data());
-    const std::string path = (folder / "history.sqlite").string();
-    fillHistory(path, 10'000);
+    const BenchFolder folder;
+    const std::string path = folder / "history.sqlite";
+    fillHistory(path, resultOfAJob(), 10'000, true);
 
     std::vector<double> windows, widgets, ratios;
     for (auto _ : state) {
@@ -92,7 +45,6 @@ void BM_WindowOn10000BesideTableWidget(benchmark::State& state) {
         widgets.push_back(widget);
         ratios.push_back(window / widget);
     }
-    fs::remove_all(folder);
     reportSpread(state, "window_ms", windows);
     reportSpread(state, "widget_ms", widgets);
     reportSpread(state, "ratio", ratios);
