@@ -218,7 +218,7 @@ int runOnEveryRank(const ClusterWorld& world, std::span<const std::string_view> 
         if (text)
             checked.permutations = std::move(*text);
         else
-            verdict = Verdict{runnerJobFailed, jobFailureText(outOfMemoryFailure)};
+            verdict = Verdict{runnerJobFailed, jobFailureText(JobFailure::outOfMemory)};
     }
     std::optional<Verdict> refusal = agreeOnVerdicts(world, verdict);
     if (!refusal)
@@ -244,7 +244,7 @@ int runOnEveryRank(const ClusterWorld& world, std::span<const std::string_view> 
     // The runs show no progress line: under a launcher standard error is seldom a terminal, and
     // a line of rank 0's alone would say nothing of the other ranks.
     runBenchmarkJob(job, rankJob.services());
-    if (job.failure != nullptr)
+    if (job.failure != JobFailure::none)
         abortJob(world, jobFailureText(job.failure), runnerJobFailed);
     rankJob.finish();
     const std::vector<ClockSample> clocksAfter = sampleClocks();
@@ -286,7 +286,7 @@ int runQuorvexRunMpi(std::span<const std::string_view> arguments, std::ostream& 
     try {
         return runOnEveryRank(world, arguments, out, err, showProgress, hooks);
     } catch (const std::bad_alloc&) {
-        abortJob(world, jobFailureText(outOfMemoryFailure), runnerJobFailed);
+        abortJob(world, jobFailureText(JobFailure::outOfMemory), runnerJobFailed);
     } catch (const std::exception& error) {
         abortJob(world, error.what(), runnerJobFailed);
     } catch (const char* text) {

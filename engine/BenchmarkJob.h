@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/JobFailure.h"
+
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -53,9 +55,9 @@ struct BenchmarkJob {
     // Optional: when set, the job reports its progress there and honours its stop request
     // (JobMonitor.h). The owner keeps it alive until the job has come back.
     JobMonitor* monitor = nullptr;
-    // nullptr when the job was measured; otherwise a static text saying what failed, and
-    // durationMs is not a measurement.
-    const char* failure = nullptr;
+    // none when the job was measured; otherwise what failed, and durationMs is not a
+    // measurement.
+    JobFailure failure = JobFailure::none;
 };
 
 // A new job for the request, with no result yet.

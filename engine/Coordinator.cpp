@@ -35,62 +35,73 @@ bool stopRequested(const BenchmarkJob& job) {
 }
 
 // What ends the job before its next run, if anything: the launcher's stop, then its cancel.
-const char* interruption(const BenchmarkJob& job) {
+JobFailure interruption(const BenchmarkJob& job) {
     if (stopRequested(job))
-        return stoppedFailure;
+        return JobFailure::stopped;
     if (cancelRequested(job))
-        return cancelledFailure;
-    return nullptr;
+        return JobFailure::cancelled;
+    return JobFailure::none;
 }
 
-// Gives the record a fresh event and starts its worker. Returns nullptr, or what failed; on a
+// Gives the record a fresh event and starts its worker. Returns none, or what failed; on a
 // failure no worker runs on the record and its event, if any, is closed again.
-const char* startOneWorker(RangeTask& task, const CoordinatorServices& services) {
+JobFailure startOneWorker(RangeTask& task, const CoordinatorServices& services) {
     platform::EventHandle event = platform::invalidEventHandle;
     try {
         event = services.createEvent();
         if (event == platform::invalidEventHandle)
-            return eventCreationFailure;
+            return JobFailure::eventCreation;
         task.doneEvent = event; // in the record before its worker starts
         const int startError = services.startWorker(services.workerProc, &task);
         if (startError == 0)
-            return nullptr;
+            return JobFailure::none;
         services.closeEvent(event); // nobody will signal it
         return threadStartFailureFor(startError);
     } catch (const std::bad_alloc&) {
         // A thread start needs a little memory of its own; the failure must not leave this
         // function, since workers of this run may already be reading their records.
         services.closeEvent(event);
-        return outOfMemoryFailure;
+        return JobFailure::outOfMemory;
     }
 }
 
 // One run: a fresh event and a worker for every record, one wait for all, the events closed.
-// Returns nullptr, or what failed; the workers started before a failure are still waited for,
+// Returns none, or what failed; the workers started before a failure are still waited for,
 // because they read their records until they signal. Allocates nothing itself.
-const char* runOnce(std::vector<RangeTask>& tasks, std::vector<platform::EventHandle>& events,
-                    const CoordinatorServices& services) {
-    const char* failure = nullptr;
+JobFailure runOnce(std::vector<RangeTask>& tasks, std::vector<platform::EventHandle>& events,
+                   const CoordinatorServices& services) {
+    JobFailure failure = JobFailure::none;
     const auto count = static_cast<std::uint32_t>(tasks.size());
     std::uint32_t started = 0;
     for (; started < count; ++started) {
         failure = startOneWorker(tasks[started], services);
-        if (failure != nullptr)
+        if (failure != JobFailure::none)
             break;
         events[started] = tasks[started].doneEvent;
     }
-    if (!services.waitForAll(events.data(), started) && failure == nullptr)
-        failure = workerWaitFailure;
+    if (!services.waitForAll(events.data(), started) && failure == JobFailure::none)
+        failure = JobFailure::workerWait;
     for (std::uint32_t i = 0; i < started; ++i)
         services.closeEvent(events[i]);
-    if (failure == nullptr &&
+    if (failure == JobFailure::none &&
         std::any_of(tasks.begin(), tasks.end(), [](const RangeTask& t) { return t.outOfMemory; }))
-        failure = outOfMemoryFailure;
+        failure = JobFailure::outOfMemory;
     // A worker that honoured the stop request left its range unfinished.
-    if (failure == nullptr &&
+    if (failure == JobFailure::none &&
         std::any_of(tasks.begin(), tasks.end(), [](const RangeTask& t) { return t.stopped; }))
-        failure = stoppedFailure;
+        failure = JobFailure::stopped;
     return failure;
+}
+
+// A warm-up or a measured run, unless the job is to end first. Returns none, or what ended it.
+JobFailure nextRun(const BenchmarkJob& job, std::vector<RangeTask>& tasks,
+                   std::vector<platform::EventHandle>& events,
+                   const CoordinatorServices& services) {
+    if (const JobFailure stop = interruption(job); stop != JobFailure::none)
+        return stop;
+    if (job.monitor != nullptr)
+        job.monitor->beginRun();
+    return runOnce(tasks, events, services);
 }
 
 // The run's times from the workers' own stamps, handed over with their signals.
@@ -108,16 +119,16 @@ RunTiming timingOf(const std::vector<RangeTask>& tasks) {
     return timing;
 }
 
-// Returns nullptr when every measured run was done, otherwise what stopped the job.
-const char* measureJob(BenchmarkJob& job, const CoordinatorServices& services,
-                       JobProgress* progress) {
+// Returns none when every measured run was done, otherwise what stopped the job.
+JobFailure measureJob(BenchmarkJob& job, const CoordinatorServices& services,
+                      JobProgress* progress) {
     // The factorial and the partition are part of the measured time.
     const std::uint32_t start = services.millisecondClock();
     BigInteger total;
     if (job.cancel == nullptr)
         factorial(total, job.n);
     else if (!factorial(total, job.n, *job.cancel))
-        return cancelledFailure;
+        return JobFailure::cancelled;
     std::vector<RangeTask> tasks = services.partition(job.n, total, job.threads);
     std::vector<platform::EventHandle> events(job.threads, platform::invalidEventHandle);
     if (job.monitor != nullptr) {
@@ -133,11 +144,8 @@ const char* measureJob(BenchmarkJob& job, const CoordinatorServices& services,
     if (job.warmups > 0) {
         elapsedBeforeWarmups = platform::millisecondsBetween(start, services.millisecondClock());
         for (std::uint32_t warmup = 0; warmup < job.warmups; ++warmup) {
-            if (const char* stop = interruption(job))
-                return stop;
-            if (job.monitor != nullptr)
-                job.monitor->beginRun();
-            if (const char* failure = runOnce(tasks, events, services))
+            if (const JobFailure failure = nextRun(job, tasks, events, services);
+                failure != JobFailure::none)
                 return failure;
             if (job.monitor != nullptr)
                 job.monitor->runFinished(true);
@@ -146,11 +154,8 @@ const char* measureJob(BenchmarkJob& job, const CoordinatorServices& services,
     }
 
     for (std::uint32_t run = 0; run < job.times; ++run) {
-        if (const char* stop = interruption(job))
-            return stop;
-        if (job.monitor != nullptr)
-            job.monitor->beginRun();
-        if (const char* failure = runOnce(tasks, events, services))
+        if (const JobFailure failure = nextRun(job, tasks, events, services);
+            failure != JobFailure::none)
             return failure; // not all the work was done: there is no time to report
         job.runTimings.push_back(timingOf(tasks));
         if (job.monitor != nullptr)
@@ -161,26 +166,26 @@ const char* measureJob(BenchmarkJob& job, const CoordinatorServices& services,
     job.durationMs =
         elapsedBeforeWarmups + platform::millisecondsBetween(resumed, services.millisecondClock());
     job.ranges = std::make_shared<const JobRanges>(takeRanges(std::move(total), tasks));
-    return nullptr;
+    return JobFailure::none;
 }
 
 } // namespace
 
-const char* threadStartFailureFor(int startError) noexcept {
-    return startError == ENOMEM ? outOfMemoryFailure : threadStartFailure;
+JobFailure threadStartFailureFor(int startError) noexcept {
+    return startError == ENOMEM ? JobFailure::outOfMemory : JobFailure::threadStart;
 }
 
 void runBenchmarkJob(BenchmarkJob& job, const CoordinatorServices& services,
                      JobProgress* progress) {
     if (services.beginTimerPeriod(1) != 0) {
-        job.failure = timerPeriodFailure;
+        job.failure = JobFailure::timerPeriod;
     } else {
         try {
             job.failure = measureJob(job, services, progress);
         } catch (const std::bad_alloc&) {
             // Only from the factorial, the records, the handle array or a run's timing: no
             // worker is running then, and every event of the last run has been closed.
-            job.failure = outOfMemoryFailure;
+            job.failure = JobFailure::outOfMemory;
         }
     }
     services.endTimerPeriod(1);

@@ -5,18 +5,9 @@
 
 #include <cstdint>
 
-// What BenchmarkJob::failure says when a job could not be carried out in full.
-inline constexpr const char* timerPeriodFailure = "Could not set the timer resolution to 1 ms.";
-inline constexpr const char* eventCreationFailure = "Could not create an event.";
-inline constexpr const char* threadStartFailure = "Could not start a worker thread.";
-inline constexpr const char* workerWaitFailure = "Could not wait for the worker threads.";
-inline constexpr const char* outOfMemoryFailure = "Not enough memory for the job.";
-inline constexpr const char* cancelledFailure = "The benchmark was cancelled.";
-inline constexpr const char* stoppedFailure = "The benchmark was stopped.";
-
-// The failure that a refused thread start means: outOfMemoryFailure for ENOMEM (no memory for
-// the thread's stack or its start), threadStartFailure for a limit on threads or anything else.
-const char* threadStartFailureFor(int startError) noexcept;
+// The failure that a refused thread start means: outOfMemory for ENOMEM (no memory for the
+// thread's stack or its start), threadStart for a limit on threads or anything else.
+JobFailure threadStartFailureFor(int startError) noexcept;
 
 // Optional progress of a running job, called on the coordinator thread after each measured run
 // with the measured runs done so far and the job's times. It must not touch the job.
@@ -38,8 +29,8 @@ protected:
 // Before each run (warm-up or measured) the job's cancel flag and its monitor's stop request are
 // read; the workers read the stop request while they walk, too, and end their walks early on it.
 // Whatever stops the job (cancel, stop, a refused timer period, event or thread, a failed wait,
-// an allocation failure here or in a worker) sets failure and leaves durationMs as it was; the workers already started are
-// waited for and every event created is closed before this returns. Never throws
-// std::bad_alloc.
+// an allocation failure here or in a worker) sets failure and leaves durationMs as it was; the
+// workers already started are waited for and every event created is closed before this returns.
+// Never throws std::bad_alloc.
 void runBenchmarkJob(BenchmarkJob& job, const CoordinatorServices& services,
                      JobProgress* progress = nullptr);

@@ -22,7 +22,7 @@ public:
     // The watcher's side.
     Snapshot snapshot() const noexcept;
     // Asks the job to stop: its workers end their walks at their next check, no further run
-    // starts, and the job comes back with failure == stoppedFailure and no result.
+    // starts, and the job comes back with failure == JobFailure::stopped and no result.
     void requestStop() noexcept { stop_.store(true, std::memory_order_relaxed); }
     bool stopRequested() const noexcept { return stop_.load(std::memory_order_relaxed); }
 

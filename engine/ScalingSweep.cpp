@@ -68,10 +68,10 @@ SweepResult runScalingSweep(const SweepSettings& settings, const JobRunner& runJ
             break;
         }
         if (job == nullptr) {
-            result.failure = noJobThreadFailure;
+            result.failure = JobFailure::noJobThread;
             break;
         }
-        if (job->failure != nullptr) {
+        if (job->failure != JobFailure::none) {
             result.failure = job->failure;
             break;
         }

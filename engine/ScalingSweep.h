@@ -54,14 +54,11 @@ struct SweepResult {
     std::vector<std::uint32_t> threadCounts; // all that were planned
     std::vector<SweepRow> rows;              // those that finished, in the planned order
     bool cancelled = false;
-    // nullptr, or what stopped the sweep: a job's own failure text or noJobThreadFailure.
-    const char* failure = nullptr;
+    // none, or what stopped the sweep: a job's own failure or noJobThread.
+    JobFailure failure = JobFailure::none;
     std::uint64_t elapsedUs = 0;      // the whole sweep, steady clock
     std::uint64_t jobsDurationMs = 0; // the jobs' own durationMs added up
 };
-
-// What SweepResult::failure says when the runner could not start a job.
-inline constexpr const char* noJobThreadFailure = "Could not start the benchmark's thread.";
 
 // The sweep before any job has run: its settings, the thread counts it will run and, when the
 // settings carry it, n!. What a front end shows while the sweep runs starts from this.

@@ -8,7 +8,7 @@ void WaitingCompletion::jobFinished(std::unique_ptr<BenchmarkJob> job) {
     finished_ = true;
     // Notified under the lock: the waiter cannot return, and so destroy this object, before the
     // coordinator thread has let go of the mutex, its last use of it.
-    done_.notify_one();
+    done_.notify_all();
 }
 
 std::unique_ptr<BenchmarkJob> WaitingCompletion::wait() {

@@ -8,15 +8,15 @@
 #include <memory>
 #include <mutex>
 
-// Holds a launched job's completion until the launching thread takes it: the completion of the
-// front ends that wait for their job (the runner, runBenchmark) instead of being called back.
+// Holds the finished job until the launching thread takes it, by waiting for it or by looking
+// in between other work. It must outlive the job's completion: the waiter's return is the sign.
 class WaitingCompletion final : public JobCompletion {
 public:
     void jobFinished(std::unique_ptr<BenchmarkJob> job) override;
 
     // The job, once it has come back.
     std::unique_ptr<BenchmarkJob> wait();
-    // The job, once it has come back within timeout; nullptr while it still runs.
+    // The job, once it has come back within timeout; nullptr while it runs.
     std::unique_ptr<BenchmarkJob> waitFor(std::chrono::milliseconds timeout);
 
 private:

@@ -5,9 +5,8 @@
 
 #include <string>
 
-// The runner's arguments in the roles of the dialog's boxes, so that they go through the
-// dialog's checks and texts: a missing --runs reads as the box's "1", a missing --threads as
-// the check box left checked.
+// The command line's arguments in the roles of the dialog's boxes: no --runs reads as one run,
+// no --threads as the processor count. options must outlive it.
 class ArgumentInputs final : public FindInputSource {
 public:
     explicit ArgumentInputs(const RunnerOptions& options) noexcept : options_(options) {}

@@ -72,10 +72,11 @@ std::string sweepMarkdown(const SweepResult& sweep) {
     text += table.text();
     const std::string done = std::to_string(sweep.rows.size()) + " of " +
                              std::to_string(sweep.threadCounts.size()) + " thread counts";
-    if (sweep.cancelled || sweep.failure != nullptr) {
+    if (sweep.cancelled || sweep.failure != JobFailure::none) {
         text += '\n';
-        text += markdownText(sweep.cancelled ? "Cancelled after " + done + "."
-                                             : "Stopped after " + done + ": " + sweep.failure);
+        text +=
+            markdownText(sweep.cancelled ? "Cancelled after " + done + "."
+                                         : "Stopped after " + done + ": " + ::text(sweep.failure));
         text += '\n';
     }
     return text;

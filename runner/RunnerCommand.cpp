@@ -91,7 +91,7 @@ int runJob(const RunnerOptions& options, const CheckedInputs& inputs, std::int32
     }
     if (!done)
         return fail(err, jobThreadRefusedMessage);
-    if (done->failure != nullptr)
+    if (done->failure != JobFailure::none)
         return fail(err, jobFailureText(done->failure));
     const platform::MachineInfo machine = platform::collectMachineInfo(startTime);
     const RunnerOutput output =
@@ -127,11 +127,9 @@ int runSweep(const RunnerOptions& options, const CheckedInputs& inputs, std::ost
     int status = writeOutput(output, options, out, err);
     // A sweep cut short still shows the thread counts it finished, and says why it stopped.
     if (sweep.cancelled) {
-        status = fail(err, jobFailureText(stoppedFailure));
-    } else if (sweep.failure != nullptr) {
-        status =
-            fail(err, sweep.failure == noJobThreadFailure ? std::string(jobThreadRefusedMessage)
-                                                          : jobFailureText(sweep.failure));
+        status = fail(err, jobFailureText(JobFailure::stopped));
+    } else if (sweep.failure != JobFailure::none) {
+        status = fail(err, jobFailureText(sweep.failure));
     } else if (options.chart) {
         if (const auto error = writeChartFile(sweep, *options.chart))
             status = fail(err, *error);
@@ -194,7 +192,8 @@ int runQuorvexRun(std::span<const std::string_view> arguments, std::ostream& out
     std::optional<std::string> permutations =
         computePermutationCount(n, err, showProgress, stopSignal);
     if (!permutations)
-        return fail(err, jobFailureText(watch.stopped() ? stoppedFailure : outOfMemoryFailure));
+        return fail(
+            err, jobFailureText(watch.stopped() ? JobFailure::stopped : JobFailure::outOfMemory));
 
     const CheckedInputs checked{n, static_cast<std::uint32_t>(inputs.threads),
                                 static_cast<std::uint32_t>(inputs.times),
@@ -204,6 +203,6 @@ int runQuorvexRun(std::span<const std::string_view> arguments, std::ostream& out
                              : runJob(options, checked, processors, out, err, watch);
     } catch (const std::bad_alloc&) {
         // The reports hold N! and each worker's share in decimal; so does the sweep's own N!.
-        return fail(err, jobFailureText(outOfMemoryFailure));
+        return fail(err, jobFailureText(JobFailure::outOfMemory));
     }
 }

@@ -12,8 +12,7 @@
 
 using namespace std::chrono_literals;
 
-std::unique_ptr<BenchmarkJob> runRunnerJob(std::unique_ptr<BenchmarkJob> job,
-                                           RunProgressLine* line,
+std::unique_ptr<BenchmarkJob> runRunnerJob(std::unique_ptr<BenchmarkJob> job, RunProgressLine* line,
                                            const std::atomic<int>* stopSignal) {
     BenchmarkJob refused = *job; // the request, should its thread be refused
     JobMonitor monitor;          // outlives the job's run: it comes back before this returns
@@ -23,7 +22,7 @@ std::unique_ptr<BenchmarkJob> runRunnerJob(std::unique_ptr<BenchmarkJob> job,
     if (!launchBenchmark(std::move(job), completion, nullptr, {}, &startError)) {
         if (startError != ENOMEM)
             return nullptr;
-        refused.failure = outOfMemoryFailure;
+        refused.failure = JobFailure::outOfMemory;
         return std::make_unique<BenchmarkJob>(std::move(refused));
     }
     for (;;) {

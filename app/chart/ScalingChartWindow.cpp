@@ -235,8 +235,9 @@ void ScalingChartWindow::finish(SweepResult result) {
         QStringLiteral("%1 of %2 thread counts").arg(done).arg(result_.threadCounts.size());
     if (result_.cancelled)
         status_->setText(QStringLiteral("Cancelled after %1.").arg(counts));
-    else if (result_.failure != nullptr)
-        status_->setText(QStringLiteral("Stopped after %1: %2").arg(counts, result_.failure));
+    else if (result_.failure != JobFailure::none)
+        status_->setText(QStringLiteral("Stopped after %1: %2")
+                             .arg(counts, QString::fromUtf8(text(result_.failure))));
     else
         status_->setText(QStringLiteral("Finished: %1.").arg(counts));
     emit sweepFinished();

@@ -35,6 +35,9 @@ std::string resultsText(const ResultsFields& fields, std::string_view countText)
     return text;
 }
 
-std::string jobFailureText(const char* failure) {
-    return std::string("The benchmark did not complete: ") + (failure != nullptr ? failure : "");
+std::string jobFailureText(JobFailure failure) {
+    // A job that never started did not fail part way: it reads as a refused thread does.
+    if (failure == JobFailure::noJobThread)
+        return std::string(jobThreadRefusedMessage);
+    return std::string("The benchmark did not complete: ") + text(failure);
 }

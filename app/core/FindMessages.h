@@ -45,6 +45,6 @@ ResultsFields resultsFieldsOf(const BenchmarkJob& job, std::int32_t processors);
 // dialog's format does; countText goes in unchanged.
 std::string resultsText(const ResultsFields& fields, std::string_view countText);
 
-// Shown, with errorCaption, instead of the results when the job could not be carried out;
-// failure is the job's own text saying what failed.
-std::string jobFailureText(const char* failure);
+// Shown, with errorCaption, instead of the results when the job could not be carried out:
+// the failure's own text, or jobThreadRefusedMessage when the job's thread was refused.
+std::string jobFailureText(JobFailure failure);

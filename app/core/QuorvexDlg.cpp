@@ -350,11 +350,9 @@ std::intptr_t CQuorvexDlg::OnBenchmarkDone(std::unique_ptr<BenchmarkJob> job) {
 
 void CQuorvexDlg::reportJob(std::unique_ptr<BenchmarkJob> job) {
     DialogWindow& window = *this->window();
-    // By text, not by address: each library may hold its own copy of the literal (a sanitizer
-    // build keeps them apart).
-    if (job->failure != nullptr && std::string_view(job->failure) == stoppedFailure) {
-        window.messageBox(stoppedFailure, resultsCaption, MessageBoxButtons::ok);
-    } else if (job->failure != nullptr) {
+    if (job->failure == JobFailure::stopped) {
+        window.messageBox(text(JobFailure::stopped), resultsCaption, MessageBoxButtons::ok);
+    } else if (job->failure != JobFailure::none) {
         // durationMs is no measurement then: report what failed instead of a result.
         window.messageBox(jobFailureText(job->failure), errorCaption, MessageBoxButtons::ok);
     } else {

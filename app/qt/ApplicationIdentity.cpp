@@ -1,7 +1,7 @@
 #include "app/qt/ApplicationIdentity.h"
 
 #include "app/core/Resources.h"
-#include "app/qt/TemplateDialog.h"
+#include "app/qt/ApplicationIcon.h"
 
 #include <QApplication>
 
@@ -11,5 +11,5 @@ void describeApplication() {
     QApplication::setApplicationVersion(QString::fromStdString(versionText(fileVersion)));
     // The .desktop entry that the install puts beside the program, for Wayland compositors.
     QApplication::setDesktopFileName(QStringLiteral("quorvex"));
-    QApplication::setWindowIcon(TemplateDialog::iconOf(loadIcon(IDR_MAINFRAME)));
+    QApplication::setWindowIcon(iconOf(loadIcon(IDR_MAINFRAME)));
 }

@@ -11,7 +11,7 @@
 // Qt runs there in the order of posting and drops with the target. close() cuts the link before
 // the target goes, so that no thread reaches an object that is being destroyed; later posts are
 // dropped. Owned by shared_ptr, as posters may keep it longer than the target lives.
-class QueuedCalls : public std::enable_shared_from_this<QueuedCalls> {
+class QueuedCalls {
 public:
     explicit QueuedCalls(QObject* target) : target_(target) {}
 
@@ -19,13 +19,14 @@ public:
         const std::lock_guard lock(mutex_);
         if (target_ == nullptr)
             return;
+        // The queued call, its captures included, is written here and read on the target's
+        // thread. The hand-over lock orders the two also for a race detector, which cannot see
+        // into Qt's own event-queue locking; it is reached without reading any capture first.
+        const std::lock_guard handOver(handOverMutex());
         QMetaObject::invokeMethod(
             target_,
-            [self = shared_from_this(), call = std::move(call)]() mutable {
-                // Pairs with the lock that post held: what the poster wrote before posting is
-                // visibly ordered before the call, also to a race detector that cannot see
-                // into Qt's own event-queue locking.
-                { const std::lock_guard lock(self->mutex_); }
+            [call = std::move(call)]() mutable {
+                { const std::lock_guard lock(handOverMutex()); }
                 call();
             },
             Qt::QueuedConnection);
@@ -37,6 +38,11 @@ public:
     }
 
 private:
+    static std::mutex& handOverMutex() {
+        static std::mutex mutex;
+        return mutex;
+    }
+
     std::mutex mutex_;
     QObject* target_;
 };

@@ -20,10 +20,11 @@ QuorvexWindow::QuorvexWindow(CQuorvexDlg& dialog, QWidget* owner)
     connect(qobject_cast<QPushButton*>(control(IDC_FIND)), &QPushButton::clicked, this,
             std::bind_front(&CQuorvexDlg::OnBnClickedFind, &dialog));
     onSystemCommand(std::bind_front(&CQuorvexDlg::OnSysCommand, &dialog));
-    // Further context-menu entries go here, one addMenuEntry line each.
-    addMenuEntry(QStringLiteral("Scaling chart\u2026"),
-                 std::bind_front(&QuorvexWindow::openScalingChart, this, std::ref(dialog)));
-    addMenuEntry(QStringLiteral("History\u2026"), [this] { openHistoryWindow(this); });
+    initDialog(); // the rules start on a window whose signals are all connected
+    // The window's own context-menu entries, after the rules' commands; one line each.
+    contextMenu().append(QStringLiteral("Scaling chart\u2026"),
+                         std::bind_front(&QuorvexWindow::openScalingChart, this, std::ref(dialog)));
+    contextMenu().append(QStringLiteral("History\u2026"), [this] { openHistoryWindow(this); });
 }
 
 QuorvexWindow::~QuorvexWindow() {

@@ -1,33 +1,20 @@
 #include "app/qt/TemplateDialog.h"
 
 #include "app/core/Controls.h"
+#include "app/qt/ApplicationIcon.h"
+#include "app/qt/DialogLayout.h"
 #include "app/qt/DigitsLineEdit.h"
 #include "app/qt/QueuedCalls.h"
 #include "app/qt/TextMessageBox.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QContextMenuEvent>
-#include <QEventLoop>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
-#include <QPointer>
-#include <QProgressDialog>
 #include <QPushButton>
 #include <QShortcut>
 #include <QStyle>
-#include <QTimer>
-
-#include <algorithm>
-#include <limits>
-
-// The icons are compiled into this static library, where nothing refers to them: the linker
-// would drop them unless they are registered by name. Outside any namespace, as the macro needs.
-static void registerIconResources() {
-    Q_INIT_RESOURCE(quorvex);
-}
 
 // The dialog's thread for other threads: queued calls on the window (see QueuedCalls).
 class QtDialogThread final : public DialogThread, public QueuedCalls {
@@ -79,8 +66,10 @@ TemplateDialog::TemplateDialog(CDialog& dialog, const DialogTemplate& dialogTemp
     });
     layOut();
     setWindowTitle(toQString(dialogTemplate.caption));
-
     dialog_.attachWindow(this);
+}
+
+void TemplateDialog::initDialog() {
     if (dialog_.OnInitDialog()) {
         for (const auto& [row, widget] : widgets_) {
             if ((row->flags & tabStop) != 0 && widget->isEnabled()) {
@@ -149,68 +138,30 @@ QWidget* TemplateDialog::createControl(const ControlTemplate& row) {
 }
 
 void TemplateDialog::layOut() {
-    // Template geometry first; then, left to right, each control that needs more room for its
-    // text grows, and what lies to its right on the same band moves by as much.
-    std::vector<QRect> geometry;
+    std::vector<LayoutControl> controls;
     for (const auto& [row, widget] : widgets_) {
-        QRect box = units_.toPixels(row->x, row->y, row->cx, row->cy);
+        LayoutControl control{units_.toPixels(row->x, row->y, row->cx, row->cy)};
         if (row->kind == ControlKind::staticPicture)
-            box.setSize(widget->sizeHint());
-        geometry.push_back(box);
+            control.box.setSize(widget->sizeHint());
+        if (showsText(row->kind))
+            control.textWidth = widget->sizeHint().width();
+        control.alignRight = (row->flags & alignRight) != 0;
+        controls.push_back(control);
     }
-    const std::vector<QRect> original = geometry;
-    int leftMargin = std::numeric_limits<int>::max();
-    for (const QRect& box : original)
-        leftMargin = std::min(leftMargin, box.x());
-    std::vector<std::size_t> byLeft(widgets_.size());
-    for (std::size_t i = 0; i < byLeft.size(); ++i)
-        byLeft[i] = i;
-    std::stable_sort(byLeft.begin(), byLeft.end(), [&](std::size_t a, std::size_t b) {
-        return original[a].x() < original[b].x();
-    });
-    for (const std::size_t i : byLeft) {
-        const auto& [row, widget] = widgets_[i];
-        for (const std::size_t j : byLeft) {
-            const bool sameBand = original[j].top() < original[i].bottom() &&
-                                  original[i].top() < original[j].bottom();
-            if (j == i || original[j].x() >= original[i].x() || !sameBand)
-                continue;
-            // Keep the gap (or overlap) that the template has between the two.
-            const int pushed = geometry[j].right() - original[j].right();
-            geometry[i].moveLeft(std::max(geometry[i].x(), original[i].x() + pushed));
-        }
-        if (!showsText(row->kind))
-            continue;
-        int growth = widget->sizeHint().width() - geometry[i].width();
-        if (growth <= 0)
-            continue;
-        if ((row->flags & alignRight) != 0) {
-            // A right-aligned label grows to the left first, so that its box stays put.
-            const int room = std::max(0, geometry[i].x() - leftMargin);
-            const int left = std::min(growth, room);
-            geometry[i].setLeft(geometry[i].x() - left);
-            growth -= left;
-        }
-        geometry[i].setWidth(geometry[i].width() + growth);
-    }
+    const DialogLayout layout = layOutDialog(controls, units_.toPixels(template_.cx, template_.cy));
 
-    QSize size = units_.toPixels(template_.cx, template_.cy);
-    int rightMargin = size.width();
-    for (const QRect& box : original)
-        rightMargin = std::min(rightMargin, std::max(0, size.width() - box.x() - box.width()));
     QWidget* previous = nullptr;
     for (std::size_t i = 0; i < widgets_.size(); ++i) {
         QWidget* widget = widgets_[i].second;
-        widget->setGeometry(geometry[i]);
-        size.setWidth(std::max(size.width(), geometry[i].x() + geometry[i].width() + rightMargin));
+        widget->setGeometry(layout.geometry[i]);
         if (widget->focusPolicy() == Qt::NoFocus)
             continue;
         if (previous != nullptr)
             setTabOrder(previous, widget);
         previous = widget;
     }
-    page_->setGeometry(QRect(QPoint(0, 0), size));
-    setFixedSize(size);
+    page_->setGeometry(QRect(QPoint(0, 0), layout.size));
+    setFixedSize(layout.size);
     // No minimise or maximise box; an application window gets a taskbar entry of its own.
     setWindowFlags((template_.appWindow ? Qt::Window : Qt::Dialog) | Qt::CustomizeWindowHint |
                    Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
@@ -277,18 +228,14 @@ int TemplateDialog::reportBox(const ReportBox& report) {
 }
 
 void TemplateDialog::appendMenuSeparator() {
-    menuEntries_.push_back(MenuEntry{QString(), nullptr});
+    contextMenu_.appendSeparator();
 }
 
 void TemplateDialog::appendMenuItem(std::uint32_t command, std::string_view text) {
-    menuEntries_.push_back(MenuEntry{toQString(text), [this, command] {
-                                         if (systemCommand_)
-                                             systemCommand_(command);
-                                     }});
-}
-
-void TemplateDialog::addMenuEntry(const QString& text, std::function<void()> action) {
-    menuEntries_.push_back(MenuEntry{text, std::move(action)});
+    contextMenu_.append(toQString(text), [this, command] {
+        if (systemCommand_)
+            systemCommand_(command);
+    });
 }
 
 void TemplateDialog::onSystemCommand(std::function<void(std::uint32_t)> handler) {
@@ -300,95 +247,27 @@ void TemplateDialog::runModal(CDialog& dialog) {
     if (dialogTemplate == nullptr)
         return;
     TemplateDialog box(dialog, *dialogTemplate, this);
+    box.initDialog();
     box.exec();
     if (isVisible())
         activateWindow(); // the keyboard goes back to the owner, as for message boxes
 }
 
 bool TemplateDialog::waitWithProgress(const ProgressWait& wait) {
-    QEventLoop loop;
-    progressLoop_ = &loop;
     // The dialog keeps painting and can be closed, but its controls take no input meanwhile;
     // each keeps its own enabled state for when the page comes back.
     page_->setEnabled(false);
-
-    QProgressDialog progress(toQString(wait.text), toQString(wait.button), 0, 0, this);
-    progress.setObjectName(QStringLiteral("progressWindow"));
-    progress.setWindowTitle(toQString(applicationTitle));
-    progress.setWindowModality(Qt::NonModal);
-    progress.setMinimumDuration(std::numeric_limits<int>::max()); // shown by the timer below
-    progress.setAutoClose(false);
-    progress.setAutoReset(false);
-    progress.hide();
-    connect(&progress, &QProgressDialog::canceled, &loop, [&loop] { loop.exit(0); });
-
-    // The figures come from the poll; the window keeps the size of its widest text so far, so
-    // that it does not jump as they change.
-    const auto update = [&progress, &wait] {
-        const ProgressReading reading = wait.poll();
-        progress.setLabelText(toQString(reading.text));
-        if (reading.permille < 0) {
-            progress.setRange(0, 0);
-        } else {
-            progress.setRange(0, 1000);
-            progress.setValue(reading.permille);
-        }
-        const QSize wanted = progress.sizeHint().expandedTo(progress.size());
-        if (wanted != progress.size())
-            progress.resize(wanted);
-    };
-    QTimer poller;
-    poller.setInterval(progressPollMs);
-    if (wait.poll) {
-        update();
-        connect(&poller, &QTimer::timeout, this, update);
-        poller.start();
-    }
-
-    bool busy = false;
-    const auto show = [&] {
-        QApplication::setOverrideCursor(Qt::BusyCursor);
-        busy = true;
-        progress.show();
-    };
-    QTimer delay;
-    delay.setSingleShot(true);
-    delay.setTimerType(Qt::PreciseTimer);
-    connect(&delay, &QTimer::timeout, this, show);
-    if (wait.showAtOnce)
-        show();
-    else
-        delay.start(progressDelayMs);
-
-    const bool finished = loop.exec() == 1;
-    delay.stop();
-    poller.stop();
-    if (busy)
-        QApplication::restoreOverrideCursor();
-    progressLoop_ = nullptr;
+    const bool finished = progress_.run(this, wait);
     page_->setEnabled(true);
     return finished;
 }
 
 void TemplateDialog::endProgress() {
-    if (progressLoop_ != nullptr)
-        progressLoop_->exit(1);
+    progress_.end(true);
 }
 
 std::shared_ptr<DialogThread> TemplateDialog::dialogThread() {
     return thread_;
-}
-
-QIcon TemplateDialog::iconOf(IconHandle icon) {
-    static const bool registered = (registerIconResources(), true);
-    Q_UNUSED(registered);
-    if (icon != IconHandle{IDR_MAINFRAME})
-        return QIcon();
-    // The scalable picture serves every size that the group has no image for.
-    QIcon result(QStringLiteral(":/icons/quorvex.svg"));
-    for (const int size : iconGroupSizes)
-        result.addFile(QStringLiteral(":/icons/quorvex-%1.png").arg(size), QSize(size, size));
-    return result;
 }
 
 void TemplateDialog::accept() {
@@ -403,8 +282,7 @@ void TemplateDialog::done(int result) {
     if (!dialog_.QueryEnd(result))
         return;
     // Closing the dialog ends a wait in progress first, as its Cancel would.
-    if (progressLoop_ != nullptr)
-        progressLoop_->exit(0);
+    progress_.end(false);
     QDialog::done(result);
 }
 
@@ -440,35 +318,7 @@ bool TemplateDialog::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TemplateDialog::openContextMenu(QWidget* target, const QPoint& globalPosition) {
-    if (progressLoop_ != nullptr)
+    if (progress_.running())
         return; // no About box over a wait
-    std::unique_ptr<QMenu> menu;
-    if (auto* edit = qobject_cast<QLineEdit*>(target)) {
-        // The edit box's own menu, with the dialog's commands below it.
-        menu.reset(edit->createStandardContextMenu());
-        menu->addSeparator();
-    } else {
-        menu = std::make_unique<QMenu>(this);
-    }
-    appendEntries(*menu);
-    // The command runs once the menu has closed, as a window-menu command does.
-    const QPointer<QAction> chosen = menu->exec(globalPosition);
-    if (chosen == nullptr)
-        return;
-    const QVariant entry = chosen->property("menuEntry");
-    const int index = entry.isValid() ? entry.toInt() : -1;
-    menu.reset();
-    if (index >= 0 && menuEntries_[static_cast<std::size_t>(index)].action)
-        menuEntries_[static_cast<std::size_t>(index)].action();
-}
-
-void TemplateDialog::appendEntries(QMenu& menu) const {
-    for (std::size_t i = 0; i < menuEntries_.size(); ++i) {
-        if (menuEntries_[i].text.isEmpty()) {
-            menu.addSeparator();
-            continue;
-        }
-        QAction* action = menu.addAction(menuEntries_[i].text);
-        action->setProperty("menuEntry", static_cast<int>(i));
-    }
+    contextMenu_.open(this, target, globalPosition);
 }

@@ -3,10 +3,11 @@
 #include "app/core/Dialog.h"
 #include "app/core/DialogWindow.h"
 #include "app/core/Resources.h"
+#include "app/qt/DialogContextMenu.h"
 #include "app/qt/DialogUnits.h"
+#include "app/qt/ProgressWaitLoop.h"
 
 #include <QDialog>
-#include <QIcon>
 #include <QString>
 
 #include <functional>
@@ -14,8 +15,6 @@
 #include <memory>
 #include <vector>
 
-class QEventLoop;
-class QMenu;
 class QPushButton;
 class QtDialogThread;
 
@@ -35,16 +34,20 @@ class TemplateDialog : public QDialog, public DialogWindow {
     Q_OBJECT
 
 public:
-    // Builds the window, attaches it to dialog and runs dialog.OnInitDialog().
+    // Builds the window and attaches it to dialog. The most-derived window calls initDialog()
+    // once it has connected its own signals, so that the rules start on the whole window.
     TemplateDialog(CDialog& dialog, const DialogTemplate& dialogTemplate, QWidget* owner);
     ~TemplateDialog() override;
+
+    // Runs dialog.OnInitDialog() and, when it asks for it, focuses the first enabled tab stop.
+    void initDialog();
 
     // The widget of a control, or nullptr.
     QWidget* control(int id) const;
     const DialogBaseUnits& baseUnits() const noexcept { return units_; }
 
-    // Adds an entry to the context menu, after the dialog's own commands.
-    void addMenuEntry(const QString& text, std::function<void()> action);
+    // The context menu, where the window adds its own entries after the rules' commands.
+    DialogContextMenu& contextMenu() noexcept { return contextMenu_; }
     // Where the dialog's window-menu commands go (the main dialog's OnSysCommand).
     void onSystemCommand(std::function<void(std::uint32_t)> handler);
 
@@ -63,12 +66,6 @@ public:
     void endProgress() override;
     std::shared_ptr<DialogThread> dialogThread() override;
 
-    // The icon of an icon group, at all its sizes.
-    static QIcon iconOf(IconHandle icon);
-
-    // How long a wait runs before its progress window and busy cursor show.
-    static constexpr int progressDelayMs = 300;
-
 public slots:
     // QDialog's own ways to end (the close box among them) give the standard command ids.
     void accept() override;
@@ -84,12 +81,6 @@ private:
     QWidget* createControl(const ControlTemplate& row);
     void layOut();
     void openContextMenu(QWidget* target, const QPoint& globalPosition);
-    void appendEntries(QMenu& menu) const;
-
-    struct MenuEntry {
-        QString text; // empty: a separator
-        std::function<void()> action;
-    };
 
     CDialog& dialog_;
     const DialogTemplate& template_;
@@ -98,8 +89,8 @@ private:
     std::vector<std::pair<const ControlTemplate*, QWidget*>> widgets_; // template order
     std::map<int, QWidget*> controls_;                                 // by id, not IDC_STATIC
     QPushButton* defaultButton_ = nullptr;
-    std::vector<MenuEntry> menuEntries_;
+    DialogContextMenu contextMenu_;
     std::function<void(std::uint32_t)> systemCommand_;
     std::shared_ptr<QtDialogThread> thread_;
-    QEventLoop* progressLoop_ = nullptr; // while a wait with progress runs
+    ProgressWaitLoop progress_;
 };

@@ -27,8 +27,8 @@ std::string sweepTableText(const SweepResult& sweep) {
                              std::to_string(sweep.threadCounts.size()) + " thread counts";
     if (sweep.cancelled)
         text += "Cancelled after " + done + ".\n";
-    else if (sweep.failure != nullptr)
-        text += std::string("Stopped after ") + done + ": " + sweep.failure + "\n";
+    else if (sweep.failure != JobFailure::none)
+        text += "Stopped after " + done + ": " + ::text(sweep.failure) + "\n";
     return text;
 }
 
@@ -54,7 +54,8 @@ ordered_json sweepJson(const SweepResult& sweep, const platform::MachineInfo& ma
             {"threadCounts", sweep.threadCounts},
             {"rows", std::move(rows)},
             {"cancelled", sweep.cancelled},
-            {"failure", sweep.failure ? ordered_json(sweep.failure) : ordered_json(nullptr)},
+            {"failure", sweep.failure != JobFailure::none ? ordered_json(text(sweep.failure))
+                                                          : ordered_json(nullptr)},
             {"elapsedUs", sweep.elapsedUs},
             {"jobsDurationMs", sweep.jobsDurationMs},
             {"machine", machineJson(machine)}};

@@ -387,7 +387,7 @@ TEST(ResultsText, ShowsTheSixLinesOfTheJobsFields) {
 TEST_F(MainDialog, FailedJobIsReportedAsAnError) {
     dialog->EnableControls(false);
     auto job = std::make_unique<BenchmarkJob>();
-    job->failure = outOfMemoryFailure;
+    job->failure = JobFailure::outOfMemory;
     job->durationMs = 77;
     EXPECT_EQ(dialog->OnBenchmarkDone(std::move(job)), 0);
     ASSERT_EQ(window.boxes.size(), 1u);

@@ -29,7 +29,7 @@ const ClusterWorld* world = nullptr;
 
 // The median of the job's run times in microseconds; negative when it failed.
 double medianRunUs(const BenchmarkJob& job) {
-    if (job.failure != nullptr)
+    if (job.failure != JobFailure::none)
         return -1;
     std::vector<double> times;
     for (const RunTiming& run : job.runTimings)

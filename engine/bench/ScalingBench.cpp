@@ -6,9 +6,9 @@
 // over the bare loop's, at one thread (target at most 0.30) and at one per processor (at most
 // 0.35). One pass takes seconds at N = 12 and about half a minute at N = 13.
 
+#include "bignum/bench/Spread.h"
 #include "engine/Launch.h"
 #include "engine/bench/BareLoop.h"
-#include "bignum/bench/Spread.h"
 #include "engine/bench/Turns.h"
 #include "platform/Processors.h"
 
@@ -45,7 +45,7 @@ double jobSeconds(std::uint32_t n, std::uint32_t threads) {
     const auto start = Clock::now();
     const std::unique_ptr<BenchmarkJob> done = runJob(std::move(job));
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    return done != nullptr && done->failure == nullptr ? seconds : -1;
+    return done != nullptr && done->failure == JobFailure::none ? seconds : -1;
 }
 
 // The coordinator's partition of [0, n!), walked by the bare loop on plain threads.

@@ -78,7 +78,7 @@ TEST(LaunchBenchmark, HandsTheSameJobBackExactlyOnceWithItsRunTimings) {
         const std::unique_ptr<BenchmarkJob> back = completion.takeOnly(50ms);
         ASSERT_TRUE(back);
         EXPECT_EQ(back.get(), launched);
-        EXPECT_EQ(back->failure, nullptr);
+        EXPECT_EQ(back->failure, JobFailure::none);
         EXPECT_EQ(back->n, row.n);
         EXPECT_EQ(back->times, row.times);
         EXPECT_EQ(back->threads, row.threads);
@@ -117,7 +117,7 @@ TEST(LaunchBenchmark, StopRequestEndsTheWalksMidRun) {
     monitor.requestStop();
     const std::unique_ptr<BenchmarkJob> back = completion.takeOnly(50ms);
     ASSERT_TRUE(back);
-    EXPECT_STREQ(back->failure, "The benchmark was stopped.");
+    EXPECT_STREQ(text(back->failure), "The benchmark was stopped.");
     EXPECT_TRUE(back->runTimings.empty());
     EXPECT_EQ(monitor.snapshot().runsDone, 0u);
 }
@@ -126,7 +126,7 @@ TEST(RunBenchmark, WaitsForTheJob) {
     const auto back = runBenchmark(
         std::make_unique<BenchmarkJob>(BenchmarkJob{.n = 6, .times = 2, .threads = 2}));
     ASSERT_TRUE(back);
-    EXPECT_EQ(back->failure, nullptr);
+    EXPECT_EQ(back->failure, JobFailure::none);
     EXPECT_EQ(back->runTimings.size(), 2u);
 }
 
@@ -283,7 +283,7 @@ protected:
 TEST_F(Coordinator, EveryRunReusesTheRecordsWithFreshEventsAndOneWaitForAll) {
     const auto job = run({.n = 5, .times = 3, .threads = 4});
     ASSERT_TRUE(job);
-    EXPECT_EQ(job->failure, nullptr);
+    EXPECT_EQ(job->failure, JobFailure::none);
     EXPECT_EQ(platform.timerBegins, (std::vector<std::uint32_t>{1}));
     EXPECT_EQ(platform.timerEnds, (std::vector<std::uint32_t>{1}));
     EXPECT_EQ(platform.clockReads, 2);
@@ -310,7 +310,7 @@ TEST_F(Coordinator, DurationIsTheWrappingDifferenceOfTwoClockReadings) {
     platform.clockReadings = {0xFFFFFFF0u, 0x0000000Fu}; // the clock wraps during the job
     const auto job = run({.n = 4, .times = 2, .threads = 3});
     ASSERT_TRUE(job);
-    EXPECT_EQ(job->failure, nullptr);
+    EXPECT_EQ(job->failure, JobFailure::none);
     EXPECT_EQ(job->durationMs, 0x1Fu);
     EXPECT_EQ(platform.clockReads, 2);
 }
@@ -322,7 +322,7 @@ TEST_F(Coordinator, WarmupsRunWithTheClockPausedAndAreNotReported) {
     platform.clockReadings = {0xFFFFFFFEu, 3, 500, 507};
     const auto job = run({.n = 5, .times = 3, .threads = 4, .warmups = 2});
     ASSERT_TRUE(job);
-    EXPECT_EQ(job->failure, nullptr);
+    EXPECT_EQ(job->failure, JobFailure::none);
     EXPECT_EQ(platform.clockReads, 4);
     EXPECT_EQ(job->durationMs, 5u + 7u);
     EXPECT_EQ(platform.waitCounts, (std::vector<std::size_t>(5, 4)));
@@ -353,7 +353,7 @@ TEST_F(Coordinator, NoRunsStillTimesTheFactorialAndCompletesOnce) {
     platform.clockReadings = {100, 103};
     const auto job = run({.n = 9, .times = 0, .threads = 2});
     ASSERT_TRUE(job);
-    EXPECT_EQ(job->failure, nullptr);
+    EXPECT_EQ(job->failure, JobFailure::none);
     EXPECT_EQ(job->durationMs, 3u);
     EXPECT_EQ(platform.eventCalls, 0);
     EXPECT_TRUE(platform.runsReported.empty());
@@ -365,7 +365,7 @@ TEST_F(Coordinator, RefusedTimerPeriodSkipsTheJobButStillCompletes) {
     platform.timerResult = 97;
     const auto job = run({.n = 5, .times = 2, .threads = 2});
     ASSERT_TRUE(job);
-    EXPECT_STREQ(job->failure, "Could not set the timer resolution to 1 ms.");
+    EXPECT_STREQ(text(job->failure), "Could not set the timer resolution to 1 ms.");
     EXPECT_EQ(job->durationMs, 0u);
     EXPECT_EQ(platform.clockReads, 0);
     EXPECT_EQ(platform.eventCalls, 0);
@@ -452,7 +452,7 @@ TEST(CoordinatorFailure, EndsTheJobAfterTheStartedWorkersWithOneCompletion) {
         const auto back = launchRecorded(
             {.n = 9, .times = row.times, .threads = 4, .warmups = row.warmups}, recorded);
         ASSERT_TRUE(back);
-        EXPECT_STREQ(back->failure, row.failure);
+        EXPECT_STREQ(text(back->failure), row.failure);
         EXPECT_EQ(back->durationMs, 0u);
         EXPECT_EQ(recorded.waitCounts, row.waitCounts);
         EXPECT_EQ(recorded.startedTasks.size(), row.started);
@@ -472,7 +472,7 @@ TEST(CoordinatorFailure, CancelledBeforeTheJobStartsNoRun) {
     recorded.cancel = true;
     const auto back = launchRecorded({.n = 9, .times = 3, .threads = 4, .warmups = 1}, recorded);
     ASSERT_TRUE(back);
-    EXPECT_STREQ(back->failure, "The benchmark was cancelled.");
+    EXPECT_STREQ(text(back->failure), "The benchmark was cancelled.");
     EXPECT_EQ(recorded.eventCalls, 0);
 }
 
@@ -501,9 +501,9 @@ TEST(LaunchBenchmark, RefusedCoordinatorThreadNeverCompletes) {
 }
 
 TEST(LaunchBenchmark, ARefusedStartReadsAsItsCause) {
-    EXPECT_STREQ(threadStartFailureFor(ENOMEM), "Not enough memory for the job.");
-    EXPECT_STREQ(threadStartFailureFor(EAGAIN), "Could not start a worker thread.");
-    EXPECT_STREQ(threadStartFailureFor(EINVAL), "Could not start a worker thread.");
+    EXPECT_STREQ(text(threadStartFailureFor(ENOMEM)), "Not enough memory for the job.");
+    EXPECT_STREQ(text(threadStartFailureFor(EAGAIN)), "Could not start a worker thread.");
+    EXPECT_STREQ(text(threadStartFailureFor(EINVAL)), "Could not start a worker thread.");
 }
 
 } // namespace

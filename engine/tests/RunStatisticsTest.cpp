@@ -160,7 +160,7 @@ TEST(RunStatisticsTest, WorkersAreTheRangesThatRan) {
         runBenchmark(std::make_unique<BenchmarkJob>(BenchmarkJob{.n = 5, .times = 2, .threads = 2}),
                      nullptr, services);
     ASSERT_NE(done, nullptr);
-    ASSERT_EQ(done->failure, nullptr);
+    ASSERT_EQ(done->failure, JobFailure::none);
     const RunStatistics stats = computeRunStatistics(*done);
     EXPECT_EQ(stats.permutationsPerRun, "120");
     EXPECT_EQ(stats.permutationsMeasured, "240");

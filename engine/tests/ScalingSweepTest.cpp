@@ -79,7 +79,7 @@ TEST(ScalingSweepTest, OneJobPerThreadCountWithSpeedupAgainstOneThread) {
                 done.push_back(p.jobsDone);
             });
         EXPECT_FALSE(result.cancelled);
-        EXPECT_EQ(result.failure, nullptr);
+        EXPECT_EQ(result.failure, JobFailure::none);
         EXPECT_EQ(result.permutations, c.n == 4 ? "24" : c.n == 2 ? "2" : "5040");
         ASSERT_EQ(result.rows.size(), c.rows.size());
         EXPECT_EQ(done.size(), c.rows.size());
@@ -165,16 +165,18 @@ TEST(ScalingSweepTest, StopsAtTheFirstFailure) {
         return ++calls == 2 ? nullptr : ideal(std::move(job));
     };
     const SweepResult refused = runScalingSweep({4, 1, 0, 4}, refusesSecond);
-    EXPECT_STREQ(refused.failure, noJobThreadFailure);
+    EXPECT_EQ(refused.failure, JobFailure::noJobThread);
+    EXPECT_STREQ(text(refused.failure), "Could not start the benchmark's thread.");
     EXPECT_EQ(refused.rows.size(), 1u);
     EXPECT_FALSE(refused.cancelled);
 
     const JobRunner fails = [&](std::unique_ptr<BenchmarkJob> job) {
-        job->failure = "Could not create an event.";
+        job->failure = JobFailure::eventCreation;
         return job;
     };
     const SweepResult failed = runScalingSweep({4, 1, 0, 4}, fails);
-    EXPECT_STREQ(failed.failure, "Could not create an event.");
+    EXPECT_EQ(failed.failure, JobFailure::eventCreation);
+    EXPECT_STREQ(text(failed.failure), "Could not create an event.");
     EXPECT_TRUE(failed.rows.empty());
 }
 

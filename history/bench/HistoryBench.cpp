@@ -6,13 +6,9 @@
 //   taskset -c 3 build/dev/history/bench/history_HistoryBench
 
 #include "bignum/bench/Spread.h"
+#include "history/bench/HistoryBenchSupport.h"
 
-#include "app/report/ResultReport.h"
-#include "engine/Launch.h"
-#include "engine/RunStatistics.h"
 #include "history/History.h"
-#include "history/tests/GeneratedHistory.h"
-#include "platform/MachineInfo.h"
 #include "runner/RunnerCommand.h"
 
 #include <benchmark/benchmark.h>
@@ -22,47 +18,12 @@
 #include <stdlib.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 
 namespace {
-
-namespace fs = std::filesystem;
-
-// The result of a job as the runner saves it: N = 10, 8 threads, 7 runs.
-std::string resultOfAJob() {
-    auto job = std::make_unique<BenchmarkJob>();
-    job->n = 10;
-    job->threads = 8;
-    job->times = 7;
-    const std::unique_ptr<BenchmarkJob> done = runBenchmark(std::move(job));
-    const RunStatistics statistics = computeRunStatistics(*done);
-    return resultJson({*done, 8, statistics, platform::collectMachineInfo()}).dump();
-}
-
-class Folder {
-public:
-    Folder() {
-        std::string pattern = (fs::temp_directory_path() / "quorvex-history-bench-XXXXXX").string();
-        path_ = ::mkdtemp(pattern.data());
-    }
-    ~Folder() { fs::remove_all(path_); }
-    std::string operator/(const char* name) const { return (path_ / name).string(); }
-
-private:
-    fs::path path_;
-};
-
-template <typename Work> double millisecondsOf(Work&& work) {
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-        .count();
-}
 
 void writeAndSync(const std::string& path, const std::string& text) {
     const int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
@@ -73,7 +34,7 @@ void writeAndSync(const std::string& path, const std::string& text) {
 }
 
 void BM_SaveBesideSyncedFile(benchmark::State& state) {
-    Folder folder;
+    BenchFolder folder;
     const std::string json = resultOfAJob();
     const std::string path = folder / "history.sqlite";
     std::vector<double> saves, files, ratios;
@@ -94,17 +55,8 @@ void BM_SaveBesideSyncedFile(benchmark::State& state) {
 }
 BENCHMARK(BM_SaveBesideSyncedFile)->Iterations(60)->Unit(benchmark::kMillisecond);
 
-// 10,000 copies of one saved result, written in one transaction (the history's own saves take
-// one each, which is what the bench above measures).
-void fillHistory(const std::string& path, const std::string& json, int count) {
-    auto history = std::get<history::History>(history::History::open(path, true));
-    std::get<std::int64_t>(history.save(json, "first"));
-    if (!addCopiesOfFirstResult(path, 2, count))
-        std::abort();
-}
-
 void BM_History10000BesideJsonLines(benchmark::State& state) {
-    Folder folder;
+    BenchFolder folder;
     const std::string path = folder / "history.sqlite";
     fillHistory(path, resultOfAJob(), 10'000);
     ::setenv("QUORVEX_HISTORY", path.c_str(), 1);

@@ -2,12 +2,12 @@
 #include "runner/tests/RunInProcess.h"
 
 #include "app/report/tests/SchemaCheck.h"
-#include "platform/Clock.h"
-#include "runner/Progress.h"
 #include "engine/JobMonitor.h"
 #include "engine/Launch.h"
 #include "engine/RunStatistics.h"
 #include "engine/tests/TimingChecks.h"
+#include "platform/Clock.h"
+#include "runner/Progress.h"
 
 #include <gtest/gtest.h>
 
@@ -15,10 +15,10 @@
 
 #include <atomic>
 #include <cstdint>
-#include <optional>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -109,7 +109,7 @@ TEST(RunnerReports, TimingsOfARealJobWithWarmupsAddUp) {
     job->warmups = 4;
     const std::unique_ptr<BenchmarkJob> done = runBenchmark(std::move(job));
     ASSERT_NE(done, nullptr);
-    ASSERT_EQ(done->failure, nullptr);
+    ASSERT_EQ(done->failure, JobFailure::none);
     EXPECT_EQ(done->runTimings.size(), 3u);
     EXPECT_EQ(checkTimingSums(*done), std::nullopt);
 }

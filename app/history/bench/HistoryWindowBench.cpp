@@ -4,56 +4,20 @@
 //   taskset -c 3 build/dev/app/history/bench/app_HistoryWindowBench
 
 #include "bignum/bench/Spread.h"
+#include "history/bench/HistoryBenchSupport.h"
 
 #include "app/history/HistoryWindow.h"
-#include "app/report/ResultReport.h"
-#include "engine/Launch.h"
-#include "engine/RunStatistics.h"
-#include "history/tests/GeneratedHistory.h"
-#include "platform/MachineInfo.h"
 
 #include <QApplication>
 #include <QTableWidget>
 #include <benchmark/benchmark.h>
 
-#include <stdlib.h>
-
-#include <chrono>
-#include <filesystem>
-
 namespace {
 
-namespace fs = std::filesystem;
-
-std::string resultOfAJob() {
-    auto job = std::make_unique<BenchmarkJob>();
-    job->n = 10;
-    job->threads = 8;
-    job->times = 7;
-    const std::unique_ptr<BenchmarkJob> done = runBenchmark(std::move(job));
-    const RunStatistics statistics = computeRunStatistics(*done);
-    return resultJson({*done, 8, statistics, platform::collectMachineInfo()}).dump();
-}
-
-void fillHistory(const std::string& path, int count) {
-    auto history = std::get<history::History>(history::History::open(path, true));
-    std::get<std::int64_t>(history.save(resultOfAJob(), "first"));
-    if (!addCopiesOfFirstResult(path, 2, count))
-        std::abort();
-}
-
-template <typename Work> double millisecondsOf(Work&& work) {
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-        .count();
-}
-
 void BM_WindowOn10000BesideTableWidget(benchmark::State& state) {
-    std::string pattern = (fs::temp_directory_path() / "quorvex-window-bench-XXXXXX").string();
-    const fs::path folder = ::mkdtemp(pattern.data());
-    const std::string path = (folder / "history.sqlite").string();
-    fillHistory(path, 10'000);
+    const BenchFolder folder;
+    const std::string path = folder / "history.sqlite";
+    fillHistory(path, resultOfAJob(), 10'000);
 
     std::vector<double> windows, widgets, ratios;
     for (auto _ : state) {
@@ -81,7 +45,6 @@ void BM_WindowOn10000BesideTableWidget(benchmark::State& state) {
         widgets.push_back(widget);
         ratios.push_back(window / widget);
     }
-    fs::remove_all(folder);
     reportSpread(state, "window_ms", windows);
     reportSpread(state, "widget_ms", widgets);
     reportSpread(state, "ratio", ratios);

@@ -2,8 +2,10 @@
 #include "app/core/CountText.h"
 #include "app/core/FindMessages.h"
 #include "app/core/QuorvexDlg.h"
+#include "app/qt/ApplicationIcon.h"
 #include "app/qt/CommandLine.h"
 #include "app/qt/DisplayCheck.h"
+#include "app/qt/ProgressWaitLoop.h"
 #include "app/qt/QuorvexWindow.h"
 #include "app/qt/TextMessageBox.h"
 #include "app/tests/FactorialCountText.h"
@@ -545,11 +547,15 @@ void QuorvexDialogTest::scalingChartFromTheContextMenu() {
     qobject_cast<QLineEdit*>(control(IDC_ELEMENTS_EDIT))->setText(QStringLiteral("6"));
     qobject_cast<QLineEdit*>(control(IDC_TIMES_EDIT))->setText(QStringLiteral("2"));
     bool hadEntry = false;
+    QStringList dialogEntries; // the rules' commands and the window's own, in menu order
     whenShown([] { return QApplication::activePopupWidget(); },
               [&](QWidget* popup) {
                   auto* menu = qobject_cast<QMenu*>(popup);
                   QVERIFY(menu != nullptr);
                   for (QAction* action : menu->actions()) {
+                      if (action->text() == QStringLiteral("&About Quorvex...") ||
+                          !dialogEntries.isEmpty())
+                          dialogEntries.append(action->text());
                       if (action->text() == QStringLiteral("Scaling chart\u2026")) {
                           hadEntry = true;
                           menu->setActiveAction(action);
@@ -560,6 +566,9 @@ void QuorvexDialogTest::scalingChartFromTheContextMenu() {
     control(IDC_ELEMENTS_EDIT)->setFocus();
     QTest::keyClick(control(IDC_ELEMENTS_EDIT), Qt::Key_F10, Qt::ShiftModifier);
     QVERIFY(hadEntry);
+    QCOMPARE(dialogEntries, QStringList({QStringLiteral("&About Quorvex..."),
+                                         QStringLiteral("Scaling chart\u2026"),
+                                         QStringLiteral("History\u2026")}));
 
     ScalingChartWindow* chart = nullptr;
     for (QWidget* widget : QApplication::topLevelWidgets()) {
@@ -804,7 +813,7 @@ void QuorvexDialogTest::countShowsProgressAndCanBeAbandoned() {
     answeredIn = clock.elapsed();
     qInfo("progress shown after %lld ms, answered in %lld ms", shownAfter, answeredIn);
 
-    QVERIFY(shownAfter >= TemplateDialog::progressDelayMs - 20);
+    QVERIFY(shownAfter >= ProgressWaitLoop::delayMs - 20);
     QVERIFY2(shownAfter < 1500, "the progress window came late"); // 0.5 s on a quiet machine
     QCOMPARE(label, QStringLiteral("Computing N!\u2026"));
     QVERIFY(busyCursor);
@@ -850,7 +859,7 @@ void QuorvexDialogTest::completionAfterTheWindowHasGoneIsDropped() {
 }
 
 void QuorvexDialogTest::iconAtEverySize() {
-    const QIcon icon = TemplateDialog::iconOf(IconHandle{IDR_MAINFRAME});
+    const QIcon icon = iconOf(IconHandle{IDR_MAINFRAME});
     for (const int size : iconGroupSizes) {
         const QString file = QStringLiteral(":/icons/quorvex-%1.png").arg(size);
         QVERIFY2(QImage(file).size() == QSize(size, size), qPrintable(file));
