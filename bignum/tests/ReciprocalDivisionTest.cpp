@@ -128,6 +128,7 @@ TEST(ReciprocalDivision, MatchesGmpAroundTheCrossovers) {
         {x, 2 * x + 1},     // short-quotient estimate
         {x + 3, 5 * x},     // short quotient, much shorter than the divisor
         {3 * x + 7, x + 2}, // several chunks, the last one partial
+        {x + x / 2, x},     // a whole chunk's remainder from a cyclic product, the last one's not
         {1000, 1000},       // 2n / n with Newton steps above the base case
         {r - 1, r},         // Knuth below the recursive division
         {r, r - 1},
