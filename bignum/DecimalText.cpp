@@ -10,22 +10,10 @@ namespace bignum {
 
 namespace {
 
-class StringSink final : public detail::DigitSink {
-public:
-    void put(const detail::Digit* digits, std::size_t count) override {
-        const std::size_t at = text.size();
-        text.resize(at + count);
-        for (std::size_t i = 0; i < count; ++i) {
-            text[at + i] = detail::digitSymbol(digits[i]);
-        }
-    }
-    std::string text;
-};
-
 // What a stream in its default state prints: "-" for a negative value, "0" for zero.
 std::string decimalText(const BigUnsigned& magnitude, bool negative,
                         const std::atomic<bool>* cancel) {
-    StringSink sink;
+    detail::StringDigitSink sink;
     // The whole text in one array: at most floor(bits log10(2)) + 1 digits and the sign, so
     // that the string is never copied into a larger one while the conversion's working memory
     // is in use.

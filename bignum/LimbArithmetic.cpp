@@ -44,6 +44,24 @@ inline void copyLimbs(Limb* r, const Limb* a, std::size_t n) noexcept {
     }
 }
 
+// r[0..na-1] := a step b for na >= nb, one chain of steps (add or subtract) that stops once the
+// carry or borrow has run out past b's top; returns the last one. r may be a or b.
+template <Limb (*step)(Limb, Limb, unsigned char&) noexcept>
+Limb chainLimbs(Limb* r, const Limb* a, std::size_t na, const Limb* b, std::size_t nb) noexcept {
+    unsigned char carry = 0;
+    std::size_t i = 0;
+    for (; i < nb; ++i) {
+        r[i] = step(a[i], b[i], carry);
+    }
+    for (; i < na && carry != 0; ++i) {
+        r[i] = step(a[i], 0, carry);
+    }
+    if (r != a) {
+        copyLimbs(r + i, a + i, na - i);
+    }
+    return carry;
+}
+
 // w[from..to-1] -= q * v[from..to-1] + carry; returns what is still to be subtracted above (the
 // product's high limb plus the borrow, which together stay below 2^64).
 inline Limb subtractMultipleChain(Limb* w, const Limb* v, std::size_t from, std::size_t to, Limb q,
@@ -174,40 +192,11 @@ void limbsToBlocks(std::uint32_t* out, const Limb* in, std::size_t blocks) noexc
 }
 
 Limb addLimbs(Limb* r, const Limb* a, std::size_t na, const Limb* b, std::size_t nb) noexcept {
-    unsigned char carry = 0;
-    std::size_t i = 0;
-    for (; i < nb; ++i) {
-        r[i] = addWithCarry(a[i], b[i], carry);
-    }
-    for (; i < na && carry != 0; ++i) {
-        r[i] = a[i] + 1;
-        carry = r[i] == 0 ? 1 : 0;
-    }
-    if (r != a) {
-        for (; i < na; ++i) {
-            r[i] = a[i];
-        }
-    }
-    return carry;
+    return chainLimbs<addWithCarry>(r, a, na, b, nb);
 }
 
 Limb subtractLimbs(Limb* r, const Limb* a, std::size_t na, const Limb* b, std::size_t nb) noexcept {
-    unsigned char borrow = 0;
-    std::size_t i = 0;
-    for (; i < nb; ++i) {
-        r[i] = subtractWithBorrow(a[i], b[i], borrow);
-    }
-    for (; i < na && borrow != 0; ++i) {
-        const Limb current = a[i]; // read before the store: r may be a
-        r[i] = current - 1;
-        borrow = current == 0 ? 1 : 0;
-    }
-    if (r != a) {
-        for (; i < na; ++i) {
-            r[i] = a[i];
-        }
-    }
-    return borrow;
+    return chainLimbs<subtractWithBorrow>(r, a, na, b, nb);
 }
 
 Limb addLimbsInPlace(Limb* r, std::size_t nr, const Limb* b, std::size_t nb) noexcept {

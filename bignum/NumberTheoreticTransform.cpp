@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <bit>
+#include <cassert>
 #include <memory>
+#include <numeric>
 
 // Each prime p has 2^32 | p - 1 and 3 | p - 1, so it has roots of unity for every length 2^k
 // and 3 2^k that a product of at most 2^30 limbs needs, and 2^64 < 5 p. Three of them multiply
@@ -368,16 +370,27 @@ std::size_t transformLength(std::size_t na, std::size_t nb) noexcept {
     return t % 4 == 0 && 3 * (t / 4) >= coefficients ? 3 * (t / 4) : t;
 }
 
-void multiplyByTransform(Limb* r, const Limb* a, std::size_t na, const Limb* b, std::size_t nb,
-                         const std::atomic<bool>* cancel) {
+namespace {
+
+inline std::size_t powerOfTwoPart(std::size_t n) noexcept {
+    return n % 3 == 0 ? n / 3 : n; // a power of two is never a multiple of 3
+}
+
+// Residues of the product for each prime, the two twiddle tables, one operand's transform.
+std::size_t convolutionSpaceLimbs(std::size_t n, bool square) noexcept {
+    return (square ? 3 : 4) * n + 2 * powerOfTwoPart(n);
+}
+
+// r[0..rn-1] := the sum of the first `coefficients` coefficients of the length-n cyclic
+// convolution of a's and b's c-bit coefficients, coefficient i at bit i c (the product itself
+// when n holds every coefficient of it); a == b with na == nb squares. `space` has
+// convolutionSpaceLimbs limbs.
+void convolve(Limb* r, std::size_t rn, const Limb* a, std::size_t na, const Limb* b,
+              std::size_t nb, unsigned c, std::size_t n, std::size_t coefficients, Limb* space,
+              const std::atomic<bool>* cancel) {
     const bool square = a == b && na == nb;
-    const unsigned c = coefficientBits(na, nb);
-    const std::size_t coefficients = (64 * na + c - 1) / c + (64 * nb + c - 1) / c - 1;
-    const std::size_t n = transformLength(na, nb);
-    const std::size_t t = n % 3 == 0 ? n / 3 : n; // a power of two is never a multiple of 3
-    // Residues of the product for each prime, one operand's transform, the two twiddle tables.
-    const std::unique_ptr<Limb[]> space(new Limb[(square ? 3 : 4) * n + 2 * t]);
-    Limb* const residues = space.get();
+    const std::size_t t = powerOfTwoPart(n);
+    Limb* const residues = space;
     Limb* const twiddles = residues + 3 * n;
     Limb* const inverseTwiddles = twiddles + t;
     Limb* const other = inverseTwiddles + t;
@@ -466,8 +479,64 @@ void multiplyByTransform(Limb* r, const Limb* a, std::size_t na, const Limb* b, 
         };
         addLimbsInPlace(pending, 4, shifted, 4);
     }
-    while (written < na + nb) {
+    while (written < rn) {
         writeLimb();
+    }
+}
+
+} // namespace
+
+void multiplyByTransform(Limb* r, const Limb* a, std::size_t na, const Limb* b, std::size_t nb,
+                         const std::atomic<bool>* cancel) {
+    const unsigned c = coefficientBits(na, nb);
+    const std::size_t coefficients = (64 * na + c - 1) / c + (64 * nb + c - 1) / c - 1;
+    const std::size_t n = transformLength(na, nb);
+    const std::unique_ptr<Limb[]> space(new Limb[convolutionSpaceLimbs(n, a == b && na == nb)]);
+    convolve(r, na + nb, a, na, b, nb, c, n, coefficients, space.get(), cancel);
+}
+
+CyclicShape cyclicShape(std::size_t na, std::size_t nb, std::size_t atLeast) noexcept {
+    const unsigned widest = coefficientBits(na, nb);
+    const std::size_t limbs = std::max({atLeast, na, nb});
+    // Lengths 64, 96, 128, 192, ...: the first whose widest coefficients reach `limbs`, with the
+    // narrowest coefficients that do (c n a multiple of 64: whole limbs).
+    for (std::size_t t = 64;; t *= 2) {
+        for (const std::size_t n : {t, 3 * t / 2}) {
+            if (widest * n < 64 * limbs) {
+                continue;
+            }
+            const std::size_t step = 64 / std::gcd(n, std::size_t{64});
+            std::size_t c = std::max<std::size_t>(64, (64 * limbs + n - 1) / n);
+            for (c = (c + step - 1) / step * step; c <= widest; c += step) {
+                // As in coefficientBits, for this width's coefficient count.
+                const std::size_t m = (64 * std::min(na, nb) + c - 1) / c;
+                if (std::bit_width(m - 1) + 2 * c <= 185) {
+                    return CyclicShape{c * n / 64, n};
+                }
+            }
+        }
+    }
+}
+
+void multiplyCyclic(Limb* r, const Limb* a, std::size_t na, const Limb* b, std::size_t nb,
+                    std::size_t limbs, const std::atomic<bool>* cancel) {
+    const CyclicShape shape = cyclicShape(na, nb, limbs);
+    assert(shape.limbs == limbs);
+    const std::size_t n = shape.length;
+    const auto c = static_cast<unsigned>(64 * limbs / n);
+    // The convolution's sum is below 2^(c n + 185) = B^L 2^185: its limbs from L on wrap round
+    // to the bottom (B^L = 1 modulo B^L - 1), and a carry out of that sum once more, into a value
+    // then below 2^185.
+    const bool square = a == b && na == nb;
+    const std::unique_ptr<Limb[]> space(new Limb[convolutionSpaceLimbs(n, square) + limbs + 3]);
+    Limb* const sum = space.get() + convolutionSpaceLimbs(n, square);
+    convolve(sum, limbs + 3, a, na, b, nb, c, n, n, space.get(), cancel);
+    if (addLimbs(r, sum, limbs, sum + limbs, 3) != 0) {
+        incrementLimbs(r, limbs, 1);
+    }
+    // B^L - 1 itself stands for 0.
+    if (std::all_of(r, r + limbs, [](Limb x) { return x == ~Limb{0}; })) {
+        std::fill_n(r, limbs, Limb{0});
     }
 }
 

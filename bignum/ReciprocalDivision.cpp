@@ -1,4 +1,6 @@
 #include "bignum/detail/ReciprocalDivision.h"
+#include "bignum/detail/MultiplicationThresholds.h"
+#include "bignum/detail/NumberTheoreticTransform.h"
 #include "bignum/detail/Wide.h"
 
 #include <algorithm>
@@ -214,6 +216,51 @@ void divideLimbsRecursively(Limb* u, std::size_t ulen, const Limb* d, std::size_
     }
 }
 
+// The shape of the products q d modulo B^L - 1 that give the remainders of whole n-limb
+// quotient chunks, or a length of 0 where the whole product is as fast or its pieces are bounded.
+CyclicShape remainderShape(std::size_t n, std::size_t piece) noexcept {
+    if (piece != wholeProducts || n < transformThreshold) {
+        return CyclicShape{0, 0};
+    }
+    const CyclicShape shape = cyclicShape(n, n, n + 2);
+    return shape.limbs < 2 * n && shape.length < transformLength(n, n) ? shape
+                                                                        : CyclicShape{0, 0};
+}
+
+// w[0..2n-1] -= q d for n-limb q and d whose difference lies within (-B^(n+1), B^(n+1)), from
+// q d modulo B^L - 1 (L = limbs >= n + 2, below 2n): w's low n + 1 limbs get the difference in
+// two's complement, sign-extended over all 2n, and its sign is returned as a borrow: what
+// subtracting the whole product leaves. `product` has room for L limbs.
+Limb subtractCyclicProduct(Limb* w, std::size_t n, const Limb* q, const Limb* d,
+                           std::size_t limbs, Limb* product, const std::atomic<bool>* cancel) {
+    multiplyCyclic(product, q, n, d, n, limbs, cancel);
+    // w modulo B^L - 1: its limbs from L on wrap round to the bottom; then minus the product,
+    // a borrow out of the top taken from the bottom again. R is w - q d modulo B^L - 1, in
+    // [0, B^L - 1].
+    Limb* const r = product;
+    const Limb borrow = subtractLimbs(r, w, limbs, r, limbs);
+    Limb carry = addLimbsInPlace(r, limbs, w + limbs, 2 * n - limbs);
+    if (carry > borrow) {
+        incrementLimbs(r, limbs, 1);
+    } else if (borrow > carry) {
+        decrementLimbs(r, limbs, 1);
+    }
+    // R's limbs above n + 1 are all zeros for a difference >= 0 and all ones for one below 0
+    // (R = B^L - 1 + difference), unless R is B^L - 1 itself, which is 0.
+    const bool topOnes =
+        std::all_of(r + n + 1, r + limbs, [](Limb x) { return x == ~Limb{0}; });
+    bool negative = false;
+    if (topOnes) {
+        // The low n + 1 limbs of R + 1 = difference + B^L: the difference in two's complement.
+        negative = incrementLimbs(r, n + 1, 1) == 0;
+    } else {
+        assert(std::all_of(r + n + 1, r + limbs, [](Limb x) { return x == 0; }));
+    }
+    std::copy_n(r, n + 1, w);
+    std::fill(w + n + 1, w + 2 * n, negative ? ~Limb{0} : Limb{0});
+    return negative ? 1 : 0;
+}
+
 } // namespace
 
 std::size_t reciprocalScratchLimbs(std::size_t n, std::size_t piece) noexcept {
@@ -244,6 +291,7 @@ void divideLimbsByReciprocal(Limb* u, std::size_t ulen, const Limb* d, std::size
     Limb* const product = scratch;   // 2n limbs
     Limb* const q = scratch + 2 * n; // n limbs
     Limb* const temp = q + n;
+    const CyclicShape cyclic = remainderShape(n, piece);
     // Schoolbook division with n-limb digits: each window of n + c limbs has its top n limbs
     // below d (the previous window's remainder) and yields c quotient limbs.
     std::size_t remaining = ulen - n;
@@ -263,8 +311,13 @@ void divideLimbsByReciprocal(Limb* u, std::size_t ulen, const Limb* d, std::size
         }
 
         // w -= q d. Too large a q leaves w negative: add d back until it is not.
-        multiplyInPieces(product, q, c, d, n, temp, piece, cancel);
-        Limb borrow = subtractLimbsInPlace(w, n + c, product, n + c);
+        Limb borrow;
+        if (cyclic.length != 0 && c == n) {
+            borrow = subtractCyclicProduct(w, n, q, d, cyclic.limbs, product, cancel);
+        } else {
+            multiplyInPieces(product, q, c, d, n, temp, piece, cancel);
+            borrow = subtractLimbsInPlace(w, n + c, product, n + c);
+        }
         while (borrow != 0) {
             borrow -= addLimbsInPlace(w, n + c, d, n);
             decrementLimbs(q, c, 1);

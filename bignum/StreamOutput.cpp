@@ -34,16 +34,6 @@ private:
     std::ostream& os_;
 };
 
-class StringDigitSink final : public detail::DigitSink {
-public:
-    void put(const Digit* digits, std::size_t count) override {
-        for (std::size_t i = 0; i < count; ++i) {
-            text.push_back(digitSymbol(digits[i]));
-        }
-    }
-    std::string text;
-};
-
 } // namespace
 
 std::ostream& operator<<(std::ostream& os, const BigUnsigned& x) {
@@ -70,7 +60,7 @@ std::ostream& operator<<(std::ostream& os, const BigUnsigned& x) {
         os << "0";
     } else if (os.width() != 0) {
         // Padding needs the whole text in one insertion.
-        StringDigitSink sink;
+        detail::StringDigitSink sink;
         detail::convertToBase(x.blocks(), x.length(), base, sink);
         os << sink.text;
     } else {

@@ -7,13 +7,17 @@
 namespace {
 
 // n!'s block array and the working space of its product or of its decimal conversion, in
-// arrays of n!'s size: measured up to 6.3 for the product (near N = 100,000) and 7.0 for the
-// conversion (near 300,000), n! included; the rest is a margin for other sizes and machines.
-constexpr double workingArrays = 9;
+// arrays of n!'s size, n! included: measured up to 5.0 for the product and from 5.0 to 7.9 for
+// the conversion beside its reserved string between 100,000 and 10,000,000 (7.9 at 1,750,000,
+// 7.4 at 1,000,000: steps that follow the conversion's powers); the rest is a margin for the
+// sizes not measured.
+constexpr double workingArrays = 8.5;
 
-// A text collected in a string stream: the stream's buffer, grown by doubling, and the string
-// taken from it (measured: 1.1 texts above the conversion's own peak).
-constexpr double textCopies = 2;
+// The text, about 2.4 arrays: one string reserved whole, or a string stream's buffer grown by
+// doubling beside the conversion (measured: the stream's whole peak up to 10.7 arrays, at
+// 1,750,000, against the string's 10.3), then the string taken from it once the conversion's
+// working space is gone.
+constexpr double textCopies = 1.5;
 
 // Streams and the smallest numbers, whatever n is.
 constexpr double fixedBytes = 64 * 1024;

@@ -18,6 +18,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace bignum::detail {
 
@@ -46,5 +47,19 @@ void convertToBase(const Block* x, BigUnsigned::Index length, Base base, DigitSi
 inline char digitSymbol(Digit d) noexcept {
     return static_cast<char>(d < 10 ? '0' + d : 'A' + (d - 10));
 }
+
+// Collects the digits' symbols in a string; reserve the text's length beforehand to keep the
+// string from growing by copies while the conversion's working memory is in use.
+class StringDigitSink final : public DigitSink {
+public:
+    void put(const Digit* digits, std::size_t count) override {
+        const std::size_t at = text.size();
+        text.resize(at + count);
+        for (std::size_t i = 0; i < count; ++i) {
+            text[at + i] = digitSymbol(digits[i]);
+        }
+    }
+    std::string text;
+};
 
 } // namespace bignum::detail

@@ -24,7 +24,8 @@ namespace bignum::detail {
 // their reciprocal; below, the recursive division is faster. Measured with KernelBench's 2n / n
 // division against mpn_tdiv_qr (the reciprocal included), our time over GMP's with the
 // recursive division / with the reciprocal: 3,000 limbs 2.45 / 3.25, 5,000 2.38 / 2.56, 7,000
-// 2.75 / 2.68, 10,000 2.57 / 2.35.
+// 2.75 / 2.68, 10,000 2.57 / 2.35. Again with each chunk's remainder from a cyclic product: 3,000
+// 2.47 / 2.91, 5,000 2.37 / 2.27 to 2.76.
 inline constexpr std::size_t reciprocalDivisionLimbs = 6000;
 
 // Below the reciprocal's crossover, divisors and quotients of at least this many limbs are

@@ -3,6 +3,7 @@
 
 #include "bignum/detail/LimbArithmetic.h"
 #include "bignum/detail/MultiplicationThresholds.h"
+#include "bignum/detail/NumberTheoreticTransform.h"
 
 #include <gmp.h>
 #include <gtest/gtest.h>
@@ -121,4 +122,68 @@ TEST(LimbMultiplication, TransformAtLargeSizesAndAllOnes) {
     std::vector<Limb> r(2 * ones.size());
     detail::multiplyLimbs(r.data(), ones.data(), ones.size(), ones.data(), ones.size());
     EXPECT_EQ(r, gmpProduct(ones, ones));
+}
+
+namespace {
+
+// a * b modulo B^limbs - 1 by GMP, in [0, B^limbs - 1).
+std::vector<Limb> gmpCyclicProduct(const std::vector<Limb>& a, const std::vector<Limb>& b,
+                                   std::size_t limbs) {
+    const std::vector<Limb> product = gmpProduct(a, b);
+    mpz_t value, modulus;
+    mpz_init(value);
+    mpz_init(modulus);
+    mpz_import(value, product.size(), -1, sizeof(Limb), 0, 0, product.data());
+    mpz_ui_pow_ui(modulus, 2, 64 * limbs);
+    mpz_sub_ui(modulus, modulus, 1);
+    mpz_mod(value, value, modulus);
+    std::vector<Limb> r(limbs, 0);
+    mpz_export(r.data(), nullptr, -1, sizeof(Limb), 0, 0, value);
+    mpz_clear(value);
+    mpz_clear(modulus);
+    return r;
+}
+
+} // namespace
+
+// Products modulo B^L - 1 that wrap round (na + nb > L) and that do not, at the shortest lengths
+// and across the coefficient widths; all-ones operands, B^L - 1 (which is 0) and B^L - 2.
+TEST(LimbMultiplication, CyclicProductsAgainstGmp) {
+    std::mt19937_64 random(seed + 4);
+    const std::size_t rows[][3] = {
+        // na, nb, at least
+        {1, 1, 1},          {40, 30, 50},       {100, 100, 102},    {1000, 1500, 1502},
+        {3000, 6000, 6002}, {6000, 6000, 6002}, {6000, 6000, 9000}, {20000, 40000, 40002},
+        {500, 40000, 40002},
+    };
+    for (const auto& row : rows) {
+        const detail::CyclicShape shape = detail::cyclicShape(row[0], row[1], row[2]);
+        SCOPED_TRACE(std::to_string(row[0]) + " x " + std::to_string(row[1]) + " modulo B^" +
+                     std::to_string(shape.limbs) + " - 1");
+        ASSERT_GE(shape.limbs, std::max({row[0], row[1], row[2]}));
+        const std::vector<Limb> a = randomLimbs(random, row[0]);
+        const std::vector<Limb> b = randomLimbs(random, row[1]);
+        std::vector<Limb> r(shape.limbs, 0x5555);
+        detail::multiplyCyclic(r.data(), a.data(), a.size(), b.data(), b.size(), shape.limbs);
+        ASSERT_EQ(r, gmpCyclicProduct(a, b, shape.limbs));
+        const std::vector<Limb> ones(shape.limbs, ~Limb{0}); // B^L - 1 itself: 0
+        detail::multiplyCyclic(r.data(), ones.data(), ones.size(), b.data(), b.size(),
+                               shape.limbs);
+        ASSERT_EQ(r, std::vector<Limb>(shape.limbs, 0));
+        // (B^L - 2)^2 = 1: the convolution's sum wraps round with a carry out of the top.
+        std::vector<Limb> minusOne(shape.limbs, ~Limb{0});
+        minusOne[0] -= 1;
+        detail::multiplyCyclic(r.data(), minusOne.data(), minusOne.size(), minusOne.data(),
+                               minusOne.size(), shape.limbs);
+        std::vector<Limb> one(shape.limbs, 0);
+        one[0] = 1;
+        ASSERT_EQ(r, one);
+        const std::vector<Limb> almost(row[0], ~Limb{0});
+        detail::multiplyCyclic(r.data(), almost.data(), almost.size(), almost.data(),
+                               almost.size(), shape.limbs);
+        ASSERT_EQ(r, gmpCyclicProduct(almost, almost, shape.limbs));
+    }
+    // About half the whole product's transform where L is near the longer operand.
+    EXPECT_LT(2 * detail::cyclicShape(6000, 6000, 6002).length,
+              3 * detail::transformLength(6000, 6000));
 }

@@ -128,6 +128,7 @@ TEST(ReciprocalDivision, MatchesGmpAroundTheCrossovers) {
         {x, 2 * x + 1},     // short-quotient estimate
         {x + 3, 5 * x},     // short quotient, much shorter than the divisor
         {3 * x + 7, x + 2}, // several chunks, the last one partial
+        {x + x / 2, x},     // a whole chunk's remainder from a cyclic product, the last one's not
         {1000, 1000},       // 2n / n with Newton steps above the base case
         {r - 1, r},         // Knuth below the recursive division
         {r, r - 1},
@@ -188,12 +189,16 @@ TEST(RecursiveDivision, QuotientAndRemainderComeBack) {
 TEST(ReciprocalDivision, ToleratesAReciprocalThatIsAFewUnitsOff) {
     // The Newton reciprocal may be off either way: too large a one makes the estimate too large
     // (the add-back loop), too small a one too small (the subtract loop).
+    // From the transform's crossover on, the remainders come from products modulo B^L - 1, whose
+    // differences of either sign wrap round; also for a dividend of all-ones limbs below its top.
     std::mt19937_64 random(seed + 2);
     SCOPED_TRACE("seed " + std::to_string(seed + 2));
-    constexpr std::size_t n = 200;
     const Limb errors[] = {0, 1, bignum::detail::reciprocalErrorUnits};
+    for (const std::size_t n : {std::size_t{200}, std::size_t{1500}})
+    for (const bool onesBelow : {false, true})
     for (const bool tooLarge : {false, true}) {
         for (const Limb error : errors) {
+            SCOPED_TRACE(std::to_string(n) + " limbs" + (onesBelow ? ", all ones below" : ""));
             const std::vector<Limb> d = normalisedDivisor(random, n);
             std::vector<Limb> inv(n), scratch(bignum::detail::reciprocalScratchLimbs(n));
             bignum::detail::reciprocalLimbs(inv.data(), d.data(), n, scratch.data());
@@ -207,6 +212,10 @@ TEST(ReciprocalDivision, ToleratesAReciprocalThatIsAFewUnitsOff) {
             // The top n limbs just below d: the largest quotients.
             std::copy(d.begin(), d.end(), u.begin() + 2 * n);
             bignum::detail::decrementLimbs(u.data() + 2 * n, n, 1);
+            if (onesBelow) {
+                std::fill(u.begin(), u.end() - 1, ~Limb{0});
+                u.back() = d.back() - 1;
+            }
             Mpz mu, md, q, r, actual;
             toMpz(u, mu);
             toMpz(d, md);

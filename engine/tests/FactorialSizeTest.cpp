@@ -1,12 +1,14 @@
 #include "engine/FactorialSize.h"
 
 #include "TestNumbers.h"
+#include "bignum/DecimalText.h"
 #include "bignum/StreamOutput.h"
 #include "bignum/bench/AllocationCounter.h"
 #include "engine/Factorial.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <sstream>
@@ -64,24 +66,65 @@ TEST(FactorialSize, BytesAndRefusalsByAvailableMemory) {
     }
 }
 
+// The heap's peak above what was live before, of computing n! and collecting its text: in a
+// string stream (its buffer grown by doubling, then copied out) or as toDecimalString's string,
+// the form the dialog and the runner use.
+struct FactorialPeaks {
+    std::size_t digits = 0;
+    std::size_t stream = 0;
+    std::size_t string = 0;
+};
+
+FactorialPeaks measurePeaks(std::uint32_t n) {
+    FactorialPeaks peaks;
+    allocation_counter::resetPeak();
+    std::size_t liveBefore = allocation_counter::liveBytes();
+    {
+        bignum::BigInteger total;
+        factorial(total, n);
+        std::ostringstream stream;
+        stream << total;
+        peaks.digits = stream.str().size();
+    }
+    peaks.stream = allocation_counter::peakBytes() - liveBefore;
+    allocation_counter::resetPeak();
+    liveBefore = allocation_counter::liveBytes();
+    {
+        bignum::BigInteger total;
+        factorial(total, n);
+        EXPECT_EQ(bignum::toDecimalString(total).size(), peaks.digits) << n << "!";
+    }
+    peaks.string = allocation_counter::peakBytes() - liveBefore;
+    return peaks;
+}
+
 // The estimate is only worth something while it stays above what computing n! and collecting its
-// text in a string really takes.
+// text really takes, and a refusal only while it is not far above: from 100,000 on (below, the
+// fixed allowance dominates) within 1.6 times the larger peak.
+void expectBytesCoverThePeaks(std::uint32_t n) {
+    const FactorialPeaks peaks = measurePeaks(n);
+    const FactorialSize size = estimateFactorialSize(n);
+    EXPECT_EQ(size.decimalDigits, static_cast<double>(peaks.digits)) << n << "!";
+    EXPECT_LE(peaks.stream, size.bytesNeeded) << n << "!";
+    EXPECT_LE(peaks.string, size.bytesNeeded) << n << "!";
+    if (n >= 100000) {
+        EXPECT_LE(static_cast<double>(size.bytesNeeded),
+                  1.6 * static_cast<double>(std::max(peaks.stream, peaks.string)))
+            << n << "!";
+    }
+}
+
 TEST(FactorialSize, BytesCoverThePeakOfTheProductAndItsText) {
     for (const std::uint32_t n : {3249u, 100000u, 300000u}) {
-        allocation_counter::resetPeak();
-        const std::size_t liveBefore = allocation_counter::liveBytes();
-        std::size_t digits = 0;
-        {
-            bignum::BigInteger total;
-            factorial(total, n);
-            std::ostringstream stream;
-            stream << total;
-            digits = stream.str().size();
-        }
-        const std::size_t peak = allocation_counter::peakBytes() - liveBefore;
-        const FactorialSize size = estimateFactorialSize(n);
-        EXPECT_EQ(size.decimalDigits, static_cast<double>(digits)) << n << "!";
-        EXPECT_LE(peak, size.bytesNeeded) << n << "!";
+        expectBytesCoverThePeaks(n);
+    }
+}
+
+// The sizes where a refusal matters, seconds each (the slow label's), with the largest peaks
+// measured: 10.4 arrays of n!'s size at 500,000, 10.7 at 1,750,000.
+TEST(FactorialSizeLarge, BytesCoverThePeakOfTheProductAndItsText) {
+    for (const std::uint32_t n : {500000u, 1000000u, 1750000u, 3000000u, 10000000u}) {
+        expectBytesCoverThePeaks(n);
     }
 }
 
