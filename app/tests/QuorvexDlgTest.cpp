@@ -5,7 +5,9 @@
 #include "app/core/JobProgressText.h"
 #include "app/core/QuorvexDlg.h"
 #include "app/core/ResultsBox.h"
+#include "bignum/BigInteger.h"
 #include "engine/Coordinator.h"
+#include "engine/Factorial.h"
 #include "engine/FactorialSize.h"
 #include "engine/ScalingSweep.h"
 #include "engine/tests/FakeRuns.h"
@@ -420,25 +422,50 @@ TEST_F(MainDialog, SystemCommandsOfTheAboutRangeOpenTheAboutBox) {
     EXPECT_EQ(window.modals.size(), 3u);
 }
 
-// A job stopped from its progress window comes back stopped: its own text in place of the
-// Results, and the inputs enabled again.
-TEST_F(MainDialog, StoppedJobSaysSoAndEnablesTheInputs) {
-    typeInputs("11", "1000", false, "1"); // minutes of work unless the stop is honoured
-    int jobWaits = 0;
-    window.duringWait = [&] {
-        if (window.waits.back() != computingCountText && jobWaits++ == 0) {
-            std::this_thread::sleep_for(100ms); // into the first run
-            window.cancelWaits = 1;             // Stop in the job's progress window
-        }
-    };
-    dialog->OnBnClickedFind();
-    ASSERT_EQ(window.boxes.size(), 2u);
-    EXPECT_EQ(window.boxes[1].text, "The benchmark was stopped.");
-    EXPECT_EQ(window.boxes[1].caption, std::optional<std::string>("Results"));
-    EXPECT_EQ(window.waits.back(), stoppingJobText); // waited for the stop to be honoured
-    EXPECT_FALSE(dialog->isJobRunning());
-    for (int id : inputControls)
-        EXPECT_TRUE(window.isEnabled(id)) << id;
+// A job stopped from its progress window comes back stopped, soon, whatever the length of its
+// runs: its own text in place of the Results, and the inputs enabled again.
+TEST(StoppedJob, SaysSoSoonAndEnablesTheInputs) {
+    // One thread: a run of 13! takes seconds, one of 14! most of a minute, and a stop that
+    // waited for the run's end would show.
+    for (const char* n : {"13", "14"}) {
+        SCOPED_TRACE(n);
+        FakeDialogWindow window;
+        CQuorvexDlg dialog;
+        dialog.attachWindow(&window);
+        dialog.OnInitDialog();
+        window.texts[IDC_ELEMENTS_EDIT] = n;
+        window.texts[IDC_TIMES_EDIT] = "3";
+        window.checks[IDC_CPU_THREADS_CHECK] = 0;
+        window.texts[IDC_THREADS_EDIT] = "1";
+        std::optional<std::chrono::steady_clock::time_point> stopped;
+        window.duringWait = [&] {
+            if (window.waits.back() == runningJobText) {
+                std::this_thread::sleep_for(300ms); // into the first run
+                window.cancelWaits = 1;             // Stop in the job's progress window
+            } else if (window.waits.back() == stoppingJobText) {
+                stopped = std::chrono::steady_clock::now();
+            }
+        };
+        dialog.OnBnClickedFind();
+        dialog.attachWindow(nullptr);
+        ASSERT_TRUE(stopped.has_value());
+        const auto tookMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                std::chrono::steady_clock::now() - *stopped)
+                                .count();
+        std::printf("N = %s: the stopped job came back %lld ms after Stop\n", n,
+                    static_cast<long long>(tookMs));
+        // 0.2 s on a quiet machine; the bound allows for a loaded one and is still far below
+        // the rest of a run.
+        EXPECT_LT(tookMs, 2000);
+        ASSERT_EQ(window.boxes.size(), 2u);
+        EXPECT_EQ(window.boxes[1].text, "The benchmark was stopped.");
+        EXPECT_EQ(window.boxes[1].caption, std::optional<std::string>("Results"));
+        EXPECT_EQ(window.waits.back(), stoppingJobText); // waited for the stop to be honoured
+        EXPECT_FALSE(dialog.isJobRunning());
+        EXPECT_FALSE(dialog.hasWorkInFlight());
+        for (int id : inputControls)
+            EXPECT_TRUE(window.isEnabled(id)) << id;
+    }
 }
 
 // The skin's sweep, as far as the dialog sees it.
@@ -648,29 +675,54 @@ TEST_F(MainDialog, LargeCountOffersCopyAndSaveOfTheWholeNumber) {
 }
 
 // The real count at a size whose product and text take seconds: a cancel set while it runs
-// ends the thread soon, whichever part it is in.
+// ends the thread soon, whichever part it is in. The rows are placed by the product's own time
+// on this machine, so that the later ones fall in the text conversion however loaded it is.
 TEST(CancellableCount, EndsSoonAfterItsCancel) {
-    // At 3,000,000 the product takes about half a second, the text many seconds more.
-    for (const int afterMs : {50, 400, 1500}) {
-        SCOPED_TRACE(afterMs);
-        const bool inTheText = afterMs > 1000;
+    constexpr std::uint32_t n = 3000000; // 18 million digits: the text takes seconds
+    const auto productStarted = std::chrono::steady_clock::now();
+    {
+        bignum::BigInteger product;
+        factorial(product, n);
+    }
+    const auto product = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - productStarted);
+    std::printf("the product of %u! took %lld ms\n", n, static_cast<long long>(product.count()));
+    const struct {
+        const char* name;
+        std::chrono::milliseconds after;
+    } rows[] = {
+        {"in the product", 50ms},
+        {"early in the text", product * 3 / 2 + 200ms},
+        {"late in the text", product * 3 / 2 + 1500ms},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
         std::atomic<bool> cancel{false};
         std::optional<std::string> text = "unset";
-        std::thread count([&] { text = cancellableCountText(3000000, cancel); });
-        std::this_thread::sleep_for(std::chrono::milliseconds(afterMs));
+        std::atomic<bool> ended{false};
+        std::thread count([&] {
+            text = cancellableCountText(n, cancel);
+            ended = true;
+        });
+        std::this_thread::sleep_for(row.after);
+        if (ended.load()) {
+            count.join();
+            ADD_FAILURE() << "the count ended before its cancel";
+            continue;
+        }
         const auto cancelled = std::chrono::steady_clock::now();
         cancel = true;
-        count.join();
+        while (!ended.load() && std::chrono::steady_clock::now() - cancelled < 2s)
+            std::this_thread::sleep_for(1ms);
         const auto took = std::chrono::steady_clock::now() - cancelled;
-        EXPECT_FALSE(text.has_value()); // the flag reaches the text as well as the product
+        const bool endedInTime = ended.load();
+        count.join(); // a count that goes on is a failure below, not a hang
         const auto tookMs = std::chrono::duration_cast<std::chrono::milliseconds>(took).count();
-        std::printf("cancel after %d ms: the count ended %lld ms later\n", afterMs,
-                    static_cast<long long>(tookMs));
-        // 0.2 s on a quiet machine; the bound allows for a loaded one. How soon the text itself
-        // gives up is the conversion's own promise (bignum::toDecimalString), tested with it.
-        if (!inTheText) {
-            EXPECT_LT(took, 2s) << tookMs << " ms";
-        }
+        std::printf("%s (cancel after %lld ms): the count ended %lld ms later\n", row.name,
+                    static_cast<long long>(row.after.count()), static_cast<long long>(tookMs));
+        // 0.2 s on a quiet machine; the bound allows for a loaded one.
+        EXPECT_TRUE(endedInTime) << "still counting " << tookMs << " ms after the cancel";
+        EXPECT_FALSE(text.has_value()); // the flag reaches the text as well as the product
     }
 }
 

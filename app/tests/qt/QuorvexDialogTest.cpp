@@ -395,11 +395,12 @@ void QuorvexDialogTest::wholeSmallJob() {
     QVERIFY(!dialog_->isJobRunning());
 }
 
-// A long job: its progress window at once, figures that move, Stop that ends it, and the inputs
-// back afterwards.
+// A long job: its progress window at once, figures and a bar that move within its first run,
+// Stop that ends it soon, and the inputs back afterwards.
 void QuorvexDialogTest::stopDuringAJob() {
-    window_->setControlText(IDC_ELEMENTS_EDIT, "12");
-    window_->setControlText(IDC_TIMES_EDIT, "20");
+    // One thread: a run of 14! takes most of a minute.
+    window_->setControlText(IDC_ELEMENTS_EDIT, "14");
+    window_->setControlText(IDC_TIMES_EDIT, "2");
     QTest::mouseClick(control(IDC_CPU_THREADS_CHECK), Qt::LeftButton);
     window_->setControlText(IDC_THREADS_EDIT, "1");
     QElapsedTimer clock;
@@ -428,17 +429,21 @@ void QuorvexDialogTest::stopDuringAJob() {
         buttonNamed(box, "okButton")->click();
     });
     QTest::keyClick(control(IDC_ELEMENTS_EDIT), Qt::Key_Return); // Enter runs Find
-    qInfo("progress shown after %lld ms, stopped in %lld ms", shownAfter, stoppedIn);
+    qInfo("progress shown after %lld ms, bar at %d of 1000 within the first run, stopped in "
+          "%lld ms",
+          shownAfter, laterValue, stoppedIn);
     QVERIFY2(shownAfter >= 0 && shownAfter < 500, "the progress window came late");
     QVERIFY2(firstLabel.startsWith(QStringLiteral("Running the benchmark\u2026")),
              qPrintable(firstLabel));
     QCOMPARE(stopText, QStringLiteral("Stop"));
-    QVERIFY2(laterLabel.contains(QRegularExpression(QStringLiteral("\nRun \\d+ of 20\n"))),
-             qPrintable(laterLabel));
+    // Still the first run, yet the bar has moved: the workers' published share of it.
+    QVERIFY2(laterLabel.contains(QStringLiteral("\nRun 1 of 2\n")), qPrintable(laterLabel));
     QVERIFY2(laterLabel != firstLabel, qPrintable(laterLabel)); // the figures move
-    QVERIFY(laterValue >= 0);
+    QVERIFY2(laterValue > 0, qPrintable(QString::number(laterValue)));
     QCOMPARE(stopped, QStringLiteral("The benchmark was stopped."));
-    QVERIFY2(stoppedIn < 10000, "Stop came back late"); // 0.2 s once the walk honours it
+    // 0.2 s on a quiet machine; the bound allows for a loaded one, and the run had most of a
+    // minute left.
+    QVERIFY2(stoppedIn < 2000, "Stop came back late");
     QVERIFY(control(IDC_FIND)->isEnabled());
     QVERIFY(control(IDC_THREADS_EDIT)->isEnabled()); // unchecked: by the rule
     QVERIFY(!dialog_->isJobRunning());
@@ -830,7 +835,12 @@ void QuorvexDialogTest::countShowsProgressAndCanBeAbandoned() {
     for (const int id : {IDC_FIND, IDC_CPU_THREADS_CHECK, IDC_ELEMENTS_EDIT, IDC_TIMES_EDIT})
         QVERIFY(control(id)->isEnabled());
     QVERIFY(!control(IDC_THREADS_EDIT)->isEnabled());
-    QTRY_VERIFY_WITH_TIMEOUT(!dialog_->hasWorkInFlight(), 20000); // the abandoned count ends
+    // The abandoned count's thread ends soon too (0.2 s on a quiet machine), not when its
+    // product or text would have been done.
+    QElapsedTimer ending;
+    ending.start();
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog_->hasWorkInFlight(), 2000);
+    qInfo("the count's thread ended %lld ms after the dialog was idle again", ending.elapsed());
 }
 
 // Calls posted to the dialog's thread after its window has gone are dropped, whichever thread
