@@ -11,6 +11,7 @@
 #include "engine/FactorialSize.h"
 #include "engine/ScalingSweep.h"
 #include "engine/tests/FakeRuns.h"
+#include "history/History.h"
 #include "platform/Processors.h"
 
 #include <gtest/gtest.h>
@@ -20,9 +21,12 @@
 #include <chrono>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <new>
 #include <string>
 #include <thread>
+#include <variant>
 
 namespace {
 
@@ -642,6 +646,81 @@ TEST(ResultsBox, HoldsTheRunnersDetailsAndTheWholeCount) {
     EXPECT_NE(large.text.find(shownCount(huge)), std::string::npos);
     EXPECT_EQ(large.text.find(huge), std::string::npos);
     EXPECT_EQ(large.copyText.find(resultsText(resultsFieldsOf(job, 8), huge)), 0u);
+}
+
+// A folder of its own, removed afterwards, where $QUORVEX_HISTORY points meanwhile: the
+// user's own history is never touched.
+class TemporaryHistory {
+public:
+    TemporaryHistory() {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "quorvex-dialog-XXXXXX").string();
+        folder_ = ::mkdtemp(pattern.data());
+        pointAt(path());
+    }
+    ~TemporaryHistory() {
+        ::unsetenv("QUORVEX_HISTORY");
+        std::filesystem::remove_all(folder_);
+    }
+    std::string path() const { return (folder_ / "history.sqlite").string(); }
+    std::string folder() const { return folder_.string(); }
+    static void pointAt(const std::string& file) { ::setenv("QUORVEX_HISTORY", file.c_str(), 1); }
+
+private:
+    std::filesystem::path folder_;
+};
+
+// "Save to history…" keeps the runner's JSON byte for byte under the label given (none when
+// it is left empty) and answers with the id; a file that is no history is reported with its
+// path and left as it was.
+TEST(ResultsBox, SavesTheRunnersJsonToTheHistory) {
+    const BenchmarkJob job = fakeJob(4, {3000, 3100, 3050}, {2, 1, 3});
+    const RunStatistics statistics = computeRunStatistics(job);
+    const ReportBox box = resultsReportBox(ResultReport{job, 8, statistics, {}}, "24");
+    ASSERT_TRUE(box.saveToHistory);
+    const std::string json = box.saves[0].content.substr(0, box.saves[0].content.size() - 1);
+
+    TemporaryHistory folder;
+    const struct {
+        const char* label;
+        std::optional<std::string> kept;
+        const char* answer;
+    } rows[] = {
+        {"before", "before", "Saved to the history as result 1."},
+        {"", std::nullopt, "Saved to the history as result 2."},
+    };
+    for (const auto& row : rows) {
+        const HistorySaveAnswer answer = box.saveToHistory(row.label);
+        EXPECT_TRUE(answer.saved) << answer.text;
+        EXPECT_EQ(answer.text, row.answer);
+    }
+    auto opened = history::History::open(folder.path(), false);
+    ASSERT_TRUE(std::holds_alternative<history::History>(opened));
+    auto& saved = std::get<history::History>(opened);
+    for (std::int64_t id : {1, 2}) {
+        SCOPED_TRACE(id);
+        const auto entry = saved.entry(id);
+        ASSERT_TRUE(std::holds_alternative<std::optional<history::HistoryEntry>>(entry));
+        ASSERT_TRUE(std::get<std::optional<history::HistoryEntry>>(entry).has_value());
+        EXPECT_EQ(std::get<std::optional<history::HistoryEntry>>(entry)->label,
+                  rows[id - 1].kept);
+        const auto text = saved.resultJson(id);
+        ASSERT_TRUE(std::holds_alternative<std::optional<std::string>>(text));
+        EXPECT_EQ(std::get<std::optional<std::string>>(text), json);
+    }
+
+    const std::string other = folder.folder() + "/notes.txt";
+    std::FILE* file = std::fopen(other.c_str(), "w");
+    ASSERT_NE(file, nullptr);
+    std::fputs("not a history\n", file);
+    std::fclose(file);
+    TemporaryHistory::pointAt(other);
+    const HistorySaveAnswer refused = box.saveToHistory("after");
+    EXPECT_FALSE(refused.saved);
+    EXPECT_EQ(refused.text, "the history \"" + other +
+                                "\" is not a history (not an SQLite database); it was left as "
+                                "it is");
+    EXPECT_EQ(std::filesystem::file_size(other), 14u);
 }
 
 std::optional<std::string> countOfAMillionDigits(std::uint32_t, const std::atomic<bool>&) {

@@ -17,9 +17,11 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -126,6 +128,8 @@ private slots:
     void wholeSmallJob();
     void stopDuringAJob();
     void reportBoxDetailsCopyAndSave();
+    void reportBoxSavesToTheHistory_data();
+    void reportBoxSavesToTheHistory();
     void aboutBoxFromTheContextMenu_data();
     void aboutBoxFromTheContextMenu();
     void scalingChartFromTheContextMenu();
@@ -365,6 +369,7 @@ void QuorvexDialogTest::wholeSmallJob() {
     QString confirmation;
     QString results;
     QString resultsCaption;
+    bool offersHistory = false;
     whenShown(modalTitled(QStringLiteral("Confirmation")), [&](QWidget* box) {
         confirmation = static_cast<TextMessageBox*>(box)->text();
         QVERIFY(box->parentWidget() == window_.get()); // owned by the dialog
@@ -373,6 +378,7 @@ void QuorvexDialogTest::wholeSmallJob() {
             resultsCaption = resultsBox->windowTitle();
             results = static_cast<TextMessageBox*>(resultsBox)->text();
             QVERIFY(!control(IDC_FIND)->isEnabled()); // still running while the box shows
+            offersHistory = buttonNamed(resultsBox, "historyButton") != nullptr;
             buttonNamed(resultsBox, "okButton")->click();
         });
         buttonNamed(box, "okButton")->click();
@@ -390,6 +396,7 @@ void QuorvexDialogTest::wholeSmallJob() {
                        "(\n\nWarning: [^\n]+)?$")
             .arg(platform::processorCount()));
     QVERIFY2(expected.match(results).hasMatch(), qPrintable(results));
+    QVERIFY(offersHistory);
     QTRY_VERIFY(control(IDC_FIND)->isEnabled());
     QVERIFY(!control(IDC_THREADS_EDIT)->isEnabled()); // the check box rule again
     QVERIFY(!dialog_->isJobRunning());
@@ -486,6 +493,74 @@ void QuorvexDialogTest::reportBoxDetailsCopyAndSave() {
     QCOMPARE(saved.readAll(), QByteArray("run,time\n1,2\n"));
     saved.remove();
     QVERIFY(box.saveTo(QStringLiteral("/nonexistent-folder/x.csv"), 1).has_value());
+}
+
+void QuorvexDialogTest::reportBoxSavesToTheHistory_data() {
+    QTest::addColumn<QString>("label"); // typed in the question
+    QTest::addColumn<bool>("accepted"); // OK (or Cancel) at the question
+    QTest::addColumn<bool>("saved");    // the history's answer
+    QTest::newRow("saved under a label") << "before" << true << true;
+    QTest::newRow("saved without a label") << "" << true << true;
+    QTest::newRow("the history refuses") << "after" << true << false;
+    QTest::newRow("Cancel at the label") << "unused" << false << true;
+}
+
+// "Save to history…" asks for a label, passes it on as typed and shows the answer: the id in an
+// information box (and the result is not offered again), or the failure in a warning that
+// leaves the command there to try again.
+void QuorvexDialogTest::reportBoxSavesToTheHistory() {
+    QFETCH(QString, label);
+    QFETCH(bool, accepted);
+    QFETCH(bool, saved);
+    std::vector<std::string> labels;
+    ReportBox report;
+    report.text = "six lines";
+    report.saveToHistory = [&labels, saved](const std::string& given) {
+        labels.push_back(given);
+        return HistorySaveAnswer{saved, saved ? "Saved to the history as result 7."
+                                              : "could not save to the history \"h\": full"};
+    };
+    TextMessageBox box(report, QStringLiteral("Results"), window_.get());
+    box.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&box));
+    QPushButton* button = buttonNamed(&box, "historyButton");
+    QVERIFY(button != nullptr);
+    QCOMPARE(button->text(), QStringLiteral("Save to &history\u2026"));
+
+    QString question, answer;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    whenShown([] { return qobject_cast<QInputDialog*>(QApplication::activeModalWidget()); },
+              [&](QWidget* widget) {
+                  auto* input = static_cast<QInputDialog*>(widget);
+                  question = input->windowTitle() + u'|' + input->labelText();
+                  if (!accepted) {
+                      input->reject();
+                      return;
+                  }
+                  whenShown(
+                      [] { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); },
+                      [&](QWidget* shown) {
+                          auto* message = static_cast<QMessageBox*>(shown);
+                          answer = message->windowTitle() + u'|' + message->text();
+                          icon = message->icon();
+                          message->accept();
+                      });
+                  input->setTextValue(label);
+                  input->accept();
+              });
+    button->click(); // returns once the question and the answer are closed
+    QCOMPARE(question, QStringLiteral("Save to history|Label (optional):"));
+    if (!accepted) {
+        QVERIFY(labels.empty());
+        QVERIFY(button->isEnabled());
+        return;
+    }
+    QCOMPARE(labels, std::vector<std::string>{label.toStdString()});
+    QCOMPARE(answer, saved ? QStringLiteral("Save to history|Saved to the history as result 7.")
+                           : QStringLiteral("Save to history|could not save to the history "
+                                            "\"h\": full"));
+    QCOMPARE(icon, saved ? QMessageBox::Information : QMessageBox::Warning);
+    QCOMPARE(button->isEnabled(), !saved);
 }
 
 void QuorvexDialogTest::aboutBoxFromTheContextMenu_data() {
