@@ -8,6 +8,7 @@
 #include "app/core/ResultsBox.h"
 #include "bignum/DecimalText.h"
 #include "engine/Coordinator.h"
+#include "engine/CoordinatorServices.h"
 #include "engine/Factorial.h"
 #include "engine/FactorialSize.h"
 #include "engine/RunStatistics.h"
@@ -16,6 +17,7 @@
 #include "platform/Memory.h"
 #include "platform/Processors.h"
 
+#include <cerrno>
 #include <chrono>
 #include <new>
 #include <string_view>
@@ -63,8 +65,17 @@ private:
     std::shared_ptr<JobMonitor> monitor_;
 };
 
-bool launchWithDefaults(std::unique_ptr<BenchmarkJob> job, JobCompletion& completion) {
-    return launchBenchmark(std::move(job), completion);
+bool launchWithDefaults(std::unique_ptr<BenchmarkJob> job, JobCompletion& completion,
+                        int* startError) {
+    return launchBenchmark(std::move(job), completion, nullptr, CoordinatorServices{}, startError);
+}
+
+// What the dialog says when the job's own thread was refused: for want of memory the job's
+// memory text, as a refused worker thread gives it; otherwise that the system refused it.
+std::string launchRefusalText(int startError) {
+    if (startError == ENOMEM)
+        return jobFailureText(outOfMemoryFailure);
+    return std::string(jobThreadRefusedMessage);
 }
 
 // What a count thread hands back, and the flag that abandons it.
@@ -295,13 +306,14 @@ void CQuorvexDlg::OnBnClickedFind() {
     EnableControls(false);
     m_bJobRunning = true;
     auto* completion = new JobReturn(window()->dialogThread(), *this, m_jobMonitor);
-    if (!m_services.launchJob(std::move(job), *completion)) {
+    int startError = 0;
+    if (!m_services.launchJob(std::move(job), *completion, &startError)) {
         // No thread, so nothing will ever come back: without this the dialog would stay
         // disabled for good. The launch has released the job and will never call completion.
         delete completion;
         m_bJobRunning = false;
         m_jobMonitor.reset();
-        window()->messageBox(jobThreadRefusedMessage, errorCaption, MessageBoxButtons::ok);
+        window()->messageBox(launchRefusalText(startError), errorCaption, MessageBoxButtons::ok);
         EnableControls(true);
         return;
     }

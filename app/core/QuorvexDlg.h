@@ -51,8 +51,9 @@ protected:
 // What the dialog asks of the world outside its window, given to it at construction; a member
 // left empty is the real service. Tests pass fakes, for instance a refused thread or a slow count.
 struct DialogServices {
-    // How the Find command launches the job (launchBenchmark).
-    using JobLauncher = bool (*)(std::unique_ptr<BenchmarkJob> job, JobCompletion& completion);
+    // How the Find command launches the job (launchBenchmark); a refusal sets startError.
+    using JobLauncher = bool (*)(std::unique_ptr<BenchmarkJob> job, JobCompletion& completion,
+                                 int* startError);
     JobLauncher launchJob = nullptr;
     // How the count text of n! is computed, on a thread of its own; nullopt when cancel was set
     // first (cancellableCountText).

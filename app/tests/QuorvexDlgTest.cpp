@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <climits>
 #include <cstdio>
@@ -38,10 +39,13 @@ const std::string processorText = std::to_string(platform::processorCount());
 constexpr int inputControls[] = {IDC_FIND,         IDC_CPU_THREADS_CHECK, IDC_ELEMENTS_EDIT,
                                  IDC_THREADS_EDIT, IDC_THREADS_LABEL,     IDC_TIMES_EDIT};
 
-bool refuseLaunch(std::unique_ptr<BenchmarkJob>, JobCompletion&) {
+// A launch whose thread the system refuses with this error.
+std::atomic<int> refusedWith{EAGAIN};
+bool refuseLaunch(std::unique_ptr<BenchmarkJob>, JobCompletion&, int* startError) {
+    *startError = refusedWith.load();
     return false; // the job is released here, as the launch does
 }
-bool failOnLaunch(std::unique_ptr<BenchmarkJob>, JobCompletion&) {
+bool failOnLaunch(std::unique_ptr<BenchmarkJob>, JobCompletion&, int*) {
     ADD_FAILURE() << "a job was launched";
     return false;
 }
@@ -404,16 +408,29 @@ TEST_F(MainDialog, FailedJobIsReportedAsAnError) {
     EXPECT_FALSE(window.isEnabled(IDC_THREADS_EDIT)); // checked: by the rule
 }
 
+// The job's own thread refused: why, by the system's error, and the inputs back.
 TEST_F(MainDialog, RefusedJobThreadIsReportedAndTheInputsComeBack) {
-    start({.launchJob = refuseLaunch}); // the job and the completion are released (leak check)
-    typeInputs("4", "1", true, "");
-    dialog->OnBnClickedFind();
-    ASSERT_EQ(window.boxes.size(), 2u);
-    EXPECT_EQ(window.boxes[1].caption, std::optional<std::string>("Error"));
-    EXPECT_EQ(window.boxes[1].text, jobThreadRefusedMessage);
-    EXPECT_FALSE(dialog->isJobRunning());
-    EXPECT_TRUE(window.isEnabled(IDC_FIND));
-    EXPECT_TRUE(window.isEnabled(IDC_ELEMENTS_EDIT));
+    const struct {
+        int error;
+        std::string_view text;
+    } rows[] = {
+        {EAGAIN, jobThreadRefusedMessage},
+        {ENOMEM, "The benchmark did not complete: Not enough memory for the job."},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.error);
+        refusedWith = row.error;
+        start({.launchJob = refuseLaunch}); // the job and the completion are released (leak check)
+        window.boxes.clear();
+        typeInputs("4", "1", true, "");
+        dialog->OnBnClickedFind();
+        ASSERT_EQ(window.boxes.size(), 2u);
+        EXPECT_EQ(window.boxes[1].caption, std::optional<std::string>("Error"));
+        EXPECT_EQ(window.boxes[1].text, row.text);
+        EXPECT_FALSE(dialog->isJobRunning());
+        EXPECT_TRUE(window.isEnabled(IDC_FIND));
+        EXPECT_TRUE(window.isEnabled(IDC_ELEMENTS_EDIT));
+    }
 }
 
 TEST_F(MainDialog, SystemCommandsOfTheAboutRangeOpenTheAboutBox) {

@@ -833,7 +833,7 @@ void QuorvexDialogTest::countShowsProgressAndCanBeAbandoned() {
     slowCountSawCancel = false;
     const bool real = answer == QStringLiteral("cancel real");
     DialogServices services;
-    services.launchJob = [](std::unique_ptr<BenchmarkJob>, JobCompletion&) {
+    services.launchJob = [](std::unique_ptr<BenchmarkJob>, JobCompletion&, int*) {
         return false; // never reached: every row stops before the job
     };
     if (real)
