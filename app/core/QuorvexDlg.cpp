@@ -19,6 +19,8 @@
 
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <new>
 #include <string_view>
 #include <system_error>
@@ -39,30 +41,6 @@ public:
 
 private:
     const CQuorvexDlg& dialog_;
-};
-
-// Takes the finished job on the coordinator thread and posts it to the dialog's thread as
-// WM_BENCHMARK_DONE. It lives on the heap, apart from the dialog, until that hand-over: the
-// coordinator's last use of it is jobFinished, which releases it.
-class JobReturn final : public JobCompletion {
-public:
-    JobReturn(std::shared_ptr<DialogThread> thread, CQuorvexDlg& dialog,
-              std::shared_ptr<JobMonitor> monitor)
-        : thread_(std::move(thread)), dialog_(dialog), monitor_(std::move(monitor)) {}
-
-    void jobFinished(std::unique_ptr<BenchmarkJob> job) override {
-        // The call runs only while the window is shown, and the window never outlives the
-        // dialog: dialog_ is alive whenever it runs. The job points at the monitor, which goes
-        // along until the job has been released.
-        thread_->post([&dialog = dialog_, monitor = std::move(monitor_),
-                       job = std::move(job)]() mutable { dialog.OnBenchmarkDone(std::move(job)); });
-        delete this;
-    }
-
-private:
-    std::shared_ptr<DialogThread> thread_;
-    CQuorvexDlg& dialog_;
-    std::shared_ptr<JobMonitor> monitor_;
 };
 
 bool launchWithDefaults(std::unique_ptr<BenchmarkJob> job, JobCompletion& completion,
@@ -86,6 +64,44 @@ struct CountResult {
 };
 
 } // namespace
+
+// Takes the finished job on the coordinator thread and posts it to the dialog's thread as
+// WM_BENCHMARK_DONE. The dialog owns it, and lets it go only once the coordinator's last use of
+// it, jobFinished, is over (waitForHandOver): once the job is back, or, when the dialog ends
+// while its job runs, after it has told the job to stop.
+class CQuorvexDlg::JobReturn final : public JobCompletion {
+public:
+    JobReturn(std::shared_ptr<DialogThread> thread, CQuorvexDlg& dialog,
+              std::shared_ptr<JobMonitor> monitor)
+        : thread_(std::move(thread)), dialog_(dialog), monitor_(std::move(monitor)) {}
+
+    void jobFinished(std::unique_ptr<BenchmarkJob> job) override {
+        // The call runs only while the window is shown, and the window never outlives the
+        // dialog: dialog_ is alive whenever it runs. The job points at the monitor, which goes
+        // along until the job has been released.
+        thread_->post([&dialog = dialog_, monitor = monitor_, job = std::move(job)]() mutable {
+            dialog.OnBenchmarkDone(std::move(job));
+        });
+        const std::lock_guard lock(mutex_);
+        handedOver_ = true;
+        // Notified under the lock: the owner cannot return from its wait, and so destroy this
+        // object, before this thread has let go of the mutex, its last use of it.
+        handedOverEvent_.notify_one();
+    }
+
+    void waitForHandOver() {
+        std::unique_lock lock(mutex_);
+        handedOverEvent_.wait(lock, [this] { return handedOver_; });
+    }
+
+private:
+    std::shared_ptr<DialogThread> thread_;
+    CQuorvexDlg& dialog_;
+    std::shared_ptr<JobMonitor> monitor_;
+    std::mutex mutex_;
+    std::condition_variable handedOverEvent_;
+    bool handedOver_ = false;
+};
 
 std::optional<std::string> cancellableCountText(std::uint32_t n, const std::atomic<bool>& cancel) {
     bignum::BigInteger total;
@@ -112,7 +128,14 @@ CQuorvexDlg::CQuorvexDlg(const DialogServices& services)
     : CDialog(IDD), m_hIcon(loadIcon(IDR_MAINFRAME)), m_services(withDefaults(services)),
       m_countsInFlight(std::make_shared<std::atomic<int>>(0)) {}
 
-CQuorvexDlg::~CQuorvexDlg() = default;
+CQuorvexDlg::~CQuorvexDlg() {
+    // A job still out holds this dialog's completion: it stops at its workers' next check and
+    // lets go of the completion before the completion goes.
+    if (m_jobReturn != nullptr) {
+        m_jobMonitor->requestStop();
+        m_jobReturn->waitForHandOver();
+    }
+}
 
 void CQuorvexDlg::DoDataExchange(CDataExchange& exchange) {
     CDialog::DoDataExchange(exchange);
@@ -305,12 +328,12 @@ void CQuorvexDlg::OnBnClickedFind() {
 
     EnableControls(false);
     m_bJobRunning = true;
-    auto* completion = new JobReturn(window()->dialogThread(), *this, m_jobMonitor);
+    m_jobReturn = std::make_unique<JobReturn>(window()->dialogThread(), *this, m_jobMonitor);
     int startError = 0;
-    if (!m_services.launchJob(std::move(job), *completion, &startError)) {
+    if (!m_services.launchJob(std::move(job), *m_jobReturn, &startError)) {
         // No thread, so nothing will ever come back: without this the dialog would stay
         // disabled for good. The launch has released the job and will never call completion.
-        delete completion;
+        m_jobReturn.reset();
         m_bJobRunning = false;
         m_jobMonitor.reset();
         window()->messageBox(launchRefusalText(startError), errorCaption, MessageBoxButtons::ok);
@@ -351,6 +374,10 @@ std::unique_ptr<BenchmarkJob> CQuorvexDlg::waitForJob() {
 
 std::intptr_t CQuorvexDlg::OnBenchmarkDone(std::unique_ptr<BenchmarkJob> job) {
     m_bJobRunning = false; // the coordinator has let go of the job and of this dialog
+    if (m_jobReturn != nullptr) {
+        m_jobReturn->waitForHandOver(); // at most the few instructions after its post
+        m_jobReturn.reset();
+    }
     if (m_bWaitingForJob) {
         m_finishedJob = std::move(job);
         window()->endProgress();

@@ -489,6 +489,42 @@ TEST(StoppedJob, SaysSoSoonAndEnablesTheInputs) {
     }
 }
 
+// A launch whose job comes back late from a thread of its own, whatever the monitor asks.
+std::thread lateJobThread;
+std::atomic<bool> lateJobCameBack{false};
+bool launchComingBackLate(std::unique_ptr<BenchmarkJob> job, JobCompletion& completion, int*) {
+    lateJobThread = std::thread([job = std::move(job), &completion]() mutable {
+        std::this_thread::sleep_for(300ms);
+        lateJobCameBack = true;
+        completion.jobFinished(std::move(job));
+    });
+    return true;
+}
+
+// A dialog that ends while its job runs (Yes to the question, the window gone) keeps the job's
+// completion until the job's thread has let go of it.
+TEST(StoppedJob, DialogEndingWhileItsJobRunsWaitsForItsHandOver) {
+    FakeDialogWindow window;
+    auto dialog = std::make_unique<CQuorvexDlg>(DialogServices{.launchJob = launchComingBackLate});
+    dialog->attachWindow(&window);
+    dialog->OnInitDialog();
+    window.texts[IDC_ELEMENTS_EDIT] = "5";
+    window.duringWait = [&] {
+        if (window.waits.back() != runningJobText)
+            return;
+        window.answers = {IDYES};
+        EXPECT_TRUE(dialog->QueryEnd(IDCANCEL));
+        window.cancelWaits = 1; // the window ends, and with it the wait
+    };
+    dialog->OnBnClickedFind();
+    EXPECT_TRUE(dialog->isJobRunning()); // nothing more is shown as the dialog ends
+    window.thread->close();               // the window has gone: the job's post is dropped
+    dialog->attachWindow(nullptr);
+    dialog.reset();
+    EXPECT_TRUE(lateJobCameBack.load()); // the dialog's end waited for the job's hand-over
+    lateJobThread.join();
+}
+
 // The skin's sweep, as far as the dialog sees it.
 class FakeSweep final : public SweepControl {
 public:
