@@ -215,7 +215,8 @@ bool CQuorvexDlg::QueryEnd(int) {
         IDYES)
         return false;
     // The count's wait ends with the dialog, which abandons the count; the job and the sweep
-    // are told here. The process may end before they have.
+    // are told here. The dialog's end waits for the job's thread to let go of it (at the
+    // workers' next check); the sweep's window joins its own thread.
     m_bEnding = true;
     if (m_jobMonitor != nullptr)
         m_jobMonitor->requestStop();
