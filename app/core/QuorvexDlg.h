@@ -141,7 +141,7 @@ private:
     // A job, a count in the Find command or a sweep is running now.
     bool isWorking() const noexcept;
 
-    class JobReturn; // the launched job's completion
+    class JobReturn;           // the launched job's completion
     DialogServices m_services; // every member set
     bool m_bJobRunning = false;
     bool m_bCounting = false;      // the Find command waits for its count

@@ -518,7 +518,7 @@ TEST(StoppedJob, DialogEndingWhileItsJobRunsWaitsForItsHandOver) {
     };
     dialog->OnBnClickedFind();
     EXPECT_TRUE(dialog->isJobRunning()); // nothing more is shown as the dialog ends
-    window.thread->close();               // the window has gone: the job's post is dropped
+    window.thread->close();              // the window has gone: the job's post is dropped
     dialog->attachWindow(nullptr);
     dialog.reset();
     EXPECT_TRUE(lateJobCameBack.load()); // the dialog's end waited for the job's hand-over
@@ -755,8 +755,7 @@ TEST(ResultsBox, SavesTheRunnersJsonToTheHistory) {
         const auto entry = saved.entry(id);
         ASSERT_TRUE(std::holds_alternative<std::optional<history::HistoryEntry>>(entry));
         ASSERT_TRUE(std::get<std::optional<history::HistoryEntry>>(entry).has_value());
-        EXPECT_EQ(std::get<std::optional<history::HistoryEntry>>(entry)->label,
-                  rows[id - 1].kept);
+        EXPECT_EQ(std::get<std::optional<history::HistoryEntry>>(entry)->label, rows[id - 1].kept);
         const auto text = saved.resultJson(id);
         ASSERT_TRUE(std::holds_alternative<std::optional<std::string>>(text));
         EXPECT_EQ(std::get<std::optional<std::string>>(text), json);
