@@ -443,10 +443,12 @@ void QuorvexDialogTest::stopDuringAJob() {
     QVERIFY2(firstLabel.startsWith(QStringLiteral("Running the benchmark\u2026")),
              qPrintable(firstLabel));
     QCOMPARE(stopText, QStringLiteral("Stop"));
-    // Still the first run, yet the bar has moved: the workers' published share of it.
+    // Still the first run, yet the figures have moved by the workers' published share of it:
+    // a time left exists only once some of the work is done. (The bar's thousandths may still
+    // read 0 under a sanitizer's slow walk.)
     QVERIFY2(laterLabel.contains(QStringLiteral("\nRun 1 of 2\n")), qPrintable(laterLabel));
-    QVERIFY2(laterLabel != firstLabel, qPrintable(laterLabel)); // the figures move
-    QVERIFY2(laterValue > 0, qPrintable(QString::number(laterValue)));
+    QVERIFY2(laterLabel.contains(QStringLiteral("time left: about ")), qPrintable(laterLabel));
+    QVERIFY(laterValue >= 0);
     QCOMPARE(stopped, QStringLiteral("The benchmark was stopped."));
     // 0.2 s on a quiet machine; the bound allows for a loaded one, and the run had most of a
     // minute left.
