@@ -16,6 +16,15 @@ JobMonitor::Snapshot JobMonitor::snapshot() const noexcept {
     return s;
 }
 
+double JobMonitor::shareDone(const Snapshot& snapshot) noexcept {
+    const double total = static_cast<double>(snapshot.warmups) + snapshot.runs;
+    if (total == 0.0)
+        return 0.0;
+    const double done =
+        static_cast<double>(snapshot.warmupsDone) + snapshot.runsDone + snapshot.runFraction;
+    return std::clamp(done / total, 0.0, 1.0);
+}
+
 void JobMonitor::beginJob(std::uint32_t warmups, std::uint32_t runs,
                           double permutationsPerRun) noexcept {
     warmups_.store(warmups, std::memory_order_relaxed);

@@ -21,6 +21,9 @@ public:
 
     // The watcher's side.
     Snapshot snapshot() const noexcept;
+    // The share of the whole job done, warm-ups included and the run in progress by its
+    // workers' share, in [0, 1]; 0 before the plan has been announced.
+    static double shareDone(const Snapshot& snapshot) noexcept;
     // Asks the job to stop: its workers end their walks at their next check, no further run
     // starts, and the job comes back with failure == JobFailure::stopped and no result.
     void requestStop() noexcept { stop_.store(true, std::memory_order_relaxed); }

@@ -24,9 +24,12 @@
 #include <QScrollArea>
 #include <QSpinBox>
 #include <QTableWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <system_error>
 #include <thread>
 
@@ -41,6 +44,8 @@ struct ScalingChartWindow::Channel : QueuedCalls {
     // Every job of the sweep reports here, one at a time; its stop ends the running job at its
     // workers' next check rather than after the run.
     JobMonitor monitor;
+    // The jobs begun so far; the last of them is the one that monitor shows.
+    std::atomic<std::size_t> jobsBegun{0};
 
     // Queues call(window) on the window's thread, unless the window has gone.
     template <class Call> void post(Call call) {
@@ -62,7 +67,7 @@ ScalingChartWindow::ScalingChartWindow(const SweepSettings& settings, JobRunner 
       channel_(std::make_shared<Channel>(this)),
       chart_(settings.maxThreads, speedupChartTitle(settings.n, settings.runs)),
       chartView_(new QChartView(chart_.releaseChart())), progress_(new QProgressBar),
-      status_(new QLabel), table_(new QTableWidget),
+      progressPoll_(new QTimer(this)), status_(new QLabel), table_(new QTableWidget),
       cancelButton_(new QPushButton(QStringLiteral("Cancel"))),
       saveButton_(new QPushButton(QStringLiteral("Save chart…"))),
       copyButton_(new QPushButton(QStringLiteral("Copy table"))),
@@ -76,8 +81,12 @@ ScalingChartWindow::ScalingChartWindow(const SweepSettings& settings, JobRunner 
     chartView_->setMinimumSize(240, 150);
     machine_ = platform::collectMachineInfo();
     chart_.markProcessors(machine_.usableProcessors);
-    progress_->setRange(0, static_cast<int>(result_.threadCounts.size()));
+    progress_->setRange(0, static_cast<int>(result_.threadCounts.size()) * stepsPerJob);
     progress_->setValue(0);
+    // Within a thread count, the bar follows the running job's monitor, as the dialog's
+    // progress window does, rather than waiting for the job's row.
+    progressPoll_->setInterval(progressPollMs);
+    connect(progressPoll_, &QTimer::timeout, this, &ScalingChartWindow::showProgress);
     status_->setText(QStringLiteral("Ready."));
     QStringList header;
     for (const std::string& label : sweepTableHeader())
@@ -157,8 +166,13 @@ void ScalingChartWindow::start() {
     JobRunner runJob = [channel = channel_.get(),
                         runJob = runJob_](std::unique_ptr<BenchmarkJob> job) {
         job->monitor = &channel->monitor;
+        // Cleared before the count moves on, so that the window never reads the last job's
+        // figures as the new one's; the job announces its own plan when it starts.
+        channel->monitor.beginJob(0, 0, 0.0);
+        channel->jobsBegun.fetch_add(1, std::memory_order_release);
         return runJob(std::move(job));
     };
+    progressPoll_->start();
     try {
         thread_ = std::jthread([channel = channel_, settings, runJob = std::move(runJob)] {
             SweepResult result =
@@ -175,6 +189,7 @@ void ScalingChartWindow::start() {
     } catch (const std::system_error&) {
         // No thread, so no row or end will come: the window says so and stays usable.
         running_ = false;
+        progressPoll_->stop();
         cancelButton_->setEnabled(false);
         runAgainButton_->setEnabled(true);
         status_->setText(QStringLiteral("The scaling chart could not be started: the system "
@@ -186,6 +201,17 @@ void ScalingChartWindow::start() {
 void ScalingChartWindow::showRunning(std::uint32_t threads) {
     status_->setText(threads == 1 ? QStringLiteral("Running 1 thread\u2026")
                                   : QStringLiteral("Running %1 threads\u2026").arg(threads));
+}
+
+void ScalingChartWindow::showProgress() {
+    int value = static_cast<int>(result_.rows.size()) * stepsPerJob;
+    const std::size_t begun = channel_->jobsBegun.load(std::memory_order_acquire);
+    if (running_ && begun > 0) {
+        const double share = JobMonitor::shareDone(channel_->monitor.snapshot());
+        value = std::max(value, static_cast<int>(begun - 1) * stepsPerJob +
+                                    static_cast<int>(std::floor(share * stepsPerJob)));
+    }
+    progress_->setValue(std::min(progress_->maximum(), value));
 }
 
 void ScalingChartWindow::cancel() {
@@ -218,7 +244,7 @@ void ScalingChartWindow::addRow(const SweepRow& row, std::size_t jobsDone, std::
         warnings_->setText(text);
         warnings_->show();
     }
-    progress_->setValue(static_cast<int>(jobsDone));
+    showProgress();
     copyButton_->setEnabled(true);
     saveButton_->setEnabled(true);
     if (jobsDone < jobsTotal && cancelButton_->isEnabled())
@@ -227,6 +253,8 @@ void ScalingChartWindow::addRow(const SweepRow& row, std::size_t jobsDone, std::
 
 void ScalingChartWindow::finish(SweepResult result) {
     running_ = false;
+    progressPoll_->stop();
+    showProgress(); // the finished thread counts only
     result_ = std::move(result);
     cancelButton_->setEnabled(false);
     runAgainButton_->setEnabled(true);

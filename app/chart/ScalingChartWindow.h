@@ -17,6 +17,7 @@ class QLabel;
 class QProgressBar;
 class QPushButton;
 class QTableWidget;
+class QTimer;
 
 // "Scaling chart": runs the scaling sweep for one N and run count on a thread of its own, draws
 // the speedup chart as the thread counts finish (the usable processors marked), shows the table
@@ -54,6 +55,11 @@ public:
     const SpeedupChart& chart() const noexcept { return chart_; }
 
     QLabel* warnings() const noexcept { return warnings_; }
+    QProgressBar* progressBar() const noexcept { return progress_; }
+    // The bar's steps per thread count: the running job fills its step by its share done, read
+    // every progressPollMs.
+    static constexpr int stepsPerJob = 1000;
+    static constexpr int progressPollMs = 250;
     QPushButton* runAgainButton() const noexcept { return runAgainButton_; }
 
 signals:
@@ -73,6 +79,8 @@ private:
     void finish(SweepResult result);
     void saveChart();
     void showRunning(std::uint32_t threads);
+    // The bar at the finished thread counts, or further into the running job by its share done.
+    void showProgress();
 
     SweepSettings settings_;
     JobRunner runJob_;
@@ -84,6 +92,7 @@ private:
     SpeedupChart chart_;
     QChartView* chartView_;
     QProgressBar* progress_;
+    QTimer* progressPoll_;
     QLabel* status_;
     QTableWidget* table_;
     QPushButton* cancelButton_;

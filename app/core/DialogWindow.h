@@ -46,11 +46,18 @@ private:
 };
 
 // A message box that carries more than its text: a Details area, collapsed at first; Copy,
-// which puts copyText on the clipboard (also Ctrl+C with nothing selected); and Save…, which
-// writes one of saves to a file that the user chooses. Each is offered only when it has text.
+// which puts copyText on the clipboard (also Ctrl+C with nothing selected); Save…, which
+// writes one of saves to a file that the user chooses; and "Save to history…". Each is offered
+// only when it has text (or, for the history, a function).
 struct SaveChoice {
     std::string filter;  // "JSON (*.json)"
     std::string content; // the whole file
+};
+// What "Save to history…" answers: whether the result was kept, and the text that says under
+// which id, or why not.
+struct HistorySaveAnswer {
+    bool saved = false;
+    std::string text;
 };
 struct ReportBox {
     std::string text;
@@ -60,6 +67,9 @@ struct ReportBox {
     std::string copyText;
     std::string fileName; // what Save… proposes
     std::vector<SaveChoice> saves;
+    // When set, "Save to history…" asks for a label (which may be left empty), calls this with
+    // it and shows the answer.
+    std::function<HistorySaveAnswer(const std::string& label)> saveToHistory = {};
 };
 
 // What a wait with progress shows at one moment: its text and the bar.

@@ -22,8 +22,7 @@ ProgressReading jobProgressReading(const JobMonitor::Snapshot& snapshot, std::ui
         const std::uint32_t current = std::min(snapshot.runsDone + 1, snapshot.runs);
         reading.text += "\nRun " + std::to_string(current) + " of " + std::to_string(snapshot.runs);
     }
-    const double done = std::clamp(
-        (snapshot.warmupsDone + snapshot.runsDone + snapshot.runFraction) / total, 0.0, 1.0);
+    const double done = JobMonitor::shareDone(snapshot);
     reading.permille = static_cast<int>(std::floor(done * 1000.0));
     reading.text += "\nElapsed: " + durationText(elapsedUs) + ", time left: ";
     if (done > 0.0) {

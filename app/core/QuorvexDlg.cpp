@@ -8,6 +8,7 @@
 #include "app/core/ResultsBox.h"
 #include "bignum/DecimalText.h"
 #include "engine/Coordinator.h"
+#include "engine/CoordinatorServices.h"
 #include "engine/Factorial.h"
 #include "engine/FactorialSize.h"
 #include "engine/RunStatistics.h"
@@ -16,7 +17,10 @@
 #include "platform/Memory.h"
 #include "platform/Processors.h"
 
+#include <cerrno>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <new>
 #include <string_view>
 #include <system_error>
@@ -39,32 +43,17 @@ private:
     const CQuorvexDlg& dialog_;
 };
 
-// Takes the finished job on the coordinator thread and posts it to the dialog's thread as
-// WM_BENCHMARK_DONE. It lives on the heap, apart from the dialog, until that hand-over: the
-// coordinator's last use of it is jobFinished, which releases it.
-class JobReturn final : public JobCompletion {
-public:
-    JobReturn(std::shared_ptr<DialogThread> thread, CQuorvexDlg& dialog,
-              std::shared_ptr<JobMonitor> monitor)
-        : thread_(std::move(thread)), dialog_(dialog), monitor_(std::move(monitor)) {}
+bool launchWithDefaults(std::unique_ptr<BenchmarkJob> job, JobCompletion& completion,
+                        int* startError) {
+    return launchBenchmark(std::move(job), completion, nullptr, CoordinatorServices{}, startError);
+}
 
-    void jobFinished(std::unique_ptr<BenchmarkJob> job) override {
-        // The call runs only while the window is shown, and the window never outlives the
-        // dialog: dialog_ is alive whenever it runs. The job points at the monitor, which goes
-        // along until the job has been released.
-        thread_->post([&dialog = dialog_, monitor = std::move(monitor_),
-                       job = std::move(job)]() mutable { dialog.OnBenchmarkDone(std::move(job)); });
-        delete this;
-    }
-
-private:
-    std::shared_ptr<DialogThread> thread_;
-    CQuorvexDlg& dialog_;
-    std::shared_ptr<JobMonitor> monitor_;
-};
-
-bool launchWithDefaults(std::unique_ptr<BenchmarkJob> job, JobCompletion& completion) {
-    return launchBenchmark(std::move(job), completion);
+// What the dialog says when the job's own thread was refused: for want of memory the job's
+// memory text, as a refused worker thread gives it; otherwise that the system refused it.
+std::string launchRefusalText(int startError) {
+    if (startError == ENOMEM)
+        return jobFailureText(outOfMemoryFailure);
+    return std::string(jobThreadRefusedMessage);
 }
 
 // What a count thread hands back, and the flag that abandons it.
@@ -75,6 +64,44 @@ struct CountResult {
 };
 
 } // namespace
+
+// Takes the finished job on the coordinator thread and posts it to the dialog's thread as
+// WM_BENCHMARK_DONE. The dialog owns it, and lets it go only once the coordinator's last use of
+// it, jobFinished, is over (waitForHandOver): once the job is back, or, when the dialog ends
+// while its job runs, after it has told the job to stop.
+class CQuorvexDlg::JobReturn final : public JobCompletion {
+public:
+    JobReturn(std::shared_ptr<DialogThread> thread, CQuorvexDlg& dialog,
+              std::shared_ptr<JobMonitor> monitor)
+        : thread_(std::move(thread)), dialog_(dialog), monitor_(std::move(monitor)) {}
+
+    void jobFinished(std::unique_ptr<BenchmarkJob> job) override {
+        // The call runs only while the window is shown, and the window never outlives the
+        // dialog: dialog_ is alive whenever it runs. The job points at the monitor, which goes
+        // along until the job has been released.
+        thread_->post([&dialog = dialog_, monitor = monitor_, job = std::move(job)]() mutable {
+            dialog.OnBenchmarkDone(std::move(job));
+        });
+        const std::lock_guard lock(mutex_);
+        handedOver_ = true;
+        // Notified under the lock: the owner cannot return from its wait, and so destroy this
+        // object, before this thread has let go of the mutex, its last use of it.
+        handedOverEvent_.notify_one();
+    }
+
+    void waitForHandOver() {
+        std::unique_lock lock(mutex_);
+        handedOverEvent_.wait(lock, [this] { return handedOver_; });
+    }
+
+private:
+    std::shared_ptr<DialogThread> thread_;
+    CQuorvexDlg& dialog_;
+    std::shared_ptr<JobMonitor> monitor_;
+    std::mutex mutex_;
+    std::condition_variable handedOverEvent_;
+    bool handedOver_ = false;
+};
 
 std::optional<std::string> cancellableCountText(std::uint32_t n, const std::atomic<bool>& cancel) {
     bignum::BigInteger total;
@@ -101,7 +128,14 @@ CQuorvexDlg::CQuorvexDlg(const DialogServices& services)
     : CDialog(IDD), m_hIcon(loadIcon(IDR_MAINFRAME)), m_services(withDefaults(services)),
       m_countsInFlight(std::make_shared<std::atomic<int>>(0)) {}
 
-CQuorvexDlg::~CQuorvexDlg() = default;
+CQuorvexDlg::~CQuorvexDlg() {
+    // A job still out holds this dialog's completion: it stops at its workers' next check and
+    // lets go of the completion before the completion goes.
+    if (m_jobReturn != nullptr) {
+        m_jobMonitor->requestStop();
+        m_jobReturn->waitForHandOver();
+    }
+}
 
 void CQuorvexDlg::DoDataExchange(CDataExchange& exchange) {
     CDialog::DoDataExchange(exchange);
@@ -181,7 +215,8 @@ bool CQuorvexDlg::QueryEnd(int) {
         IDYES)
         return false;
     // The count's wait ends with the dialog, which abandons the count; the job and the sweep
-    // are told here. The process may end before they have.
+    // are told here. The dialog's end waits for the job's thread to let go of it (at the
+    // workers' next check); the sweep's window joins its own thread.
     m_bEnding = true;
     if (m_jobMonitor != nullptr)
         m_jobMonitor->requestStop();
@@ -294,14 +329,15 @@ void CQuorvexDlg::OnBnClickedFind() {
 
     EnableControls(false);
     m_bJobRunning = true;
-    auto* completion = new JobReturn(window()->dialogThread(), *this, m_jobMonitor);
-    if (!m_services.launchJob(std::move(job), *completion)) {
+    m_jobReturn = std::make_unique<JobReturn>(window()->dialogThread(), *this, m_jobMonitor);
+    int startError = 0;
+    if (!m_services.launchJob(std::move(job), *m_jobReturn, &startError)) {
         // No thread, so nothing will ever come back: without this the dialog would stay
         // disabled for good. The launch has released the job and will never call completion.
-        delete completion;
+        m_jobReturn.reset();
         m_bJobRunning = false;
         m_jobMonitor.reset();
-        window()->messageBox(jobThreadRefusedMessage, errorCaption, MessageBoxButtons::ok);
+        window()->messageBox(launchRefusalText(startError), errorCaption, MessageBoxButtons::ok);
         EnableControls(true);
         return;
     }
@@ -339,6 +375,10 @@ std::unique_ptr<BenchmarkJob> CQuorvexDlg::waitForJob() {
 
 std::intptr_t CQuorvexDlg::OnBenchmarkDone(std::unique_ptr<BenchmarkJob> job) {
     m_bJobRunning = false; // the coordinator has let go of the job and of this dialog
+    if (m_jobReturn != nullptr) {
+        m_jobReturn->waitForHandOver(); // at most the few instructions after its post
+        m_jobReturn.reset();
+    }
     if (m_bWaitingForJob) {
         m_finishedJob = std::move(job);
         window()->endProgress();

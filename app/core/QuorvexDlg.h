@@ -51,8 +51,9 @@ protected:
 // What the dialog asks of the world outside its window, given to it at construction; a member
 // left empty is the real service. Tests pass fakes, for instance a refused thread or a slow count.
 struct DialogServices {
-    // How the Find command launches the job (launchBenchmark).
-    using JobLauncher = bool (*)(std::unique_ptr<BenchmarkJob> job, JobCompletion& completion);
+    // How the Find command launches the job (launchBenchmark); a refusal sets startError.
+    using JobLauncher = bool (*)(std::unique_ptr<BenchmarkJob> job, JobCompletion& completion,
+                                 int* startError);
     JobLauncher launchJob = nullptr;
     // How the count text of n! is computed, on a thread of its own; nullopt when cancel was set
     // first (cancellableCountText).
@@ -140,6 +141,7 @@ private:
     // A job, a count in the Find command or a sweep is running now.
     bool isWorking() const noexcept;
 
+    class JobReturn;           // the launched job's completion
     DialogServices m_services; // every member set
     bool m_bJobRunning = false;
     bool m_bCounting = false;      // the Find command waits for its count
@@ -147,6 +149,8 @@ private:
     bool m_bEnding = false;        // the user chose to stop the work and quit
     // The running job's monitor, shared with its completion so that it outlives the job.
     std::shared_ptr<JobMonitor> m_jobMonitor;
+    // The running job's completion, from the launch until the job is back.
+    std::unique_ptr<JobReturn> m_jobReturn;
     std::unique_ptr<BenchmarkJob> m_finishedJob;        // back during the wait, not yet reported
     std::chrono::system_clock::time_point m_jobStarted; // for the report's machine details
     SweepControl* m_sweep = nullptr;

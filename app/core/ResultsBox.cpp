@@ -2,6 +2,11 @@
 
 #include "app/core/CountText.h"
 #include "app/core/FindMessages.h"
+#include "history/History.h"
+
+#include <cstdint>
+#include <optional>
+#include <variant>
 
 ReportBox resultsReportBox(const ResultReport& report, std::string_view countText) {
     const ResultsFields fields = resultsFieldsOf(report.job, report.processors);
@@ -18,9 +23,22 @@ ReportBox resultsReportBox(const ResultReport& report, std::string_view countTex
     box.copyText += "\n\n";
     box.copyText += details;
     box.fileName = "results.json";
-    box.saves = {{"JSON (*.json)", resultJson(report).dump() + "\n"},
-                 {"CSV (*.csv)", runsCsv(report)}};
+    // The text that --json prints, so that the history gives it back byte for byte.
+    std::string json = resultJson(report).dump();
+    box.saves = {{"JSON (*.json)", json + "\n"}, {"CSV (*.csv)", runsCsv(report)}};
+    box.saveToHistory = [json = std::move(json)](const std::string& label) {
+        return saveResultToHistory(json, label);
+    };
     return box;
+}
+
+HistorySaveAnswer saveResultToHistory(const std::string& resultJson, const std::string& label) {
+    const auto saved = history::saveToHistory(
+        resultJson, label.empty() ? std::nullopt : std::optional<std::string>(label));
+    if (const auto* error = std::get_if<std::string>(&saved))
+        return {false, *error};
+    return {true, "Saved to the history as result " +
+                      std::to_string(std::get<std::int64_t>(saved)) + "."};
 }
 
 ReportBox confirmationReportBox(const std::string& countText) {

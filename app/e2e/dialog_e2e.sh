@@ -289,16 +289,17 @@ wait_focus "$box" Confirmation
 wait_window_gone Confirmation
 wait_focus "$dialog" Quorvex
 
-# --- round 3: N = 12 on one thread, 1000 runs (minutes), stopped from its progress window ---
-# The pointer still rests on the N box from round 2.
+# --- round 3: N = 14 on one thread, 2 runs, stopped from its progress window ---------------
+# A run takes most of a minute, so only a stop that the walk honours within the run comes back
+# at once. The pointer still rests on the N box from round 2.
 "$xdotool" click 1
 "$xdotool" key ctrl+a BackSpace
-"$xdotool" type --delay 50 12
+"$xdotool" type --delay 50 14
 # Tab order: the check box (unchecked with Space), the thread-count box, the run-count box.
 "$xdotool" key Tab space Tab ctrl+a BackSpace
 "$xdotool" type --delay 50 1
 "$xdotool" key Tab ctrl+a BackSpace
-"$xdotool" type --delay 50 1000
+"$xdotool" type --delay 50 2
 "$xdotool" key Return
 wait_window Confirmation
 box=$window
@@ -316,12 +317,15 @@ done
 wait_focus "$progress" "the progress window"
 sleep 1
 screenshot progress.png
-stopped_at=$SECONDS
+stopped_at=$(date +%s%N)
 "$xdotool" key Escape # Stop
 wait_window Results
+stopped_ms=$((($(date +%s%N) - stopped_at) / 1000000))
 box=$window
 wait_focus "$box" Results
-log "the job stopped within $((SECONDS - stopped_at)) s of Escape"
+log "the job stopped: its Results box came ${stopped_ms} ms after Escape"
+# 0.2 s on a quiet machine; the bound leaves room for a loaded one and a slow X server.
+((stopped_ms < 5000)) || fail "the job stopped ${stopped_ms} ms after Escape"
 copy_message 'The benchmark'
 [[ $text == 'The benchmark was stopped.' ]] || fail "a stopped job reads '$text'"
 "$xdotool" key Return

@@ -5,8 +5,10 @@
 #include <QFileDialog>
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -174,7 +176,31 @@ TextMessageBox::TextMessageBox(const ReportBox& report, const QString& caption, 
                         QMessageBox::warning(this, QStringLiteral("Save"), *error);
                 });
     }
+    if (report.saveToHistory) {
+        QPushButton* button = addButton(QStringLiteral("Save to &history\u2026"), "historyButton");
+        connect(button, &QPushButton::clicked, this, [this, button, save = report.saveToHistory] {
+            bool accepted = false;
+            const QString label =
+                QInputDialog::getText(this, historyCaption(), QStringLiteral("Label (optional):"),
+                                      QLineEdit::Normal, QString(), &accepted);
+            if (!accepted)
+                return;
+            const HistorySaveAnswer answer = save(label.toStdString());
+            // Once kept, the result is not offered again: a second click would only
+            // keep a copy.
+            button->setEnabled(!answer.saved);
+            const QString text = QString::fromStdString(answer.text);
+            if (answer.saved)
+                QMessageBox::information(this, historyCaption(), text);
+            else
+                QMessageBox::warning(this, historyCaption(), text);
+        });
+    }
     okButton_->setFocus();
+}
+
+QString TextMessageBox::historyCaption() {
+    return QStringLiteral("Save to history");
 }
 
 std::optional<QString> TextMessageBox::saveTo(const QString& path, std::size_t index) const {

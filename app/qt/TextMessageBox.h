@@ -29,8 +29,11 @@ class TextMessageBox final : public QDialog {
 public:
     TextMessageBox(const QString& text, const QString& caption, MessageBoxButtons buttons,
                    QWidget* owner);
-    // A box with the parts of a ReportBox that have text: Details (collapsed), Copy, Save….
+    // A box with the parts of a ReportBox that have text: Details (collapsed), Copy, Save…, and
+    // "Save to history…", which asks for a label and shows the answer in a box of its own.
     TextMessageBox(const ReportBox& report, const QString& caption, QWidget* owner);
+    // The caption of the label's question and of the answer.
+    static QString historyCaption();
 
     // Writes the save choice at index to path, replacing the file only once it is whole;
     // nullopt, or the reason it failed.

@@ -5,22 +5,29 @@
 #include "app/core/JobProgressText.h"
 #include "app/core/QuorvexDlg.h"
 #include "app/core/ResultsBox.h"
+#include "bignum/BigInteger.h"
 #include "engine/Coordinator.h"
+#include "engine/Factorial.h"
 #include "engine/FactorialSize.h"
 #include "engine/ScalingSweep.h"
 #include "engine/tests/FakeRuns.h"
+#include "history/History.h"
 #include "platform/Processors.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <new>
 #include <string>
 #include <thread>
+#include <variant>
 
 namespace {
 
@@ -32,10 +39,13 @@ const std::string processorText = std::to_string(platform::processorCount());
 constexpr int inputControls[] = {IDC_FIND,         IDC_CPU_THREADS_CHECK, IDC_ELEMENTS_EDIT,
                                  IDC_THREADS_EDIT, IDC_THREADS_LABEL,     IDC_TIMES_EDIT};
 
-bool refuseLaunch(std::unique_ptr<BenchmarkJob>, JobCompletion&) {
+// A launch whose thread the system refuses with this error.
+std::atomic<int> refusedWith{EAGAIN};
+bool refuseLaunch(std::unique_ptr<BenchmarkJob>, JobCompletion&, int* startError) {
+    *startError = refusedWith.load();
     return false; // the job is released here, as the launch does
 }
-bool failOnLaunch(std::unique_ptr<BenchmarkJob>, JobCompletion&) {
+bool failOnLaunch(std::unique_ptr<BenchmarkJob>, JobCompletion&, int*) {
     ADD_FAILURE() << "a job was launched";
     return false;
 }
@@ -398,16 +408,29 @@ TEST_F(MainDialog, FailedJobIsReportedAsAnError) {
     EXPECT_FALSE(window.isEnabled(IDC_THREADS_EDIT)); // checked: by the rule
 }
 
+// The job's own thread refused: why, by the system's error, and the inputs back.
 TEST_F(MainDialog, RefusedJobThreadIsReportedAndTheInputsComeBack) {
-    start({.launchJob = refuseLaunch}); // the job and the completion are released (leak check)
-    typeInputs("4", "1", true, "");
-    dialog->OnBnClickedFind();
-    ASSERT_EQ(window.boxes.size(), 2u);
-    EXPECT_EQ(window.boxes[1].caption, std::optional<std::string>("Error"));
-    EXPECT_EQ(window.boxes[1].text, jobThreadRefusedMessage);
-    EXPECT_FALSE(dialog->isJobRunning());
-    EXPECT_TRUE(window.isEnabled(IDC_FIND));
-    EXPECT_TRUE(window.isEnabled(IDC_ELEMENTS_EDIT));
+    const struct {
+        int error;
+        std::string_view text;
+    } rows[] = {
+        {EAGAIN, jobThreadRefusedMessage},
+        {ENOMEM, "The benchmark did not complete: Not enough memory for the job."},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.error);
+        refusedWith = row.error;
+        start({.launchJob = refuseLaunch}); // the job and the completion are released (leak check)
+        window.boxes.clear();
+        typeInputs("4", "1", true, "");
+        dialog->OnBnClickedFind();
+        ASSERT_EQ(window.boxes.size(), 2u);
+        EXPECT_EQ(window.boxes[1].caption, std::optional<std::string>("Error"));
+        EXPECT_EQ(window.boxes[1].text, row.text);
+        EXPECT_FALSE(dialog->isJobRunning());
+        EXPECT_TRUE(window.isEnabled(IDC_FIND));
+        EXPECT_TRUE(window.isEnabled(IDC_ELEMENTS_EDIT));
+    }
 }
 
 TEST_F(MainDialog, SystemCommandsOfTheAboutRangeOpenTheAboutBox) {
@@ -420,25 +443,86 @@ TEST_F(MainDialog, SystemCommandsOfTheAboutRangeOpenTheAboutBox) {
     EXPECT_EQ(window.modals.size(), 3u);
 }
 
-// A job stopped from its progress window comes back stopped: its own text in place of the
-// Results, and the inputs enabled again.
-TEST_F(MainDialog, StoppedJobSaysSoAndEnablesTheInputs) {
-    typeInputs("11", "1000", false, "1"); // minutes of work unless the stop is honoured
-    int jobWaits = 0;
+// A job stopped from its progress window comes back stopped, soon, whatever the length of its
+// runs: its own text in place of the Results, and the inputs enabled again.
+TEST(StoppedJob, SaysSoSoonAndEnablesTheInputs) {
+    // One thread: a run of 13! takes seconds, one of 14! most of a minute, and a stop that
+    // waited for the run's end would show.
+    for (const char* n : {"13", "14"}) {
+        SCOPED_TRACE(n);
+        FakeDialogWindow window;
+        CQuorvexDlg dialog;
+        dialog.attachWindow(&window);
+        dialog.OnInitDialog();
+        window.texts[IDC_ELEMENTS_EDIT] = n;
+        window.texts[IDC_TIMES_EDIT] = "3";
+        window.checks[IDC_CPU_THREADS_CHECK] = 0;
+        window.texts[IDC_THREADS_EDIT] = "1";
+        std::optional<std::chrono::steady_clock::time_point> stopped;
+        window.duringWait = [&] {
+            if (window.waits.back() == runningJobText) {
+                std::this_thread::sleep_for(300ms); // into the first run
+                window.cancelWaits = 1;             // Stop in the job's progress window
+            } else if (window.waits.back() == stoppingJobText) {
+                stopped = std::chrono::steady_clock::now();
+            }
+        };
+        dialog.OnBnClickedFind();
+        dialog.attachWindow(nullptr);
+        ASSERT_TRUE(stopped.has_value());
+        const auto tookMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                std::chrono::steady_clock::now() - *stopped)
+                                .count();
+        std::printf("N = %s: the stopped job came back %lld ms after Stop\n", n,
+                    static_cast<long long>(tookMs));
+        // 0.2 s on a quiet machine; the bound allows for a loaded one and is still far below
+        // the rest of a run.
+        EXPECT_LT(tookMs, 2000);
+        ASSERT_EQ(window.boxes.size(), 2u);
+        EXPECT_EQ(window.boxes[1].text, "The benchmark was stopped.");
+        EXPECT_EQ(window.boxes[1].caption, std::optional<std::string>("Results"));
+        EXPECT_EQ(window.waits.back(), stoppingJobText); // waited for the stop to be honoured
+        EXPECT_FALSE(dialog.isJobRunning());
+        EXPECT_FALSE(dialog.hasWorkInFlight());
+        for (int id : inputControls)
+            EXPECT_TRUE(window.isEnabled(id)) << id;
+    }
+}
+
+// A launch whose job comes back late from a thread of its own, whatever the monitor asks.
+std::thread lateJobThread;
+std::atomic<bool> lateJobCameBack{false};
+bool launchComingBackLate(std::unique_ptr<BenchmarkJob> job, JobCompletion& completion, int*) {
+    lateJobThread = std::thread([job = std::move(job), &completion]() mutable {
+        std::this_thread::sleep_for(300ms);
+        lateJobCameBack = true;
+        completion.jobFinished(std::move(job));
+    });
+    return true;
+}
+
+// A dialog that ends while its job runs (Yes to the question, the window gone) keeps the job's
+// completion until the job's thread has let go of it.
+TEST(StoppedJob, DialogEndingWhileItsJobRunsWaitsForItsHandOver) {
+    FakeDialogWindow window;
+    auto dialog = std::make_unique<CQuorvexDlg>(DialogServices{.launchJob = launchComingBackLate});
+    dialog->attachWindow(&window);
+    dialog->OnInitDialog();
+    window.texts[IDC_ELEMENTS_EDIT] = "5";
     window.duringWait = [&] {
-        if (window.waits.back() != computingCountText && jobWaits++ == 0) {
-            std::this_thread::sleep_for(100ms); // into the first run
-            window.cancelWaits = 1;             // Stop in the job's progress window
-        }
+        if (window.waits.back() != runningJobText)
+            return;
+        window.answers = {IDYES};
+        EXPECT_TRUE(dialog->QueryEnd(IDCANCEL));
+        window.cancelWaits = 1; // the window ends, and with it the wait
     };
     dialog->OnBnClickedFind();
-    ASSERT_EQ(window.boxes.size(), 2u);
-    EXPECT_EQ(window.boxes[1].text, "The benchmark was stopped.");
-    EXPECT_EQ(window.boxes[1].caption, std::optional<std::string>("Results"));
-    EXPECT_EQ(window.waits.back(), stoppingJobText); // waited for the stop to be honoured
-    EXPECT_FALSE(dialog->isJobRunning());
-    for (int id : inputControls)
-        EXPECT_TRUE(window.isEnabled(id)) << id;
+    EXPECT_TRUE(dialog->isJobRunning()); // nothing more is shown as the dialog ends
+    window.thread->close();              // the window has gone: the job's post is dropped
+    dialog->attachWindow(nullptr);
+    dialog.reset();
+    EXPECT_TRUE(lateJobCameBack.load()); // the dialog's end waited for the job's hand-over
+    lateJobThread.join();
 }
 
 // The skin's sweep, as far as the dialog sees it.
@@ -617,6 +701,80 @@ TEST(ResultsBox, HoldsTheRunnersDetailsAndTheWholeCount) {
     EXPECT_EQ(large.copyText.find(resultsText(resultsFieldsOf(job, 8), huge)), 0u);
 }
 
+// A folder of its own, removed afterwards, where $QUORVEX_HISTORY points meanwhile: the
+// user's own history is never touched.
+class TemporaryHistory {
+public:
+    TemporaryHistory() {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "quorvex-dialog-XXXXXX").string();
+        folder_ = ::mkdtemp(pattern.data());
+        pointAt(path());
+    }
+    ~TemporaryHistory() {
+        ::unsetenv("QUORVEX_HISTORY");
+        std::filesystem::remove_all(folder_);
+    }
+    std::string path() const { return (folder_ / "history.sqlite").string(); }
+    std::string folder() const { return folder_.string(); }
+    static void pointAt(const std::string& file) { ::setenv("QUORVEX_HISTORY", file.c_str(), 1); }
+
+private:
+    std::filesystem::path folder_;
+};
+
+// "Save to history…" keeps the runner's JSON byte for byte under the label given (none when
+// it is left empty) and answers with the id; a file that is no history is reported with its
+// path and left as it was.
+TEST(ResultsBox, SavesTheRunnersJsonToTheHistory) {
+    const BenchmarkJob job = fakeJob(4, {3000, 3100, 3050}, {2, 1, 3});
+    const RunStatistics statistics = computeRunStatistics(job);
+    const ReportBox box = resultsReportBox(ResultReport{job, 8, statistics, {}}, "24");
+    ASSERT_TRUE(box.saveToHistory);
+    const std::string json = box.saves[0].content.substr(0, box.saves[0].content.size() - 1);
+
+    TemporaryHistory folder;
+    const struct {
+        const char* label;
+        std::optional<std::string> kept;
+        const char* answer;
+    } rows[] = {
+        {"before", "before", "Saved to the history as result 1."},
+        {"", std::nullopt, "Saved to the history as result 2."},
+    };
+    for (const auto& row : rows) {
+        const HistorySaveAnswer answer = box.saveToHistory(row.label);
+        EXPECT_TRUE(answer.saved) << answer.text;
+        EXPECT_EQ(answer.text, row.answer);
+    }
+    auto opened = history::History::open(folder.path(), false);
+    ASSERT_TRUE(std::holds_alternative<history::History>(opened));
+    auto& saved = std::get<history::History>(opened);
+    for (std::int64_t id : {1, 2}) {
+        SCOPED_TRACE(id);
+        const auto entry = saved.entry(id);
+        ASSERT_TRUE(std::holds_alternative<std::optional<history::HistoryEntry>>(entry));
+        ASSERT_TRUE(std::get<std::optional<history::HistoryEntry>>(entry).has_value());
+        EXPECT_EQ(std::get<std::optional<history::HistoryEntry>>(entry)->label, rows[id - 1].kept);
+        const auto text = saved.resultJson(id);
+        ASSERT_TRUE(std::holds_alternative<std::optional<std::string>>(text));
+        EXPECT_EQ(std::get<std::optional<std::string>>(text), json);
+    }
+
+    const std::string other = folder.folder() + "/notes.txt";
+    std::FILE* file = std::fopen(other.c_str(), "w");
+    ASSERT_NE(file, nullptr);
+    std::fputs("not a history\n", file);
+    std::fclose(file);
+    TemporaryHistory::pointAt(other);
+    const HistorySaveAnswer refused = box.saveToHistory("after");
+    EXPECT_FALSE(refused.saved);
+    EXPECT_EQ(refused.text, "the history \"" + other +
+                                "\" is not a history (not an SQLite database); it was left as "
+                                "it is");
+    EXPECT_EQ(std::filesystem::file_size(other), 14u);
+}
+
 std::optional<std::string> countOfAMillionDigits(std::uint32_t, const std::atomic<bool>&) {
     return "8" + std::string(999999, '0');
 }
@@ -648,29 +806,54 @@ TEST_F(MainDialog, LargeCountOffersCopyAndSaveOfTheWholeNumber) {
 }
 
 // The real count at a size whose product and text take seconds: a cancel set while it runs
-// ends the thread soon, whichever part it is in.
+// ends the thread soon, whichever part it is in. The rows are placed by the product's own time
+// on this machine, so that the later ones fall in the text conversion however loaded it is.
 TEST(CancellableCount, EndsSoonAfterItsCancel) {
-    // At 3,000,000 the product takes about half a second, the text many seconds more.
-    for (const int afterMs : {50, 400, 1500}) {
-        SCOPED_TRACE(afterMs);
-        const bool inTheText = afterMs > 1000;
+    constexpr std::uint32_t n = 3000000; // 18 million digits: the text takes seconds
+    const auto productStarted = std::chrono::steady_clock::now();
+    {
+        bignum::BigInteger product;
+        factorial(product, n);
+    }
+    const auto product = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - productStarted);
+    std::printf("the product of %u! took %lld ms\n", n, static_cast<long long>(product.count()));
+    const struct {
+        const char* name;
+        std::chrono::milliseconds after;
+    } rows[] = {
+        {"in the product", 50ms},
+        {"early in the text", product * 3 / 2 + 200ms},
+        {"late in the text", product * 3 / 2 + 1500ms},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
         std::atomic<bool> cancel{false};
         std::optional<std::string> text = "unset";
-        std::thread count([&] { text = cancellableCountText(3000000, cancel); });
-        std::this_thread::sleep_for(std::chrono::milliseconds(afterMs));
+        std::atomic<bool> ended{false};
+        std::thread count([&] {
+            text = cancellableCountText(n, cancel);
+            ended = true;
+        });
+        std::this_thread::sleep_for(row.after);
+        if (ended.load()) {
+            count.join();
+            ADD_FAILURE() << "the count ended before its cancel";
+            continue;
+        }
         const auto cancelled = std::chrono::steady_clock::now();
         cancel = true;
-        count.join();
+        while (!ended.load() && std::chrono::steady_clock::now() - cancelled < 2s)
+            std::this_thread::sleep_for(1ms);
         const auto took = std::chrono::steady_clock::now() - cancelled;
-        EXPECT_FALSE(text.has_value()); // the flag reaches the text as well as the product
+        const bool endedInTime = ended.load();
+        count.join(); // a count that goes on is a failure below, not a hang
         const auto tookMs = std::chrono::duration_cast<std::chrono::milliseconds>(took).count();
-        std::printf("cancel after %d ms: the count ended %lld ms later\n", afterMs,
-                    static_cast<long long>(tookMs));
-        // 0.2 s on a quiet machine; the bound allows for a loaded one. How soon the text itself
-        // gives up is the conversion's own promise (bignum::toDecimalString), tested with it.
-        if (!inTheText) {
-            EXPECT_LT(took, 2s) << tookMs << " ms";
-        }
+        std::printf("%s (cancel after %lld ms): the count ended %lld ms later\n", row.name,
+                    static_cast<long long>(row.after.count()), static_cast<long long>(tookMs));
+        // 0.2 s on a quiet machine; the bound allows for a loaded one.
+        EXPECT_TRUE(endedInTime) << "still counting " << tookMs << " ms after the cancel";
+        EXPECT_FALSE(text.has_value()); // the flag reaches the text as well as the product
     }
 }
 

@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
@@ -69,6 +70,35 @@ class ScalingChartWindowTest : public QObject {
     Q_OBJECT
 
 private slots:
+    // Within a thread count the bar follows the running job's monitor, not only the rows done.
+    void progressMovesWithinAJob() {
+        const auto gate = std::make_shared<Gate>();
+        JobRunner runner = [gate](std::unique_ptr<BenchmarkJob> job) {
+            const int call = ++gate->calls;
+            // Half of the first of two runs, as a real job's workers publish it.
+            job->monitor->beginJob(0, 2, 1000.0);
+            job->monitor->beginRun();
+            job->monitor->addSteps(500);
+            while (call > gate->allowed && !job->monitor->stopRequested())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            fillNearlyIdealRuns(*job);
+            return job;
+        };
+        ScalingChartWindow window(sixThreads, runner); // 1, 2, 4 and 6 threads
+        QSignalSpy finished(&window, &ScalingChartWindow::sweepFinished);
+        window.show();
+        window.start();
+        QCOMPARE(window.progressBar()->maximum(), 4 * ScalingChartWindow::stepsPerJob);
+        QTRY_COMPARE(window.progressBar()->value(), 250); // a quarter into the first job
+        QCOMPARE(window.table()->rowCount(), 0);
+        gate->allowed = 1;
+        QTRY_COMPARE(window.table()->rowCount(), 1);
+        QTRY_COMPARE(window.progressBar()->value(), 1250); // and into the second
+        gate->allowed = 4;
+        QVERIFY(finished.wait(10000));
+        QCOMPARE(window.progressBar()->value(), 4000);
+    }
+
     void runsEveryThreadCountAndSavesAndCopies() {
         ScalingChartWindow window(sixThreads, fastRunner());
         QSignalSpy finished(&window, &ScalingChartWindow::sweepFinished);

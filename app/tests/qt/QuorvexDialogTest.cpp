@@ -19,9 +19,11 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -128,6 +130,8 @@ private slots:
     void wholeSmallJob();
     void stopDuringAJob();
     void reportBoxDetailsCopyAndSave();
+    void reportBoxSavesToTheHistory_data();
+    void reportBoxSavesToTheHistory();
     void aboutBoxFromTheContextMenu_data();
     void aboutBoxFromTheContextMenu();
     void scalingChartFromTheContextMenu();
@@ -367,6 +371,7 @@ void QuorvexDialogTest::wholeSmallJob() {
     QString confirmation;
     QString results;
     QString resultsCaption;
+    bool offersHistory = false;
     whenShown(modalTitled(QStringLiteral("Confirmation")), [&](QWidget* box) {
         confirmation = static_cast<TextMessageBox*>(box)->text();
         QVERIFY(box->parentWidget() == window_.get()); // owned by the dialog
@@ -375,6 +380,7 @@ void QuorvexDialogTest::wholeSmallJob() {
             resultsCaption = resultsBox->windowTitle();
             results = static_cast<TextMessageBox*>(resultsBox)->text();
             QVERIFY(!control(IDC_FIND)->isEnabled()); // still running while the box shows
+            offersHistory = buttonNamed(resultsBox, "historyButton") != nullptr;
             buttonNamed(resultsBox, "okButton")->click();
         });
         buttonNamed(box, "okButton")->click();
@@ -392,16 +398,18 @@ void QuorvexDialogTest::wholeSmallJob() {
                        "(\n\nWarning: [^\n]+)?$")
             .arg(platform::processorCount()));
     QVERIFY2(expected.match(results).hasMatch(), qPrintable(results));
+    QVERIFY(offersHistory);
     QTRY_VERIFY(control(IDC_FIND)->isEnabled());
     QVERIFY(!control(IDC_THREADS_EDIT)->isEnabled()); // the check box rule again
     QVERIFY(!dialog_->isJobRunning());
 }
 
-// A long job: its progress window at once, figures that move, Stop that ends it, and the inputs
-// back afterwards.
+// A long job: its progress window at once, figures and a bar that move within its first run,
+// Stop that ends it soon, and the inputs back afterwards.
 void QuorvexDialogTest::stopDuringAJob() {
-    window_->setControlText(IDC_ELEMENTS_EDIT, "12");
-    window_->setControlText(IDC_TIMES_EDIT, "20");
+    // One thread: a run of 14! takes most of a minute.
+    window_->setControlText(IDC_ELEMENTS_EDIT, "14");
+    window_->setControlText(IDC_TIMES_EDIT, "2");
     QTest::mouseClick(control(IDC_CPU_THREADS_CHECK), Qt::LeftButton);
     window_->setControlText(IDC_THREADS_EDIT, "1");
     QElapsedTimer clock;
@@ -430,17 +438,23 @@ void QuorvexDialogTest::stopDuringAJob() {
         buttonNamed(box, "okButton")->click();
     });
     QTest::keyClick(control(IDC_ELEMENTS_EDIT), Qt::Key_Return); // Enter runs Find
-    qInfo("progress shown after %lld ms, stopped in %lld ms", shownAfter, stoppedIn);
+    qInfo("progress shown after %lld ms, bar at %d of 1000 within the first run, stopped in "
+          "%lld ms",
+          shownAfter, laterValue, stoppedIn);
     QVERIFY2(shownAfter >= 0 && shownAfter < 500, "the progress window came late");
     QVERIFY2(firstLabel.startsWith(QStringLiteral("Running the benchmark\u2026")),
              qPrintable(firstLabel));
     QCOMPARE(stopText, QStringLiteral("Stop"));
-    QVERIFY2(laterLabel.contains(QRegularExpression(QStringLiteral("\nRun \\d+ of 20\n"))),
-             qPrintable(laterLabel));
-    QVERIFY2(laterLabel != firstLabel, qPrintable(laterLabel)); // the figures move
+    // Still the first run, yet the figures have moved by the workers' published share of it:
+    // a time left exists only once some of the work is done. (The bar's thousandths may still
+    // read 0 under a sanitizer's slow walk.)
+    QVERIFY2(laterLabel.contains(QStringLiteral("\nRun 1 of 2\n")), qPrintable(laterLabel));
+    QVERIFY2(laterLabel.contains(QStringLiteral("time left: about ")), qPrintable(laterLabel));
     QVERIFY(laterValue >= 0);
     QCOMPARE(stopped, QStringLiteral("The benchmark was stopped."));
-    QVERIFY2(stoppedIn < 10000, "Stop came back late"); // 0.2 s once the walk honours it
+    // 0.2 s on a quiet machine; the bound allows for a loaded one, and the run had most of a
+    // minute left.
+    QVERIFY2(stoppedIn < 2000, "Stop came back late");
     QVERIFY(control(IDC_FIND)->isEnabled());
     QVERIFY(control(IDC_THREADS_EDIT)->isEnabled()); // unchecked: by the rule
     QVERIFY(!dialog_->isJobRunning());
@@ -483,6 +497,74 @@ void QuorvexDialogTest::reportBoxDetailsCopyAndSave() {
     QCOMPARE(saved.readAll(), QByteArray("run,time\n1,2\n"));
     saved.remove();
     QVERIFY(box.saveTo(QStringLiteral("/nonexistent-folder/x.csv"), 1).has_value());
+}
+
+void QuorvexDialogTest::reportBoxSavesToTheHistory_data() {
+    QTest::addColumn<QString>("label"); // typed in the question
+    QTest::addColumn<bool>("accepted"); // OK (or Cancel) at the question
+    QTest::addColumn<bool>("saved");    // the history's answer
+    QTest::newRow("saved under a label") << "before" << true << true;
+    QTest::newRow("saved without a label") << "" << true << true;
+    QTest::newRow("the history refuses") << "after" << true << false;
+    QTest::newRow("Cancel at the label") << "unused" << false << true;
+}
+
+// "Save to history…" asks for a label, passes it on as typed and shows the answer: the id in an
+// information box (and the result is not offered again), or the failure in a warning that
+// leaves the command there to try again.
+void QuorvexDialogTest::reportBoxSavesToTheHistory() {
+    QFETCH(QString, label);
+    QFETCH(bool, accepted);
+    QFETCH(bool, saved);
+    std::vector<std::string> labels;
+    ReportBox report;
+    report.text = "six lines";
+    report.saveToHistory = [&labels, saved](const std::string& given) {
+        labels.push_back(given);
+        return HistorySaveAnswer{saved, saved ? "Saved to the history as result 7."
+                                              : "could not save to the history \"h\": full"};
+    };
+    TextMessageBox box(report, QStringLiteral("Results"), window_.get());
+    box.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&box));
+    QPushButton* button = buttonNamed(&box, "historyButton");
+    QVERIFY(button != nullptr);
+    QCOMPARE(button->text(), QStringLiteral("Save to &history\u2026"));
+
+    QString question, answer;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    whenShown([] { return qobject_cast<QInputDialog*>(QApplication::activeModalWidget()); },
+              [&](QWidget* widget) {
+                  auto* input = static_cast<QInputDialog*>(widget);
+                  question = input->windowTitle() + u'|' + input->labelText();
+                  if (!accepted) {
+                      input->reject();
+                      return;
+                  }
+                  whenShown(
+                      [] { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); },
+                      [&](QWidget* shown) {
+                          auto* message = static_cast<QMessageBox*>(shown);
+                          answer = message->windowTitle() + u'|' + message->text();
+                          icon = message->icon();
+                          message->accept();
+                      });
+                  input->setTextValue(label);
+                  input->accept();
+              });
+    button->click(); // returns once the question and the answer are closed
+    QCOMPARE(question, QStringLiteral("Save to history|Label (optional):"));
+    if (!accepted) {
+        QVERIFY(labels.empty());
+        QVERIFY(button->isEnabled());
+        return;
+    }
+    QCOMPARE(labels, std::vector<std::string>{label.toStdString()});
+    QCOMPARE(answer, saved ? QStringLiteral("Save to history|Saved to the history as result 7.")
+                           : QStringLiteral("Save to history|could not save to the history "
+                                            "\"h\": full"));
+    QCOMPARE(icon, saved ? QMessageBox::Information : QMessageBox::Warning);
+    QCOMPARE(button->isEnabled(), !saved);
 }
 
 void QuorvexDialogTest::aboutBoxFromTheContextMenu_data() {
@@ -762,7 +844,7 @@ void QuorvexDialogTest::countShowsProgressAndCanBeAbandoned() {
     slowCountSawCancel = false;
     const bool real = answer == QStringLiteral("cancel real");
     DialogServices services;
-    services.launchJob = [](std::unique_ptr<BenchmarkJob>, JobCompletion&) {
+    services.launchJob = [](std::unique_ptr<BenchmarkJob>, JobCompletion&, int*) {
         return false; // never reached: every row stops before the job
     };
     if (real)
@@ -839,7 +921,12 @@ void QuorvexDialogTest::countShowsProgressAndCanBeAbandoned() {
     for (const int id : {IDC_FIND, IDC_CPU_THREADS_CHECK, IDC_ELEMENTS_EDIT, IDC_TIMES_EDIT})
         QVERIFY(control(id)->isEnabled());
     QVERIFY(!control(IDC_THREADS_EDIT)->isEnabled());
-    QTRY_VERIFY_WITH_TIMEOUT(!dialog_->hasWorkInFlight(), 20000); // the abandoned count ends
+    // The abandoned count's thread ends soon too (0.2 s on a quiet machine), not when its
+    // product or text would have been done.
+    QElapsedTimer ending;
+    ending.start();
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog_->hasWorkInFlight(), 2000);
+    qInfo("the count's thread ended %lld ms after the dialog was idle again", ending.elapsed());
 }
 
 // Calls posted to the dialog's thread after its window has gone are dropped, whichever thread
