@@ -52,7 +52,7 @@ bool launchWithDefaults(std::unique_ptr<BenchmarkJob> job, JobCompletion& comple
 // memory text, as a refused worker thread gives it; otherwise that the system refused it.
 std::string launchRefusalText(int startError) {
     if (startError == ENOMEM)
-        return jobFailureText(outOfMemoryFailure);
+        return jobFailureText(JobFailure::outOfMemory);
     return std::string(jobThreadRefusedMessage);
 }
 
