@@ -37,6 +37,43 @@ void knuthReciprocal(Limb* w, const Limb* d, std::size_t n, Limb* scratch) {
     w[n + 1] = 0;
 }
 
+// The shape of d V modulo B^L - 1 for the Newton step's residual, L >= n + 2, or a length of 0
+// where the whole product is as fast or its pieces are bounded. The residual is below about
+// 2 B^n while d V has about 1.5 n limbs: the cyclic product skips the third that cancels.
+// KernelBench's 2n / n division against mpn_tdiv_qr, whole product / cyclic: 7,000 limbs
+// 2.39-2.43 / 2.25, 10,000 2.09-2.13 / 1.88, 100,000 2.12-2.15 / 2.06.
+CyclicShape residualShape(std::size_t n, std::size_t vn, std::size_t piece) noexcept {
+    if (piece != wholeProducts || vn < transformThreshold) {
+        return CyclicShape{0, 0};
+    }
+    const CyclicShape shape = cyclicShape(n, vn, n + 2);
+    return shape.limbs < n + vn && shape.length < transformLength(n, vn) ? shape
+                                                                          : CyclicShape{0, 0};
+}
+
+// e[0..n] := |B^top - d V| from d V modulo B^L - 1 (L = limbs, n + 2 <= L < 2 top), for a
+// difference within (-B^(n+1), B^(n+1)); returns whether d V is the larger. R = d V - B^top
+// modulo B^L - 1 then has its limbs from n + 1 on all zeros where d V >= B^top, and all ones
+// otherwise (R = B^L - 1 - |e|). e has room for L limbs.
+bool cyclicResidual(Limb* e, const Limb* d, std::size_t n, const Limb* v, std::size_t vn,
+                    std::size_t top, std::size_t limbs, const std::atomic<bool>* cancel) {
+    multiplyCyclic(e, d, n, v, vn, limbs, cancel);
+    // B^top is B^(top - L) modulo B^L - 1. A borrow out of the top wraps round as B^L = 1: the
+    // value was below B^k, so one less stays within [0, B^L - 1).
+    const std::size_t k = top >= limbs ? top - limbs : top;
+    if (decrementLimbs(e + k, limbs - k, 1) != 0) {
+        decrementLimbs(e, limbs, 1);
+    }
+    const bool larger = e[limbs - 1] == 0;
+    assert(std::all_of(e + n + 1, e + limbs, [&](Limb x) { return x == e[limbs - 1]; }));
+    if (!larger) {
+        for (std::size_t i = 0; i <= n; ++i) {
+            e[i] = ~e[i];
+        }
+    }
+    return larger;
+}
+
 // v, e and p below take at most 3n + 12 limbs; the pieces' temporary follows at 3n + 32.
 std::size_t approximateScratchLimbs(std::size_t n, std::size_t piece) noexcept {
     return 3 * n + 32 + pieceScratchLimbs(n, piece);
@@ -62,23 +99,31 @@ void approximateReciprocal(Limb* w, const Limb* d, std::size_t n, Limb* scratch,
     // e := |B^(n+h) - d V|, which is below about 2 B^n.
     Limb* const e = v + h + 2;                   // n + h + 2 limbs
     Limb* const temp = e + 3 * n + 32 - (h + 2); // past p, see approximateScratchLimbs
-    multiplyInPieces(e, d, n, v, vn, temp, piece, cancel);
     const std::size_t tn = n + vn;
     const std::size_t top = n + h;
-    // V may fall a few units below B^h when d's top limbs are all ones; d V then has fewer
-    // limbs than B^(n+h).
-    std::fill(e + tn, e + std::max(tn, top), Limb{0});
-    const bool tooLarge = tn > top && significantLimbs(e + top, tn - top) != 0;
-    if (tooLarge) {
-        decrementLimbs(e + top, tn - top, 1);
+    const CyclicShape cyclic = residualShape(n, vn, piece);
+    bool tooLarge;
+    std::size_t en;
+    if (cyclic.length != 0) {
+        tooLarge = cyclicResidual(e, d, n, v, vn, top, cyclic.limbs, cancel);
+        en = significantLimbs(e, n + 1);
     } else {
-        // Two's complement of the low n + h limbs; d V is not zero, so nothing wraps.
-        for (std::size_t i = 0; i < top; ++i) {
-            e[i] = ~e[i];
+        multiplyInPieces(e, d, n, v, vn, temp, piece, cancel);
+        // V may fall a few units below B^h when d's top limbs are all ones; d V then has fewer
+        // limbs than B^(n+h).
+        std::fill(e + tn, e + std::max(tn, top), Limb{0});
+        tooLarge = tn > top && significantLimbs(e + top, tn - top) != 0;
+        if (tooLarge) {
+            decrementLimbs(e + top, tn - top, 1);
+        } else {
+            // Two's complement of the low n + h limbs; d V is not zero, so nothing wraps.
+            for (std::size_t i = 0; i < top; ++i) {
+                e[i] = ~e[i];
+            }
+            incrementLimbs(e, top, 1);
         }
-        incrementLimbs(e, top, 1);
+        en = significantLimbs(e, tooLarge ? tn : top);
     }
-    const std::size_t en = significantLimbs(e, tooLarge ? tn : top);
     // V is within a few units of B^2h / d_top, so |e| < (2 + a few) B^n; the scratch relies on it.
     assert(en <= n + 1);
 

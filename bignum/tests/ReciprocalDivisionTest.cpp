@@ -98,7 +98,8 @@ TEST(Reciprocal, ExactUpToTheKnuthBaseAndCloseBeyondAtTheExtremeDivisors) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     constexpr std::size_t base = bignum::detail::reciprocalBaseLimbs;
     for (const std::size_t n : {std::size_t{1}, std::size_t{2}, base, base + 1, 2 * base + 1,
-                                std::size_t{333}, std::size_t{1200}}) {
+                                std::size_t{333}, std::size_t{1200}, std::size_t{2500},
+                                std::size_t{7000}}) {
         for (int i = 0; i < 3; ++i) {
             expectReciprocal(normalisedDivisor(random, n));
         }
