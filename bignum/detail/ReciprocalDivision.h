@@ -25,8 +25,10 @@ namespace bignum::detail {
 // division against mpn_tdiv_qr (the reciprocal included), our time over GMP's with the
 // recursive division / with the reciprocal: 3,000 limbs 2.45 / 3.25, 5,000 2.38 / 2.56, 7,000
 // 2.75 / 2.68, 10,000 2.57 / 2.35. Again with each chunk's remainder from a cyclic product: 3,000
-// 2.47 / 2.91, 5,000 2.37 / 2.27 to 2.76.
-inline constexpr std::size_t reciprocalDivisionLimbs = 6000;
+// 2.47 / 2.91, 5,000 2.37 / 2.27 to 2.76. Again with the Newton step's residual from a cyclic
+// product too: 3,000 2.35-2.38 / 2.80-2.82, 4,000 2.38-2.53 / 2.23-2.29, 5,000 2.37-2.41 /
+// 2.02-2.04.
+inline constexpr std::size_t reciprocalDivisionLimbs = 4000;
 
 // Below the reciprocal's crossover, divisors and quotients of at least this many limbs are
 // divided recursively (half the quotient at a time, corrected by products), shorter ones by
