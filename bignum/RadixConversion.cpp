@@ -70,8 +70,10 @@ struct Power {
     std::size_t zeroLimbs = 0;
     unsigned shift = 0;
     LimbDivisor top{Limb{1} << 63};
-    // The reciprocal of the normalised significant limbs, once a division has needed it.
+    // The reciprocal of the normalised significant limbs, once a division has needed it, and
+    // its length (see reciprocalOf).
     std::unique_ptr<Limb[]> reciprocal;
+    std::size_t reciprocalLimbs = 0;
     std::size_t length() const { return zeroLimbs + significant; }
 };
 
@@ -91,8 +93,10 @@ public:
             buildPowers(limbs);
             large.reset(new Limb[limbs + slackPerPower * powers_.size() + slackExtra]);
             work = large.get();
-            const std::size_t largest = powers_.back().significant;
-            if (largest >= reciprocalReusedPowerLimbs) {
+            const std::size_t largest =
+                std::max(reciprocalLength(powers_.size() - 1),
+                         powers_.size() > 1 ? reciprocalLength(powers_.size() - 2) : 0);
+            if (powers_.back().significant >= reciprocalReusedPowerLimbs) {
                 // One scratch array for every reciprocal and every division by one. The products
                 // are whole: pieces of a bounded size would save memory but make the top
                 // divisions grow with the square of the size. Measured with FactorialTextBench
@@ -101,7 +105,7 @@ public:
                 // products 2.04 and 7.4, pieces of half the top power 2.25 and 6.4; at 3 10^6
                 // 4.58, 1.94 and 2.23 times GMP's time.
                 scratch_.reset(
-                    new Limb[std::max(reciprocalScratchLimbs(largest, wholeProducts),
+                    new Limb[std::max(extendedReciprocalScratchLimbs(largest, wholeProducts),
                                       reciprocalDivisionScratchLimbs(largest, wholeProducts))]);
             }
         }
@@ -207,8 +211,9 @@ private:
         const std::size_t crossover =
             level + 1 == powers_.size() ? reciprocalPowerLimbs : reciprocalReusedPowerLimbs;
         if (power.significant >= crossover && quotientLimbs >= crossover) {
-            divideLimbsByReciprocal(u, n + 1, power.limbs.get(), power.significant,
-                                    reciprocalOf(level), scratch_.get(), wholeProducts,
+            const Limb* const inv = reciprocalOf(level);
+            divideLimbsByReciprocal(u, n + 1, power.limbs.get(), power.significant, inv,
+                                    power.reciprocalLimbs, scratch_.get(), wholeProducts,
                                     cancel_);
         } else {
             divideLimbsBelowReciprocal(u, n + 1, power);
@@ -227,12 +232,24 @@ private:
         }
     }
 
+    // A piece below P_(k+1) leaves a quotient of at most P_k's length + 1 limbs by P_k, about
+    // 1.4 times its significant limbs in decimal: a reciprocal that long forms each quotient in
+    // one chunk, with fewer and larger products than chunks of the significant length. The top
+    // power divides one piece, whose products are the conversion's largest: there the longer
+    // products would raise the peak of the heap more than they save.
+    std::size_t reciprocalLength(std::size_t level) const {
+        const Power& power = powers_[level];
+        return level + 1 == powers_.size() ? power.significant : power.length() + 1;
+    }
+
     const Limb* reciprocalOf(std::size_t level) {
         Power& power = powers_[level];
         if (!power.reciprocal) {
-            power.reciprocal.reset(new Limb[power.significant]);
-            reciprocalLimbs(power.reciprocal.get(), power.limbs.get(), power.significant,
-                            scratch_.get(), wholeProducts, cancel_);
+            const std::size_t m = reciprocalLength(level);
+            power.reciprocal.reset(new Limb[m]);
+            extendedReciprocalLimbs(power.reciprocal.get(), m, power.limbs.get(),
+                                    power.significant, scratch_.get(), wholeProducts, cancel_);
+            power.reciprocalLimbs = m;
         }
         return power.reciprocal.get();
     }

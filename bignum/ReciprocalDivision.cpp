@@ -261,30 +261,31 @@ void divideLimbsRecursively(Limb* u, std::size_t ulen, const Limb* d, std::size_
     }
 }
 
-// The shape of the products q d modulo B^L - 1 that give the remainders of whole n-limb
-// quotient chunks, or a length of 0 where the whole product is as fast or its pieces are bounded.
-CyclicShape remainderShape(std::size_t n, std::size_t piece) noexcept {
-    if (piece != wholeProducts || n < transformThreshold) {
+// The shape of the products q d modulo B^L - 1 that give the remainders of c-limb quotient
+// chunks by an n-limb divisor, or a length of 0 where the whole product is as fast or its pieces
+// are bounded.
+CyclicShape remainderShape(std::size_t n, std::size_t c, std::size_t piece) noexcept {
+    if (piece != wholeProducts || std::min(n, c) < transformThreshold) {
         return CyclicShape{0, 0};
     }
-    const CyclicShape shape = cyclicShape(n, n, n + 2);
-    return shape.limbs < 2 * n && shape.length < transformLength(n, n) ? shape
+    const CyclicShape shape = cyclicShape(c, n, n + 2);
+    return shape.limbs < n + c && shape.length < transformLength(c, n) ? shape
                                                                         : CyclicShape{0, 0};
 }
 
-// w[0..2n-1] -= q d for n-limb q and d whose difference lies within (-B^(n+1), B^(n+1)), from
-// q d modulo B^L - 1 (L = limbs >= n + 2, below 2n): w's low n + 1 limbs get the difference in
-// two's complement, sign-extended over all 2n, and its sign is returned as a borrow: what
-// subtracting the whole product leaves. `product` has room for L limbs.
-Limb subtractCyclicProduct(Limb* w, std::size_t n, const Limb* q, const Limb* d,
+// w[0..n+c-1] -= q d for c-limb q and n-limb d whose difference lies within (-B^(n+1),
+// B^(n+1)), from q d modulo B^L - 1 (L = limbs, n + 2 <= L < n + c): w's low n + 1 limbs get the
+// difference in two's complement, sign-extended over all n + c, and its sign is returned as a
+// borrow: what subtracting the whole product leaves. `product` has room for L limbs.
+Limb subtractCyclicProduct(Limb* w, std::size_t n, const Limb* q, std::size_t c, const Limb* d,
                            std::size_t limbs, Limb* product, const std::atomic<bool>* cancel) {
-    multiplyCyclic(product, q, n, d, n, limbs, cancel);
+    multiplyCyclic(product, q, c, d, n, limbs, cancel);
     // w modulo B^L - 1: its limbs from L on wrap round to the bottom; then minus the product,
     // a borrow out of the top taken from the bottom again. R is w - q d modulo B^L - 1, in
     // [0, B^L - 1].
     Limb* const r = product;
     const Limb borrow = subtractLimbs(r, w, limbs, r, limbs);
-    Limb carry = addLimbsInPlace(r, limbs, w + limbs, 2 * n - limbs);
+    Limb carry = addLimbsInPlace(r, limbs, w + limbs, n + c - limbs);
     if (carry > borrow) {
         incrementLimbs(r, limbs, 1);
     } else if (borrow > carry) {
@@ -302,7 +303,7 @@ Limb subtractCyclicProduct(Limb* w, std::size_t n, const Limb* q, const Limb* d,
         assert(std::all_of(r + n + 1, r + limbs, [](Limb x) { return x == 0; }));
     }
     std::copy_n(r, n + 1, w);
-    std::fill(w + n + 1, w + 2 * n, negative ? ~Limb{0} : Limb{0});
+    std::fill(w + n + 1, w + n + c, negative ? ~Limb{0} : Limb{0});
     return negative ? 1 : 0;
 }
 
@@ -326,39 +327,53 @@ void reciprocalLimbs(Limb* inv, const Limb* d, std::size_t n, Limb* scratch, std
     newtonReciprocal(inv, d, n, scratch, piece, cancel);
 }
 
+std::size_t extendedReciprocalScratchLimbs(std::size_t m, std::size_t piece) noexcept {
+    return m + reciprocalScratchLimbs(m, piece);
+}
+
+void extendedReciprocalLimbs(Limb* inv, std::size_t m, const Limb* d, std::size_t n,
+                             Limb* scratch, std::size_t piece, const std::atomic<bool>* cancel) {
+    assert(m >= n);
+    Limb* const extended = scratch;
+    std::fill_n(extended, m - n, Limb{0});
+    std::copy_n(d, n, extended + (m - n));
+    reciprocalLimbs(inv, extended, m, extended + m, piece, cancel);
+}
+
 std::size_t reciprocalDivisionScratchLimbs(std::size_t n, std::size_t piece) noexcept {
     return 3 * n + pieceScratchLimbs(n, piece);
 }
 
 void divideLimbsByReciprocal(Limb* u, std::size_t ulen, const Limb* d, std::size_t n,
-                             const Limb* inv, Limb* scratch, std::size_t piece,
+                             const Limb* inv, std::size_t m, Limb* scratch, std::size_t piece,
                              const std::atomic<bool>* cancel) {
-    Limb* const product = scratch;   // 2n limbs
-    Limb* const q = scratch + 2 * n; // n limbs
-    Limb* const temp = q + n;
-    const CyclicShape cyclic = remainderShape(n, piece);
-    // Schoolbook division with n-limb digits: each window of n + c limbs has its top n limbs
-    // below d (the previous window's remainder) and yields c quotient limbs.
+    assert(m >= n);
+    Limb* const product = scratch;   // 2m limbs
+    Limb* const q = scratch + 2 * m; // m limbs
+    Limb* const temp = q + m;
+    // Schoolbook division with digits of up to m limbs: each window of n + c limbs has its top n
+    // limbs below d (the previous window's remainder) and yields c quotient limbs.
     std::size_t remaining = ulen - n;
     while (remaining > 0) {
-        const std::size_t c = std::min(remaining, n);
+        const std::size_t c = std::min(remaining, m);
         remaining -= c;
         Limb* const w = u + remaining;
         Limb* const wTop = w + n; // floor(w / B^n), c limbs
 
-        // With the exact reciprocal, q = floor(wTop (B^n + X) / B^n) would be at most three
-        // below floor(w / d): X d <= B^2n gives q d <= w, and X > B^2n / d - 1 with
-        // d >= B^n / 2 bounds the shortfall. X being a few units off moves q by as many more,
-        // either way; above B^c - 1 it is clamped (the quotient fits c limbs).
-        multiplyInPieces(product, wTop, c, inv, n, temp, piece, cancel);
-        if (addLimbs(q, wTop, c, product + n, c) != 0) {
+        // B^m + X is within a few units of B^(m+n) / d, so q = floor(wTop (B^m + X) / B^m) is
+        // off floor(w / d) by at most those units and the three that dropping w's low n limbs
+        // and the floors cost (wTop < B^c <= B^m; w's low limbs add less than B^n / d <= 2).
+        // Above B^c - 1 it is clamped (the quotient fits c limbs).
+        multiplyInPieces(product, wTop, c, inv, m, temp, piece, cancel);
+        if (addLimbs(q, wTop, c, product + m, c) != 0) {
             std::fill_n(q, c, ~Limb{0});
         }
 
         // w -= q d. Too large a q leaves w negative: add d back until it is not.
+        const CyclicShape cyclic = remainderShape(n, c, piece);
         Limb borrow;
-        if (cyclic.length != 0 && c == n) {
-            borrow = subtractCyclicProduct(w, n, q, d, cyclic.limbs, product, cancel);
+        if (cyclic.length != 0) {
+            borrow = subtractCyclicProduct(w, n, q, c, d, cyclic.limbs, product, cancel);
         } else {
             multiplyInPieces(product, q, c, d, n, temp, piece, cancel);
             borrow = subtractLimbsInPlace(w, n + c, product, n + c);
@@ -374,6 +389,12 @@ void divideLimbsByReciprocal(Limb* u, std::size_t ulen, const Limb* d, std::size
         }
         std::copy_n(q, c, wTop);
     }
+}
+
+void divideLimbsByReciprocal(Limb* u, std::size_t ulen, const Limb* d, std::size_t n,
+                             const Limb* inv, Limb* scratch, std::size_t piece,
+                             const std::atomic<bool>* cancel) {
+    divideLimbsByReciprocal(u, ulen, d, n, inv, n, scratch, piece, cancel);
 }
 
 void divideLimbsLong(Limb* u, std::size_t ulen, const Limb* d, std::size_t n) {

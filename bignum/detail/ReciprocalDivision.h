@@ -61,12 +61,29 @@ void reciprocalLimbs(Limb* inv, const Limb* d, std::size_t n, Limb* scratch,
 std::size_t reciprocalDivisionScratchLimbs(std::size_t n,
                                            std::size_t piece = wholeProducts) noexcept;
 
+// A reciprocal longer than its divisor: inv[0..m-1] := the reciprocal of d B^(m-n), m >= n,
+// which the division below takes to form quotients m limbs at a time. A division whose quotient
+// is longer than its divisor then needs fewer, larger products: the text conversion divides by
+// powers whose quotients are about 1.4 times their significant limbs.
+std::size_t extendedReciprocalScratchLimbs(std::size_t m,
+                                           std::size_t piece = wholeProducts) noexcept;
+void extendedReciprocalLimbs(Limb* inv, std::size_t m, const Limb* d, std::size_t n,
+                             Limb* scratch, std::size_t piece = wholeProducts,
+                             const std::atomic<bool>* cancel = nullptr);
+
 // The contract of divideLimbsNormalised, with inv the reciprocal of d: u has ulen >= n limbs,
 // d has n limbs with its top bit set, u's top n limbs are below d. Afterwards u[0..n-1] is the
 // remainder and u[n..ulen-1] the quotient. The quotient is formed n limbs at a time from the
 // top, each chunk with two products. Both functions pass `cancel` to their products.
 void divideLimbsByReciprocal(Limb* u, std::size_t ulen, const Limb* d, std::size_t n,
                              const Limb* inv, Limb* scratch, std::size_t piece = wholeProducts,
+                             const std::atomic<bool>* cancel = nullptr);
+
+// The same with inv[0..m-1] from extendedReciprocalLimbs: the quotient m limbs at a time.
+// Scratch: reciprocalDivisionScratchLimbs(m, piece).
+void divideLimbsByReciprocal(Limb* u, std::size_t ulen, const Limb* d, std::size_t n,
+                             const Limb* inv, std::size_t m, Limb* scratch,
+                             std::size_t piece = wholeProducts,
                              const std::atomic<bool>* cancel = nullptr);
 
 // The contract of divideLimbsNormalised for any sizes (n >= 2): Knuth's algorithm D for short

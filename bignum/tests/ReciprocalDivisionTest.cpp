@@ -257,3 +257,67 @@ TEST(ReciprocalDivision, ProductsInPiecesGiveTheSameResults) {
         EXPECT_EQ(mpz_cmp(actual.get(), q.get()), 0) << "quotient, pieces of " << piece;
     }
 }
+
+TEST(ReciprocalDivision, AReciprocalLongerThanTheDivisorGivesLongerQuotientChunks) {
+    // The reciprocal of d B^(m-n) forms the quotient m limbs at a time: one chunk of m, then a
+    // shorter one; with the reciprocal off either way (both correction loops), for the largest
+    // quotients (the top just below d) and for a dividend of all ones below its top. From the
+    // transform's crossover on, the remainders come from products modulo B^L - 1 with L < n + m.
+    std::mt19937_64 random(seed + 4);
+    SCOPED_TRACE("seed " + std::to_string(seed + 4));
+    struct Case {
+        std::size_t n, m;
+    };
+    const Case cases[] = {{60, 60}, {200, 287}, {1500, 2150}};
+    for (const Case& c : cases)
+    for (const bool onesBelow : {false, true})
+    for (const long long error : {0LL, -4LL, 4LL}) {
+        SCOPED_TRACE(std::to_string(c.n) + " by " + std::to_string(c.m) + " limbs, error " +
+                     std::to_string(error) + (onesBelow ? ", all ones below" : ""));
+        const std::vector<Limb> d = normalisedDivisor(random, c.n);
+        std::vector<Limb> inv(c.m),
+            scratch(bignum::detail::extendedReciprocalScratchLimbs(c.m));
+        bignum::detail::extendedReciprocalLimbs(inv.data(), c.m, d.data(), c.n, scratch.data());
+        {
+            // Within reciprocalErrorUnits of floor((B^2m - 1) / (d B^(m-n))) - B^m.
+            Mpz md, expected, actual;
+            toMpz(d, md);
+            mpz_mul_2exp(md.get(), md.get(), 64 * (c.m - c.n));
+            mpz_ui_pow_ui(expected.get(), 2, 128 * c.m);
+            mpz_sub_ui(expected.get(), expected.get(), 1);
+            mpz_fdiv_q(expected.get(), expected.get(), md.get());
+            mpz_ui_pow_ui(actual.get(), 2, 64 * c.m);
+            mpz_sub(expected.get(), expected.get(), actual.get());
+            toMpz(inv, actual);
+            mpz_sub(actual.get(), actual.get(), expected.get());
+            mpz_abs(actual.get(), actual.get());
+            EXPECT_LE(mpz_cmp_ui(actual.get(), bignum::detail::reciprocalErrorUnits), 0);
+        }
+        if (error > 0 && bignum::detail::incrementLimbs(inv.data(), c.m, Limb(error)) != 0) {
+            std::fill(inv.begin(), inv.end(), ~Limb{0});
+        } else if (error < 0 &&
+                   bignum::detail::decrementLimbs(inv.data(), c.m, Limb(-error)) != 0) {
+            std::fill(inv.begin(), inv.end(), Limb{0});
+        }
+        const std::size_t ulen = c.n + 2 * c.m - 7;
+        std::vector<Limb> u = randomLimbs(random, ulen);
+        std::copy(d.begin(), d.end(), u.end() - static_cast<std::ptrdiff_t>(c.n));
+        bignum::detail::decrementLimbs(u.data() + ulen - c.n, c.n, 1);
+        if (onesBelow) {
+            std::fill(u.begin(), u.end() - 1, ~Limb{0});
+            u.back() = d.back() - 1;
+        }
+        Mpz mu, md, q, r, actual;
+        toMpz(u, mu);
+        toMpz(d, md);
+        mpz_tdiv_qr(q.get(), r.get(), mu.get(), md.get());
+        std::vector<Limb> division(bignum::detail::reciprocalDivisionScratchLimbs(c.m));
+        bignum::detail::divideLimbsByReciprocal(u.data(), ulen, d.data(), c.n, inv.data(), c.m,
+                                                division.data());
+        toMpz(std::vector<Limb>(u.begin(), u.begin() + static_cast<std::ptrdiff_t>(c.n)),
+              actual);
+        EXPECT_EQ(mpz_cmp(actual.get(), r.get()), 0) << "remainder";
+        toMpz(std::vector<Limb>(u.begin() + static_cast<std::ptrdiff_t>(c.n), u.end()), actual);
+        EXPECT_EQ(mpz_cmp(actual.get(), q.get()), 0) << "quotient";
+    }
+}
