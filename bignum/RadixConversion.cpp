@@ -93,9 +93,6 @@ public:
             buildPowers(limbs);
             large.reset(new Limb[limbs + slackPerPower * powers_.size() + slackExtra]);
             work = large.get();
-            const std::size_t largest =
-                std::max(reciprocalLength(powers_.size() - 1),
-                         powers_.size() > 1 ? reciprocalLength(powers_.size() - 2) : 0);
             if (powers_.back().significant >= reciprocalReusedPowerLimbs) {
                 // One scratch array for every reciprocal and every division by one. The products
                 // are whole: pieces of a bounded size would save memory but make the top
@@ -104,9 +101,7 @@ public:
                 // pieces of 24,576 limbs 2.65 times GMP's time and 5.5 times the array, whole
                 // products 2.04 and 7.4, pieces of half the top power 2.25 and 6.4; at 3 10^6
                 // 4.58, 1.94 and 2.23 times GMP's time.
-                scratch_.reset(
-                    new Limb[std::max(extendedReciprocalScratchLimbs(largest, wholeProducts),
-                                      reciprocalDivisionScratchLimbs(largest, wholeProducts))]);
+                scratch_.reset(new Limb[scratchLimbs()]);
             }
         }
         blocksToLimbs(work, x, length);
@@ -240,6 +235,17 @@ private:
     std::size_t reciprocalLength(std::size_t level) const {
         const Power& power = powers_[level];
         return level + 1 == powers_.size() ? power.significant : power.length() + 1;
+    }
+
+    std::size_t scratchLimbs() const {
+        std::size_t limbs = 0;
+        for (std::size_t level = 0; level < powers_.size(); ++level) {
+            const std::size_t m = reciprocalLength(level);
+            const std::size_t n = powers_[level].significant;
+            limbs = std::max({limbs, extendedReciprocalScratchLimbs(m, n, wholeProducts),
+                              reciprocalDivisionScratchLimbs(m, wholeProducts)});
+        }
+        return limbs;
     }
 
     const Limb* reciprocalOf(std::size_t level) {

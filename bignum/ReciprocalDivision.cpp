@@ -327,13 +327,18 @@ void reciprocalLimbs(Limb* inv, const Limb* d, std::size_t n, Limb* scratch, std
     newtonReciprocal(inv, d, n, scratch, piece, cancel);
 }
 
-std::size_t extendedReciprocalScratchLimbs(std::size_t m, std::size_t piece) noexcept {
-    return m + reciprocalScratchLimbs(m, piece);
+std::size_t extendedReciprocalScratchLimbs(std::size_t m, std::size_t n,
+                                           std::size_t piece) noexcept {
+    return (m > n ? m : 0) + reciprocalScratchLimbs(m, piece);
 }
 
 void extendedReciprocalLimbs(Limb* inv, std::size_t m, const Limb* d, std::size_t n,
                              Limb* scratch, std::size_t piece, const std::atomic<bool>* cancel) {
     assert(m >= n);
+    if (m == n) {
+        reciprocalLimbs(inv, d, n, scratch, piece, cancel);
+        return;
+    }
     Limb* const extended = scratch;
     std::fill_n(extended, m - n, Limb{0});
     std::copy_n(d, n, extended + (m - n));

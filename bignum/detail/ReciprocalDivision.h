@@ -65,7 +65,7 @@ std::size_t reciprocalDivisionScratchLimbs(std::size_t n,
 // which the division below takes to form quotients m limbs at a time. A division whose quotient
 // is longer than its divisor then needs fewer, larger products: the text conversion divides by
 // powers whose quotients are about 1.4 times their significant limbs.
-std::size_t extendedReciprocalScratchLimbs(std::size_t m,
+std::size_t extendedReciprocalScratchLimbs(std::size_t m, std::size_t n,
                                            std::size_t piece = wholeProducts) noexcept;
 void extendedReciprocalLimbs(Limb* inv, std::size_t m, const Limb* d, std::size_t n,
                              Limb* scratch, std::size_t piece = wholeProducts,

@@ -276,7 +276,7 @@ TEST(ReciprocalDivision, AReciprocalLongerThanTheDivisorGivesLongerQuotientChunk
                      std::to_string(error) + (onesBelow ? ", all ones below" : ""));
         const std::vector<Limb> d = normalisedDivisor(random, c.n);
         std::vector<Limb> inv(c.m),
-            scratch(bignum::detail::extendedReciprocalScratchLimbs(c.m));
+            scratch(bignum::detail::extendedReciprocalScratchLimbs(c.m, c.n));
         bignum::detail::extendedReciprocalLimbs(inv.data(), c.m, d.data(), c.n, scratch.data());
         {
             // Within reciprocalErrorUnits of floor((B^2m - 1) / (d B^(m-n))) - B^m.
