@@ -1,8 +1,9 @@
-// multiply and divideWithRemainder when their scratch space cannot be allocated: the failure
-// passes out unchanged and the numbers are left valid. Its own executable, because it replaces
+// multiply, divideWithRemainder and the decimal text when their scratch space cannot be
+// allocated: the failure passes out unchanged and the numbers are left valid. Its own executable, because it replaces
 // operator new.
 
 #include "bignum/BigUnsigned.h"
+#include "bignum/DecimalText.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,10 @@ namespace {
 std::size_t failAbove = 0;
 // While it is non-zero, counts requests down; the one that takes it to zero fails.
 std::size_t failAtRequest = 0;
+// The same for requests of at least largeRequestBytes only: arrays of limbs, not the small
+// temporaries of the short products.
+std::size_t failAtLargeRequest = 0;
+constexpr std::size_t largeRequestBytes = 4096;
 } // namespace
 
 // These replacements pair malloc with free throughout; GCC, seeing a replaced operator new
@@ -28,6 +33,9 @@ void* operator new(std::size_t size) {
         throw std::bad_alloc();
     }
     if (failAtRequest != 0 && --failAtRequest == 0) {
+        throw std::bad_alloc();
+    }
+    if (failAtLargeRequest != 0 && size >= largeRequestBytes && --failAtLargeRequest == 0) {
         throw std::bad_alloc();
     }
     if (void* p = std::malloc(size == 0 ? 1 : size)) {
@@ -118,4 +126,31 @@ TEST(BigUnsignedDivide, AFailedRequestAtAnyPointLeavesDividendAndQuotientValid) 
             }
         }
     }
+}
+
+TEST(DecimalText, AFailedRequestAtAnyPointPassesOutAndTheNextTextIsWhole) {
+    // 13,000 blocks: the second largest power divides through a reciprocal longer than itself,
+    // the lower ones recursively or by Knuth's algorithm. Every large request fails in turn.
+    std::vector<Block> blocks(13000);
+    for (std::size_t i = 0; i < blocks.size(); ++i)
+        blocks[i] = static_cast<Block>(0x9e3779b97f4a7c15u * (i + 1) >> 29);
+    blocks.back() |= 1;
+    const BigUnsigned value = BigUnsigned::fromBlocks(blocks.data(), blocks.size());
+    const std::string expected = bignum::toDecimalString(value);
+    std::size_t failures = 0;
+    for (std::size_t request = 1;; ++request) {
+        failAtLargeRequest = request;
+        try {
+            const std::string text = bignum::toDecimalString(value);
+            failAtLargeRequest = 0;
+            EXPECT_EQ(text, expected);
+            break;
+        } catch (const std::bad_alloc&) {
+            failAtLargeRequest = 0;
+            ++failures;
+        }
+    }
+    EXPECT_GT(failures, 10u) << "the text allocates its powers, reciprocals and products";
+    // The failures left the value, and the conversion's state, whole.
+    EXPECT_EQ(bignum::toDecimalString(value), expected);
 }
