@@ -5,6 +5,7 @@
 #include "GmpReference.h"
 
 #include "bignum/detail/LimbArithmetic.h"
+#include "bignum/detail/NumberTheoreticTransform.h"
 #include "bignum/detail/ReciprocalDivision.h"
 
 #include <gtest/gtest.h>
@@ -318,6 +319,71 @@ TEST(ReciprocalDivision, AReciprocalLongerThanTheDivisorGivesLongerQuotientChunk
               actual);
         EXPECT_EQ(mpz_cmp(actual.get(), r.get()), 0) << "remainder";
         toMpz(std::vector<Limb>(u.begin() + static_cast<std::ptrdiff_t>(c.n), u.end()), actual);
+        EXPECT_EQ(mpz_cmp(actual.get(), q.get()), 0) << "quotient";
+    }
+}
+
+TEST(ReciprocalDivision, AProductThatWrapsToZeroLeavesTheFoldedDividendToCarry) {
+    // The remainder of a chunk comes from q d modulo B^L - 1 and the dividend folded at L limbs.
+    // With L = c (the chunk's length), t = L - n, 2t dividing L and d = (B^L - 1) / (B^t + 1),
+    // q = k (B^t + 1) makes q d = k (B^L - 1), whose product modulo B^L - 1 is 0: the dividend
+    // k (B^L - 1) + r, 0 < r < k, then folds to B^L - 1 + r, which carries out of the L limbs.
+    // With k near B^n the estimate meets q for a reciprocal one unit high (exact, it falls one
+    // short; four high, it overshoots): each trial takes another error the division allows.
+    std::size_t c = 0, n = 0;
+    for (std::size_t chunk = 1008; chunk < 4000 && n == 0; ++chunk) {
+        for (std::size_t candidate = 1000; candidate + 2 <= chunk && n == 0; ++candidate) {
+            const bignum::detail::CyclicShape shape =
+                bignum::detail::cyclicShape(chunk, candidate, candidate + 2);
+            if (shape.limbs == chunk && chunk % (2 * (chunk - candidate)) == 0 &&
+                shape.length < bignum::detail::transformLength(chunk, candidate)) {
+                c = chunk;
+                n = candidate;
+            }
+        }
+    }
+    ASSERT_NE(n, 0u) << "no chunk length L for which B^L - 1 has a divisor of n limbs";
+    const std::size_t t = c - n;
+    Mpz modulus, factor, md;
+    mpz_ui_pow_ui(modulus.get(), 2, 64 * c);
+    mpz_sub_ui(modulus.get(), modulus.get(), 1);
+    mpz_ui_pow_ui(factor.get(), 2, 64 * t);
+    mpz_add_ui(factor.get(), factor.get(), 1);
+    ASSERT_TRUE(mpz_divisible_p(modulus.get(), factor.get()));
+    mpz_divexact(md.get(), modulus.get(), factor.get());
+    ASSERT_EQ(mpz_sizeinbase(md.get(), 2), 64 * n) << "d has n limbs, its top bit set";
+    std::vector<Limb> d(n);
+    mpz_export(d.data(), nullptr, -1, sizeof(Limb), 0, 0, md.get());
+    std::vector<Limb> inv(c), scratch(bignum::detail::extendedReciprocalScratchLimbs(c, n));
+    bignum::detail::extendedReciprocalLimbs(inv.data(), c, d.data(), n, scratch.data());
+    const std::vector<Limb> exact = inv;
+
+    std::mt19937_64 random(seed + 5);
+    for (int trial = 0; trial < 10; ++trial) {
+        inv = exact;
+        const auto error = static_cast<Limb>(trial % (bignum::detail::reciprocalErrorUnits + 1));
+        SCOPED_TRACE("trial " + std::to_string(trial) + ", " + std::to_string(n) + " by " +
+                     std::to_string(c) + " limbs, reciprocal " + std::to_string(error) + " high");
+        ASSERT_EQ(bignum::detail::incrementLimbs(inv.data(), c, error), 0u);
+        // k = B^n - B^(n-t) - j keeps q = k (B^t + 1) below B^c.
+        Mpz k, below, r, mu, q, remainder, actual;
+        mpz_ui_pow_ui(k.get(), 2, 64 * n);
+        mpz_ui_pow_ui(below.get(), 2, 64 * (n - t));
+        mpz_sub(k.get(), k.get(), below.get());
+        mpz_sub_ui(k.get(), k.get(), 1 + random() % 1000);
+        mpz_set_ui(r.get(), 1 + random());
+        mpz_mul_2exp(r.get(), r.get(), 64 * static_cast<unsigned>(trial / 5));
+        mpz_mul(mu.get(), k.get(), modulus.get());
+        mpz_add(mu.get(), mu.get(), r.get());
+        std::vector<Limb> u(n + c, 0);
+        mpz_export(u.data(), nullptr, -1, sizeof(Limb), 0, 0, mu.get());
+        mpz_tdiv_qr(q.get(), remainder.get(), mu.get(), md.get());
+        std::vector<Limb> division(bignum::detail::reciprocalDivisionScratchLimbs(c));
+        bignum::detail::divideLimbsByReciprocal(u.data(), u.size(), d.data(), n, inv.data(), c,
+                                                division.data());
+        toMpz(std::vector<Limb>(u.begin(), u.begin() + static_cast<std::ptrdiff_t>(n)), actual);
+        EXPECT_EQ(mpz_cmp(actual.get(), remainder.get()), 0) << "remainder";
+        toMpz(std::vector<Limb>(u.begin() + static_cast<std::ptrdiff_t>(n), u.end()), actual);
         EXPECT_EQ(mpz_cmp(actual.get(), q.get()), 0) << "quotient";
     }
 }
