@@ -328,8 +328,9 @@ TEST(ReciprocalDivision, AProductThatWrapsToZeroLeavesTheFoldedDividendToCarry) 
     // With L = c (the chunk's length), t = L - n, 2t dividing L and d = (B^L - 1) / (B^t + 1),
     // q = k (B^t + 1) makes q d = k (B^L - 1), whose product modulo B^L - 1 is 0: the dividend
     // k (B^L - 1) + r, 0 < r < k, then folds to B^L - 1 + r, which carries out of the L limbs.
-    // With k near B^n the estimate meets q for a reciprocal one unit high (exact, it falls one
-    // short; four high, it overshoots): each trial takes another error the division allows.
+    // That needs the estimate to meet q exactly: with k near B^n it falls one short for the
+    // reciprocal as computed and meets q once the reciprocal is a unit or so higher, so the
+    // trials take each error the division allows in turn (0 to reciprocalErrorUnits high).
     std::size_t c = 0, n = 0;
     for (std::size_t chunk = 1008; chunk < 4000 && n == 0; ++chunk) {
         for (std::size_t candidate = 1000; candidate + 2 <= chunk && n == 0; ++candidate) {
