@@ -255,6 +255,11 @@ TEST(RunnerProgram, MemoryLimitsAreReportedFailures) {
 TEST(RunnerProgram, ThreadLimitIsAThreadFailure) {
     if (geteuid() != 0 || runShell("command -v setpriv bash >/dev/null").status != 0)
         GTEST_SKIP() << "needs root and setpriv, to run as a user with no other processes";
+    // A build under a private folder (a checkout in a mktemp -d folder, say) is out of that
+    // user's reach.
+    if (runShell("setpriv --reuid 65534 --regid 65534 --clear-groups test -x \"$RUN\"")
+            .status != 0)
+        GTEST_SKIP() << "the runner is out of reach of the user with no other processes";
     const ProgramOutcome limited =
         runShell("setpriv --reuid 65534 --regid 65534 --clear-groups bash -c "
                  "'ulimit -u 30; \"$0\" -n 12 -t 64 2>&1 >/dev/null' \"$RUN\"");
