@@ -73,7 +73,8 @@ constexpr PrimeChoice primes[3] = {
 // The levels from here down run block by block, each block staying in the L2 cache.
 constexpr std::size_t cacheBlock = std::size_t{1} << 13;
 
-// table[h + j] = w_(2h)^j in Montgomery form, for every half length h = 1, 2, ... n/2.
+// table[h + j] = w_(2h)^j in Montgomery form, for every half length h = 1, 2, ... n/2. The
+// inverse transform reads the same table: w^-j = -w^(h - j), since w^h = -1 for w of order 2h.
 void fillTwiddles(Limb* table, std::size_t n, Limb root, const PrimeField& field) {
     const PrimeField f = field;
     const std::size_t half = n / 2;
@@ -97,16 +98,17 @@ void fillTwiddles(Limb* table, std::size_t n, Limb root, const PrimeField& field
     }
 }
 
-// The inverse table from the forward one: w^-j = -w^(h - j), since w^h = -1 for w of order 2h.
-void invertTwiddles(Limb* inverse, const Limb* table, std::size_t n, const PrimeField& f) {
-    for (std::size_t h = 1; h < n; h *= 2) {
-        inverse[h] = table[h];
-        for (std::size_t j = 1; j < h; ++j) {
-            const Limb x = table[2 * h - j];
-            inverse[h + j] = x == 0 ? 0 : f.p - x;
-        }
-    }
+// x mod 2p for x < 4p. The minimum with x - 2p, which wraps round above x when x < 2p, keeps the
+// compiler from a branch: g++ 12 turned the conditional form into jumps in the fused levels,
+// which then mispredicted on every other value (the inverse transform twice as slow).
+inline Limb reduceTwoP(Limb x, Limb twoP) noexcept {
+    return std::min(x, x - twoP);
 }
+
+// The butterflies below take values in [0, 2p) and give values in [0, 2p). A difference is
+// formed as x - y + 2p in (0, 4p), below 2^64 since p < 2^62, and goes straight into a
+// Montgomery product by a twiddle below p (x y < 4p^2 < 2^64 p), which lands in [0, 2p); sums
+// take one conditional subtraction of 2p.
 
 // One decimation-in-frequency level of half length h over x[0..len-1].
 inline void forwardLevel(Limb* x, std::size_t len, std::size_t h, const Limb* twiddles,
@@ -121,40 +123,123 @@ inline void forwardLevel(Limb* x, std::size_t len, std::size_t h, const Limb* tw
         for (std::size_t j = 0; j < h; ++j) {
             const Limb a = u[j];
             const Limb b = v[j];
-            Limb sum = a + b;
-            sum -= sum >= twoP ? twoP : 0;
-            u[j] = sum;
+            u[j] = reduceTwoP(a + b, twoP);
             v[j] = f.montgomery(a - b + twoP, twiddles[h + j]);
         }
     }
 }
 
-// One decimation-in-time level, the inverse of forwardLevel with inverse twiddles.
-inline void inverseLevel(Limb* x, std::size_t len, std::size_t h, const Limb* twiddles,
-                         const PrimeField& field) {
+// Two decimation-in-frequency levels at once, half lengths 2q and q, over groups of four
+// values q apart: the same butterflies as two forwardLevel passes, with half the loads and
+// stores. The group at j = 0 has the twiddles 1, 1 and w_4, so it takes one product of four.
+inline void forwardTwoLevels(Limb* x, std::size_t len, std::size_t q, const Limb* twiddles,
+                             const PrimeField& field) {
     const PrimeField f = field;
     const Limb twoP = f.twoP;
-    for (std::size_t start = 0; start < len; start += 2 * h) {
-        Limb* const u = x + start;
-        Limb* const v = u + h;
-        for (std::size_t j = 0; j < h; ++j) {
-            const Limb a = u[j];
-            const Limb t = f.montgomery(v[j], twiddles[h + j]);
-            Limb sum = a + t;
-            sum -= sum >= twoP ? twoP : 0;
-            Limb difference = a - t + twoP;
-            difference -= difference >= twoP ? twoP : 0;
-            u[j] = sum;
-            v[j] = difference;
+    const Limb* const outer = twiddles + 2 * q; // w_(4q)^j
+    const Limb* const inner = twiddles + q;     // w_(2q)^j = w_(4q)^(2j)
+    for (std::size_t start = 0; start < len; start += 4 * q) {
+        Limb* const x0 = x + start;
+        Limb* const x1 = x0 + q;
+        Limb* const x2 = x1 + q;
+        Limb* const x3 = x2 + q;
+        {
+            const Limb a0 = reduceTwoP(x0[0] + x2[0], twoP);
+            const Limb a2 = reduceTwoP(x0[0] - x2[0] + twoP, twoP);
+            const Limb a1 = reduceTwoP(x1[0] + x3[0], twoP);
+            const Limb a3 = f.montgomery(x1[0] - x3[0] + twoP, outer[q]);
+            x0[0] = reduceTwoP(a0 + a1, twoP);
+            x1[0] = reduceTwoP(a0 - a1 + twoP, twoP);
+            x2[0] = reduceTwoP(a2 + a3, twoP);
+            x3[0] = reduceTwoP(a2 - a3 + twoP, twoP);
+        }
+        for (std::size_t j = 1; j < q; ++j) {
+            const Limb y0 = x0[j], y1 = x1[j], y2 = x2[j], y3 = x3[j];
+            const Limb a0 = reduceTwoP(y0 + y2, twoP);
+            const Limb a2 = f.montgomery(y0 - y2 + twoP, outer[j]);
+            const Limb a1 = reduceTwoP(y1 + y3, twoP);
+            const Limb a3 = f.montgomery(y1 - y3 + twoP, outer[j + q]);
+            const Limb w = inner[j];
+            x0[j] = reduceTwoP(a0 + a1, twoP);
+            x1[j] = f.montgomery(a0 - a1 + twoP, w);
+            x2[j] = reduceTwoP(a2 + a3, twoP);
+            x3[j] = f.montgomery(a2 - a3 + twoP, w);
         }
     }
 }
 
-inline Limb reduceTwoP(Limb x, Limb twoP) noexcept {
-    return x >= twoP ? x - twoP : x;
+// One decimation-in-time level, the inverse of forwardLevel: its twiddle w^-j is -w^(h - j),
+// so the product by w^(h - j) enters the butterfly with the opposite sign; w^0 = 1 needs none.
+inline void inverseLevel(Limb* x, std::size_t len, std::size_t h, const Limb* twiddles,
+                         const PrimeField& field) {
+    const PrimeField f = field;
+    const Limb twoP = f.twoP;
+    const Limb* const mirror = twiddles + 2 * h; // mirror[-j] = w^(h - j)
+    for (std::size_t start = 0; start < len; start += 2 * h) {
+        Limb* const u = x + start;
+        Limb* const v = u + h;
+        {
+            const Limb a = u[0];
+            const Limb t = v[0];
+            u[0] = reduceTwoP(a + t, twoP);
+            v[0] = reduceTwoP(a - t + twoP, twoP);
+        }
+        for (std::size_t j = 1; j < h; ++j) {
+            const Limb a = u[j];
+            const Limb t = f.montgomery(v[j], *(mirror - j)); // -(v w^-j)
+            u[j] = reduceTwoP(a - t + twoP, twoP);
+            v[j] = reduceTwoP(a + t, twoP);
+        }
+    }
 }
 
-// The last two forward levels (half lengths 2 and 1) fused over groups of four: their twiddles
+// Two decimation-in-time levels at once, half lengths q and 2q, the inverse of
+// forwardTwoLevels; the twiddles' signs as in inverseLevel.
+inline void inverseTwoLevels(Limb* x, std::size_t len, std::size_t q, const Limb* twiddles,
+                             const PrimeField& field) {
+    const PrimeField f = field;
+    const Limb twoP = f.twoP;
+    const Limb* const inner = twiddles + 2 * q; // inner[-j] = w_(2q)^(q - j)
+    const Limb* const outer = twiddles + 4 * q; // outer[-j] = w_(4q)^(2q - j)
+    for (std::size_t start = 0; start < len; start += 4 * q) {
+        Limb* const x0 = x + start;
+        Limb* const x1 = x0 + q;
+        Limb* const x2 = x1 + q;
+        Limb* const x3 = x2 + q;
+        {
+            // Twiddles 1, 1 and w_4^-1 = -w_4.
+            const Limb y0 = x0[0], y1 = x1[0], y2 = x2[0], y3 = x3[0];
+            const Limb b0 = reduceTwoP(y0 + y1, twoP);
+            const Limb b1 = reduceTwoP(y0 - y1 + twoP, twoP);
+            const Limb b2 = reduceTwoP(y2 + y3, twoP);
+            const Limb b3 = reduceTwoP(y2 - y3 + twoP, twoP);
+            const Limb t = f.montgomery(b3, *(outer - q));
+            x0[0] = reduceTwoP(b0 + b2, twoP);
+            x2[0] = reduceTwoP(b0 - b2 + twoP, twoP);
+            x1[0] = reduceTwoP(b1 - t + twoP, twoP);
+            x3[0] = reduceTwoP(b1 + t, twoP);
+        }
+        for (std::size_t j = 1; j < q; ++j) {
+            const Limb w = *(inner - j);
+            const Limb y0 = x0[j];
+            const Limb t1 = f.montgomery(x1[j], w);
+            const Limb y2 = x2[j];
+            const Limb t3 = f.montgomery(x3[j], w);
+            const Limb b0 = reduceTwoP(y0 - t1 + twoP, twoP);
+            const Limb b1 = reduceTwoP(y0 + t1, twoP);
+            const Limb b2 = reduceTwoP(y2 - t3 + twoP, twoP);
+            const Limb b3 = reduceTwoP(y2 + t3, twoP);
+            const Limb t2 = f.montgomery(b2, *(outer - j));
+            const Limb t4 = f.montgomery(b3, *(outer - j - q));
+            x0[j] = reduceTwoP(b0 - t2 + twoP, twoP);
+            x2[j] = reduceTwoP(b0 + t2, twoP);
+            x1[j] = reduceTwoP(b1 - t4 + twoP, twoP);
+            x3[j] = reduceTwoP(b1 + t4, twoP);
+        }
+    }
+}
+
+// The last two forward levels (half lengths 2 and 1) over groups of four: their twiddles
 // are 1 except one fourth root of unity, so three of the four butterflies need no product.
 void forwardLastTwoLevels(Limb* x, std::size_t len, Limb fourthRoot, const PrimeField& field) {
     const PrimeField f = field;
@@ -172,7 +257,8 @@ void forwardLastTwoLevels(Limb* x, std::size_t len, Limb fourthRoot, const Prime
     }
 }
 
-// The first two inverse levels (half lengths 1 and 2), fused likewise.
+// The first two inverse levels (half lengths 1 and 2), likewise; w_4^-1 = -w_4 turns the
+// signs of the one product.
 void inverseFirstTwoLevels(Limb* x, std::size_t len, Limb fourthRoot, const PrimeField& field) {
     const PrimeField f = field;
     const Limb twoP = f.twoP;
@@ -181,47 +267,75 @@ void inverseFirstTwoLevels(Limb* x, std::size_t len, Limb fourthRoot, const Prim
         const Limb b0 = reduceTwoP(x0 + x1, twoP);
         const Limb b1 = reduceTwoP(x0 - x1 + twoP, twoP);
         const Limb b2 = reduceTwoP(x2 + x3, twoP);
-        const Limb b3 = f.montgomery(reduceTwoP(x2 - x3 + twoP, twoP), fourthRoot);
+        const Limb b3 = f.montgomery(x2 - x3 + twoP, fourthRoot); // -(x2 - x3) w_4^-1
         x[i] = reduceTwoP(b0 + b2, twoP);
         x[i + 2] = reduceTwoP(b0 - b2 + twoP, twoP);
-        x[i + 1] = reduceTwoP(b1 + b3, twoP);
-        x[i + 3] = reduceTwoP(b1 - b3 + twoP, twoP);
+        x[i + 1] = reduceTwoP(b1 - b3 + twoP, twoP);
+        x[i + 3] = reduceTwoP(b1 + b3, twoP);
     }
 }
 
-// Natural order in, bit-reversed order out.
+// Natural order in, bit-reversed order out. The levels go two at a time, each pair one pass
+// over the memory; where their count is odd, one level goes alone, at the top of the transform
+// or of a block. Against one level a pass (and the conditional reductions of that code), our
+// time over GMP's: products of 10^4 limbs 0.94 against 1.13-1.32, 10^5 1.25 against 1.44,
+// 10^6 0.94 against 1.09; squares 1.33 / 1.37 / 1.00 against 1.64 / 1.63 / 1.16.
 void forwardTransform(Limb* x, std::size_t n, const Limb* twiddles, const PrimeField& f) {
     std::size_t h = n / 2;
-    for (; h >= 1 && 2 * h > cacheBlock; h /= 2) {
-        forwardLevel(x, n, h, twiddles, f);
+    while (h >= cacheBlock) {
+        if (h / 2 >= cacheBlock) {
+            forwardTwoLevels(x, n, h / 2, twiddles, f);
+            h /= 4;
+        } else {
+            forwardLevel(x, n, h, twiddles, f);
+            h /= 2;
+        }
     }
     const std::size_t block = std::min(n, cacheBlock);
+    // In a block, the levels h, h/2, ... 1: as many as the bits of h.
+    const bool odd = std::bit_width(h) % 2 == 1;
     for (std::size_t start = 0; start < n; start += block) {
+        Limb* const y = x + start;
         std::size_t g = h;
-        for (; g >= 4 || (g >= 1 && block < 4); g /= 2) {
-            forwardLevel(x + start, block, g, twiddles, f);
+        if (odd && g >= 1) {
+            forwardLevel(y, block, g, twiddles, f);
+            g /= 2;
+        }
+        for (; g >= 4; g /= 4) {
+            forwardTwoLevels(y, block, g / 2, twiddles, f);
         }
         if (g == 2) {
-            forwardLastTwoLevels(x + start, block, twiddles[3], f);
+            forwardLastTwoLevels(y, block, twiddles[3], f);
         }
     }
 }
 
-// Bit-reversed order in, natural order out.
+// Bit-reversed order in, natural order out: forwardTransform's passes in reverse.
 void inverseTransform(Limb* x, std::size_t n, const Limb* twiddles, const PrimeField& f) {
     const std::size_t block = std::min(n, cacheBlock);
+    const std::size_t levels = std::bit_width(block) - 1;
     for (std::size_t start = 0; start < n; start += block) {
+        Limb* const y = x + start;
         std::size_t g = 1;
-        if (block >= 4) {
-            inverseFirstTwoLevels(x + start, block, twiddles[3], f);
+        if (levels >= 2) {
+            inverseFirstTwoLevels(y, block, twiddles[3], f);
             g = 4;
         }
-        for (; g < block; g *= 2) {
-            inverseLevel(x + start, block, g, twiddles, f);
+        for (; 4 * g <= block; g *= 4) {
+            inverseTwoLevels(y, block, g, twiddles, f);
+        }
+        if (g < block) {
+            inverseLevel(y, block, g, twiddles, f);
         }
     }
-    for (std::size_t h = block; h < n; h *= 2) {
-        inverseLevel(x, n, h, twiddles, f);
+    for (std::size_t h = block; h < n;) {
+        if (4 * h <= n) {
+            inverseTwoLevels(x, n, h, twiddles, f);
+            h *= 4;
+        } else {
+            inverseLevel(x, n, h, twiddles, f);
+            h *= 2;
+        }
     }
 }
 
@@ -289,8 +403,7 @@ struct TransformPlan {
     std::size_t t;
     Limb root;        // order n
     Limb inverseRoot; // root^-1
-    const Limb* twiddles;
-    const Limb* inverseTwiddles;
+    const Limb* twiddles; // for both directions
 
     void forward(Limb* x, const PrimeField& f) const {
         if (n != t) {
@@ -302,7 +415,7 @@ struct TransformPlan {
     }
     void inverse(Limb* x, const PrimeField& f) const {
         for (std::size_t start = 0; start < n; start += t) {
-            inverseTransform(x + start, t, inverseTwiddles, f);
+            inverseTransform(x + start, t, twiddles, f);
         }
         if (n != t) {
             inverseRadix3(x, t, inverseRoot, f);
@@ -376,9 +489,9 @@ inline std::size_t powerOfTwoPart(std::size_t n) noexcept {
     return n % 3 == 0 ? n / 3 : n; // a power of two is never a multiple of 3
 }
 
-// Residues of the product for each prime, the two twiddle tables, one operand's transform.
+// Residues of the product for each prime, the twiddle table, one operand's transform.
 std::size_t convolutionSpaceLimbs(std::size_t n, bool square) noexcept {
-    return (square ? 3 : 4) * n + 2 * powerOfTwoPart(n);
+    return (square ? 3 : 4) * n + powerOfTwoPart(n);
 }
 
 // r[0..rn-1] := the sum of the first `coefficients` coefficients of the length-n cyclic
@@ -392,8 +505,7 @@ void convolve(Limb* r, std::size_t rn, const Limb* a, std::size_t na, const Limb
     const std::size_t t = powerOfTwoPart(n);
     Limb* const residues = space;
     Limb* const twiddles = residues + 3 * n;
-    Limb* const inverseTwiddles = twiddles + t;
-    Limb* const other = inverseTwiddles + t;
+    Limb* const other = twiddles + t;
 
     for (int k = 0; k < 3; ++k) {
         stopIfCancelled(cancel);
@@ -401,8 +513,7 @@ void convolve(Limb* r, std::size_t rn, const Limb* a, std::size_t na, const Limb
         const Limb root = f.power(primes[k].generator, (f.p - 1) / n);
         const Limb inverseRoot = f.power(root, n - 1);
         fillTwiddles(twiddles, t, f.power(root, n / t), f);
-        invertTwiddles(inverseTwiddles, twiddles, t, f);
-        const TransformPlan plan{n, t, root, inverseRoot, twiddles, inverseTwiddles};
+        const TransformPlan plan{n, t, root, inverseRoot, twiddles};
         Limb* const x = residues + k * n;
         load(x, n, a, na, c, f);
         plan.forward(x, f);
