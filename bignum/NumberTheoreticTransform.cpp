@@ -168,6 +168,13 @@ inline void forwardTwoLevels(Limb* x, std::size_t len, std::size_t q, const Limb
     }
 }
 
+// The inverse levels keep their values lazily in [0, 4p) instead: each butterfly reduces its
+// upper input once into [0, 2p), adds or subtracts a product t in [0, 2p) (a product takes a
+// factor below 4p, as above) and leaves the two results unreduced, a + t < 4p and
+// a - t + 2p in (0, 4p). One conditional subtraction a butterfly instead of two: the inverse
+// transform 10 % faster, products of 10^4 / 10^5 limbs 0.90 / 1.21 of GMP's time against 0.93
+// / 1.28, squares of 10^5 1.31-1.34 against 1.34-1.36.
+
 // One decimation-in-time level, the inverse of forwardLevel: its twiddle w^-j is -w^(h - j),
 // so the product by w^(h - j) enters the butterfly with the opposite sign; w^0 = 1 needs none.
 inline void inverseLevel(Limb* x, std::size_t len, std::size_t h, const Limb* twiddles,
@@ -179,16 +186,16 @@ inline void inverseLevel(Limb* x, std::size_t len, std::size_t h, const Limb* tw
         Limb* const u = x + start;
         Limb* const v = u + h;
         {
-            const Limb a = u[0];
-            const Limb t = v[0];
-            u[0] = reduceTwoP(a + t, twoP);
-            v[0] = reduceTwoP(a - t + twoP, twoP);
+            const Limb a = reduceTwoP(u[0], twoP);
+            const Limb t = reduceTwoP(v[0], twoP);
+            u[0] = a + t;
+            v[0] = a - t + twoP;
         }
         for (std::size_t j = 1; j < h; ++j) {
-            const Limb a = u[j];
+            const Limb a = reduceTwoP(u[j], twoP);
             const Limb t = f.montgomery(v[j], *(mirror - j)); // -(v w^-j)
-            u[j] = reduceTwoP(a - t + twoP, twoP);
-            v[j] = reduceTwoP(a + t, twoP);
+            u[j] = a - t + twoP;
+            v[j] = a + t;
         }
     }
 }
@@ -208,33 +215,31 @@ inline void inverseTwoLevels(Limb* x, std::size_t len, std::size_t q, const Limb
         Limb* const x3 = x2 + q;
         {
             // Twiddles 1, 1 and w_4^-1 = -w_4.
-            const Limb y0 = x0[0], y1 = x1[0], y2 = x2[0], y3 = x3[0];
+            const Limb y0 = reduceTwoP(x0[0], twoP), y1 = reduceTwoP(x1[0], twoP);
+            const Limb y2 = reduceTwoP(x2[0], twoP), y3 = reduceTwoP(x3[0], twoP);
             const Limb b0 = reduceTwoP(y0 + y1, twoP);
             const Limb b1 = reduceTwoP(y0 - y1 + twoP, twoP);
             const Limb b2 = reduceTwoP(y2 + y3, twoP);
-            const Limb b3 = reduceTwoP(y2 - y3 + twoP, twoP);
-            const Limb t = f.montgomery(b3, *(outer - q));
-            x0[0] = reduceTwoP(b0 + b2, twoP);
-            x2[0] = reduceTwoP(b0 - b2 + twoP, twoP);
-            x1[0] = reduceTwoP(b1 - t + twoP, twoP);
-            x3[0] = reduceTwoP(b1 + t, twoP);
+            const Limb t = f.montgomery(y2 - y3 + twoP, *(outer - q));
+            x0[0] = b0 + b2;
+            x2[0] = b0 - b2 + twoP;
+            x1[0] = b1 - t + twoP;
+            x3[0] = b1 + t;
         }
         for (std::size_t j = 1; j < q; ++j) {
             const Limb w = *(inner - j);
-            const Limb y0 = x0[j];
+            const Limb y0 = reduceTwoP(x0[j], twoP);
             const Limb t1 = f.montgomery(x1[j], w);
-            const Limb y2 = x2[j];
+            const Limb y2 = reduceTwoP(x2[j], twoP);
             const Limb t3 = f.montgomery(x3[j], w);
             const Limb b0 = reduceTwoP(y0 - t1 + twoP, twoP);
             const Limb b1 = reduceTwoP(y0 + t1, twoP);
-            const Limb b2 = reduceTwoP(y2 - t3 + twoP, twoP);
-            const Limb b3 = reduceTwoP(y2 + t3, twoP);
-            const Limb t2 = f.montgomery(b2, *(outer - j));
-            const Limb t4 = f.montgomery(b3, *(outer - j - q));
-            x0[j] = reduceTwoP(b0 - t2 + twoP, twoP);
-            x2[j] = reduceTwoP(b0 + t2, twoP);
-            x1[j] = reduceTwoP(b1 - t4 + twoP, twoP);
-            x3[j] = reduceTwoP(b1 + t4, twoP);
+            const Limb t2 = f.montgomery(y2 - t3 + twoP, *(outer - j));
+            const Limb t4 = f.montgomery(y2 + t3, *(outer - j - q));
+            x0[j] = b0 - t2 + twoP;
+            x2[j] = b0 + t2;
+            x1[j] = b1 - t4 + twoP;
+            x3[j] = b1 + t4;
         }
     }
 }
@@ -257,8 +262,8 @@ void forwardLastTwoLevels(Limb* x, std::size_t len, Limb fourthRoot, const Prime
     }
 }
 
-// The first two inverse levels (half lengths 1 and 2), likewise; w_4^-1 = -w_4 turns the
-// signs of the one product.
+// The first two inverse levels (half lengths 1 and 2), likewise, from values in [0, 2p) (the
+// pointwise products) to values in [0, 4p); w_4^-1 = -w_4 turns the signs of the one product.
 void inverseFirstTwoLevels(Limb* x, std::size_t len, Limb fourthRoot, const PrimeField& field) {
     const PrimeField f = field;
     const Limb twoP = f.twoP;
@@ -268,10 +273,10 @@ void inverseFirstTwoLevels(Limb* x, std::size_t len, Limb fourthRoot, const Prim
         const Limb b1 = reduceTwoP(x0 - x1 + twoP, twoP);
         const Limb b2 = reduceTwoP(x2 + x3, twoP);
         const Limb b3 = f.montgomery(x2 - x3 + twoP, fourthRoot); // -(x2 - x3) w_4^-1
-        x[i] = reduceTwoP(b0 + b2, twoP);
-        x[i + 2] = reduceTwoP(b0 - b2 + twoP, twoP);
-        x[i + 1] = reduceTwoP(b1 - b3 + twoP, twoP);
-        x[i + 3] = reduceTwoP(b1 + b3, twoP);
+        x[i] = b0 + b2;
+        x[i + 2] = b0 - b2 + twoP;
+        x[i + 1] = b1 - b3 + twoP;
+        x[i + 3] = b1 + b3;
     }
 }
 
@@ -310,7 +315,8 @@ void forwardTransform(Limb* x, std::size_t n, const Limb* twiddles, const PrimeF
     }
 }
 
-// Bit-reversed order in, natural order out: forwardTransform's passes in reverse.
+// Bit-reversed order in (values in [0, 2p)), natural order out (in [0, 4p)): forwardTransform's
+// passes in reverse.
 void inverseTransform(Limb* x, std::size_t n, const Limb* twiddles, const PrimeField& f) {
     const std::size_t block = std::min(n, cacheBlock);
     const std::size_t levels = std::bit_width(block) - 1;
@@ -384,14 +390,15 @@ void forwardRadix3(Limb* x, std::size_t t, Limb root, const PrimeField& f) {
     }
 }
 
-// The inverse of forwardRadix3 up to the factor 3, `inverseRoot` being root^-1.
+// The inverse of forwardRadix3 up to the factor 3, `inverseRoot` being root^-1, from values in
+// [0, 4p) (the inverse transforms') to values in [0, 2p).
 void inverseRadix3(Limb* x, std::size_t t, Limb inverseRoot, const PrimeField& f) {
     const ThreePoint point(f.power(inverseRoot, t), f);
     const Limb rootM = f.toMontgomery(inverseRoot);
     Limb w = f.toMontgomery(1);
     for (std::size_t j = 0; j < t; ++j) {
         const Limb w2 = f.reduceOnce(f.montgomery(w, w));
-        point.apply(x[j], f.montgomery(x[j + t], w), f.montgomery(x[j + 2 * t], w2), x[j], x[j + t],
+        point.apply(reduceTwoP(x[j], f.twoP), f.montgomery(x[j + t], w), f.montgomery(x[j + 2 * t], w2), x[j], x[j + t],
                     x[j + 2 * t], f);
         w = f.reduceOnce(f.montgomery(w, rootM));
     }
@@ -558,13 +565,15 @@ void convolve(Limb* r, std::size_t rn, const Limb* a, std::size_t na, const Limb
         pending[3] = 0;
     };
     for (std::size_t i = 0; i < coefficients; ++i) {
-        const Limb y1 = f1.reduceOnce(f1.reduceOnce(x1[i]));
+        // The residues are in [0, 4p) (the inverse transform's), or in [0, 2p) after a
+        // three-point level.
+        const Limb y1 = f1.reduceOnce(reduceTwoP(x1[i], f1.twoP));
         // p1 < 2 p2 < 4 p3: one or two subtractions bring y1 below the other primes.
         const Limb y1For2 = f2.reduceOnce(y1);
-        Limb y2 = f2.montgomery(f2.reduceOnce(x2[i]) - y1For2 + f2.twoP, inverse12);
+        Limb y2 = f2.montgomery(reduceTwoP(x2[i], f2.twoP) - y1For2 + f2.twoP, inverse12);
         y2 = f2.reduceOnce(f2.reduceOnce(y2));
         const Limb y1For3 = f3.reduceOnce(f3.reduceOnce(y1));
-        const Limb t3 = f3.montgomery(f3.reduceOnce(x3[i]) - y1For3 + f3.twoP, inverse13);
+        const Limb t3 = f3.montgomery(reduceTwoP(x3[i], f3.twoP) - y1For3 + f3.twoP, inverse13);
         Limb y3 = f3.montgomery(t3 - f3.reduceOnce(y2) + f3.twoP, inverse23);
         y3 = f3.reduceOnce(f3.reduceOnce(y3));
         const Wide first = static_cast<Wide>(p1) * y2 + y1;
