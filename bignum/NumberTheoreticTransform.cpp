@@ -70,15 +70,25 @@ constexpr PrimeChoice primes[3] = {
     {4611685125074190337u, 5},  // 0x3fffff3000000001
 };
 
-// The levels from here down run block by block, each block staying in the L2 cache.
+// The levels from here down run block by block, each block staying in the L2 cache: 2^13
+// values, or 3 2^12 for the lengths 3 2^k (2^12 to 2^15 measured alike).
 constexpr std::size_t cacheBlock = std::size_t{1} << 13;
 
-// table[h + j] = w_(2h)^j in Montgomery form, for every half length h = 1, 2, ... n/2. The
-// inverse transform reads the same table: w^-j = -w^(h - j), since w^h = -1 for w of order 2h.
-void fillTwiddles(Limb* table, std::size_t n, Limb root, const PrimeField& field) {
+// The twiddle factors of a transform of length n = 2^k or 3 2^k, in Montgomery form: for each
+// half length h = n/2, n/4, ... down to 1 or 3, level(h)[j] = w_(2h)^j, j < h. The top level,
+// half of them, lives apart (in the product's own output, unused until the end). The inverse
+// transform reads the same tables: w^-j = -w^(h - j), since w^h = -1 for w of order 2h.
+struct Twiddles {
+    const Limb* top;  // w_n^j
+    const Limb* rest; // rest[h + j] for h < n/2
+    std::size_t half; // n/2
+
+    const Limb* level(std::size_t h) const noexcept { return h == half ? top : rest + h; }
+};
+
+Twiddles fillTwiddles(Limb* top, Limb* rest, std::size_t n, Limb root, const PrimeField& field) {
     const PrimeField f = field;
     const std::size_t half = n / 2;
-    Limb* const top = table + half;
     // Eight interleaved chains of products by root^8, so that the products do not wait on each
     // other.
     constexpr std::size_t chains = 8;
@@ -91,11 +101,15 @@ void fillTwiddles(Limb* table, std::size_t n, Limb root, const PrimeField& field
     for (std::size_t j = chains; j < half; ++j) {
         top[j] = f.reduceOnce(f.montgomery(top[j - chains], stride));
     }
-    for (std::size_t h = half / 2; h >= 1; h /= 2) {
+    const Twiddles twiddles{top, rest, half};
+    const std::size_t base = n % 3 == 0 ? 3 : 1;
+    for (std::size_t h = half / 2; h >= base; h /= 2) {
+        const Limb* const above = twiddles.level(2 * h);
         for (std::size_t j = 0; j < h; ++j) {
-            table[h + j] = table[2 * h + 2 * j];
+            rest[h + j] = above[2 * j];
         }
     }
+    return twiddles;
 }
 
 // x mod 2p for x < 4p. The minimum with x - 2p, which wraps round above x when x < 2p, keeps the
@@ -113,6 +127,7 @@ inline Limb reduceTwoP(Limb x, Limb twoP) noexcept {
 // One decimation-in-frequency level of half length h over x[0..len-1].
 inline void forwardLevel(Limb* x, std::size_t len, std::size_t h, const Limb* twiddles,
                          const PrimeField& field) {
+    // twiddles[j] = w_(2h)^j.
     // A local copy, here and in the other levels below: stores through Limb pointers could
     // alias the referenced fields and force reloads in the loop.
     const PrimeField f = field;
@@ -124,7 +139,7 @@ inline void forwardLevel(Limb* x, std::size_t len, std::size_t h, const Limb* tw
             const Limb a = u[j];
             const Limb b = v[j];
             u[j] = reduceTwoP(a + b, twoP);
-            v[j] = f.montgomery(a - b + twoP, twiddles[h + j]);
+            v[j] = f.montgomery(a - b + twoP, twiddles[j]);
         }
     }
 }
@@ -132,12 +147,11 @@ inline void forwardLevel(Limb* x, std::size_t len, std::size_t h, const Limb* tw
 // Two decimation-in-frequency levels at once, half lengths 2q and q, over groups of four
 // values q apart: the same butterflies as two forwardLevel passes, with half the loads and
 // stores. The group at j = 0 has the twiddles 1, 1 and w_4, so it takes one product of four.
-inline void forwardTwoLevels(Limb* x, std::size_t len, std::size_t q, const Limb* twiddles,
-                             const PrimeField& field) {
+inline void forwardTwoLevels(Limb* x, std::size_t len, std::size_t q, const Limb* outer,
+                             const Limb* inner, const PrimeField& field) {
+    // outer[j] = w_(4q)^j, inner[j] = w_(2q)^j = w_(4q)^(2j).
     const PrimeField f = field;
     const Limb twoP = f.twoP;
-    const Limb* const outer = twiddles + 2 * q; // w_(4q)^j
-    const Limb* const inner = twiddles + q;     // w_(2q)^j = w_(4q)^(2j)
     for (std::size_t start = 0; start < len; start += 4 * q) {
         Limb* const x0 = x + start;
         Limb* const x1 = x0 + q;
@@ -181,7 +195,7 @@ inline void inverseLevel(Limb* x, std::size_t len, std::size_t h, const Limb* tw
                          const PrimeField& field) {
     const PrimeField f = field;
     const Limb twoP = f.twoP;
-    const Limb* const mirror = twiddles + 2 * h; // mirror[-j] = w^(h - j)
+    const Limb* const mirror = twiddles + h; // mirror[-j] = w_(2h)^(h - j)
     for (std::size_t start = 0; start < len; start += 2 * h) {
         Limb* const u = x + start;
         Limb* const v = u + h;
@@ -202,12 +216,12 @@ inline void inverseLevel(Limb* x, std::size_t len, std::size_t h, const Limb* tw
 
 // Two decimation-in-time levels at once, half lengths q and 2q, the inverse of
 // forwardTwoLevels; the twiddles' signs as in inverseLevel.
-inline void inverseTwoLevels(Limb* x, std::size_t len, std::size_t q, const Limb* twiddles,
-                             const PrimeField& field) {
+inline void inverseTwoLevels(Limb* x, std::size_t len, std::size_t q, const Limb* innerLevel,
+                             const Limb* outerLevel, const PrimeField& field) {
     const PrimeField f = field;
     const Limb twoP = f.twoP;
-    const Limb* const inner = twiddles + 2 * q; // inner[-j] = w_(2q)^(q - j)
-    const Limb* const outer = twiddles + 4 * q; // outer[-j] = w_(4q)^(2q - j)
+    const Limb* const inner = innerLevel + q;     // inner[-j] = w_(2q)^(q - j)
+    const Limb* const outer = outerLevel + 2 * q; // outer[-j] = w_(4q)^(2q - j)
     for (std::size_t start = 0; start < len; start += 4 * q) {
         Limb* const x0 = x + start;
         Limb* const x1 = x0 + q;
@@ -280,71 +294,6 @@ void inverseFirstTwoLevels(Limb* x, std::size_t len, Limb fourthRoot, const Prim
     }
 }
 
-// Natural order in, bit-reversed order out. The levels go two at a time, each pair one pass
-// over the memory; where their count is odd, one level goes alone, at the top of the transform
-// or of a block. Against one level a pass (and the conditional reductions of that code), our
-// time over GMP's: products of 10^4 limbs 0.94 against 1.13-1.32, 10^5 1.25 against 1.44,
-// 10^6 0.94 against 1.09; squares 1.33 / 1.37 / 1.00 against 1.64 / 1.63 / 1.16.
-void forwardTransform(Limb* x, std::size_t n, const Limb* twiddles, const PrimeField& f) {
-    std::size_t h = n / 2;
-    while (h >= cacheBlock) {
-        if (h / 2 >= cacheBlock) {
-            forwardTwoLevels(x, n, h / 2, twiddles, f);
-            h /= 4;
-        } else {
-            forwardLevel(x, n, h, twiddles, f);
-            h /= 2;
-        }
-    }
-    const std::size_t block = std::min(n, cacheBlock);
-    // In a block, the levels h, h/2, ... 1: as many as the bits of h.
-    const bool odd = std::bit_width(h) % 2 == 1;
-    for (std::size_t start = 0; start < n; start += block) {
-        Limb* const y = x + start;
-        std::size_t g = h;
-        if (odd && g >= 1) {
-            forwardLevel(y, block, g, twiddles, f);
-            g /= 2;
-        }
-        for (; g >= 4; g /= 4) {
-            forwardTwoLevels(y, block, g / 2, twiddles, f);
-        }
-        if (g == 2) {
-            forwardLastTwoLevels(y, block, twiddles[3], f);
-        }
-    }
-}
-
-// Bit-reversed order in (values in [0, 2p)), natural order out (in [0, 4p)): forwardTransform's
-// passes in reverse.
-void inverseTransform(Limb* x, std::size_t n, const Limb* twiddles, const PrimeField& f) {
-    const std::size_t block = std::min(n, cacheBlock);
-    const std::size_t levels = std::bit_width(block) - 1;
-    for (std::size_t start = 0; start < n; start += block) {
-        Limb* const y = x + start;
-        std::size_t g = 1;
-        if (levels >= 2) {
-            inverseFirstTwoLevels(y, block, twiddles[3], f);
-            g = 4;
-        }
-        for (; 4 * g <= block; g *= 4) {
-            inverseTwoLevels(y, block, g, twiddles, f);
-        }
-        if (g < block) {
-            inverseLevel(y, block, g, twiddles, f);
-        }
-    }
-    for (std::size_t h = block; h < n;) {
-        if (4 * h <= n) {
-            inverseTwoLevels(x, n, h, twiddles, f);
-            h *= 4;
-        } else {
-            inverseLevel(x, n, h, twiddles, f);
-            h *= 2;
-        }
-    }
-}
-
 inline Limb addModTwoP(Limb x, Limb y, Limb twoP) noexcept {
     const Limb sum = x + y;
     return sum >= twoP ? sum - twoP : sum;
@@ -373,59 +322,113 @@ struct ThreePoint {
     }
 };
 
-// The first level of a transform of length 3t: three interleaved thirds become three sequences
-// whose length-t transforms are the frequencies 3q, 3q + 1 and 3q + 2. `root` has order 3t.
-void forwardRadix3(Limb* x, std::size_t t, Limb root, const PrimeField& f) {
-    const ThreePoint point(f.power(root, t), f);
-    const Limb rootM = f.toMontgomery(root);
-    Limb w = f.toMontgomery(1);
-    for (std::size_t j = 0; j < t; ++j) {
-        Limb y0, y1, y2;
-        point.apply(x[j], x[j + t], x[j + 2 * t], y0, y1, y2, f);
-        const Limb w2 = f.reduceOnce(f.montgomery(w, w));
-        x[j] = y0;
-        x[j + t] = f.montgomery(y1, w);
-        x[j + 2 * t] = f.montgomery(y2, w2);
-        w = f.reduceOnce(f.montgomery(w, rootM));
+// The three-point transforms of a length-3 2^k transform's last level, over consecutive
+// triples, values in [0, 2p).
+void threePointLevel(Limb* x, std::size_t len, const ThreePoint& point, const PrimeField& field) {
+    const PrimeField f = field;
+    for (std::size_t i = 0; i < len; i += 3) {
+        point.apply(x[i], x[i + 1], x[i + 2], x[i], x[i + 1], x[i + 2], f);
     }
 }
 
-// The inverse of forwardRadix3 up to the factor 3, `inverseRoot` being root^-1, from values in
-// [0, 4p) (the inverse transforms') to values in [0, 2p).
-void inverseRadix3(Limb* x, std::size_t t, Limb inverseRoot, const PrimeField& f) {
-    const ThreePoint point(f.power(inverseRoot, t), f);
-    const Limb rootM = f.toMontgomery(inverseRoot);
-    Limb w = f.toMontgomery(1);
-    for (std::size_t j = 0; j < t; ++j) {
-        const Limb w2 = f.reduceOnce(f.montgomery(w, w));
-        point.apply(reduceTwoP(x[j], f.twoP), f.montgomery(x[j + t], w), f.montgomery(x[j + 2 * t], w2), x[j], x[j + t],
-                    x[j + 2 * t], f);
-        w = f.reduceOnce(f.montgomery(w, rootM));
-    }
-}
-
-// A transform of length n = t or 3t built from length-t power-of-two transforms.
+// A transform of length n = 2^k or 3 2^k: radix-2 levels of half lengths n/2, n/4, ... down to
+// 1 or 3, then for 3 2^k the three-point transforms of consecutive triples, which need no
+// twiddle factors. A first level of radix 3 spent two products a value on its twiddles and
+// their powers, as much as four radix-2 levels; with it last, our time over GMP's for products
+// of 3,000 / 10^5 / 10^6 limbs 1.62 / 1.12 / 0.87-0.91 against 1.81 / 1.21 / 0.92-0.96, squares
+// 1.62 / 1.20 / 0.85-0.91 against 1.87 / 1.31 / 0.95-1.00. The working space shrinks too: 4n +
+// n/2 limbs (residues, b's transform, tables), where the first radix-3 level and two tables
+// took 4n + 2n/3, and 6n for lengths 2^k.
 struct TransformPlan {
     std::size_t n;
-    std::size_t t;
-    Limb root;        // order n
-    Limb inverseRoot; // root^-1
-    const Limb* twiddles; // for both directions
+    Twiddles twiddles;
+    const ThreePoint* forwardPoint; // for a cube root of unity u; null for 2^k
+    const ThreePoint* inversePoint; // for u^-1
 
+    std::size_t base() const noexcept { return forwardPoint != nullptr ? 3 : 1; }
+    std::size_t blockLength() const noexcept {
+        return forwardPoint != nullptr ? 3 * cacheBlock / 2 : cacheBlock;
+    }
+
+    // Natural order in, a digit-reversed order out, values in [0, 2p). The levels go two at a
+    // time, each pair one pass over the memory; where their count is odd, one level goes
+    // alone, at the top of the transform or of a block. Against one level a pass (and the
+    // conditional reductions of that code), our time over GMP's: products of 10^4 limbs 0.94
+    // against 1.13-1.32, 10^5 1.25 against 1.44, 10^6 0.94 against 1.09; squares 1.33 / 1.37 /
+    // 1.00 against 1.64 / 1.63 / 1.16.
     void forward(Limb* x, const PrimeField& f) const {
-        if (n != t) {
-            forwardRadix3(x, t, root, f);
+        const std::size_t bottom = base();
+        const std::size_t blockLimit = blockLength();
+        std::size_t h = n >= 2 * bottom ? n / 2 : 0;
+        while (h >= blockLimit) {
+            if (h / 2 >= blockLimit) {
+                forwardTwoLevels(x, n, h / 2, twiddles.level(h), twiddles.level(h / 2), f);
+                h /= 4;
+            } else {
+                forwardLevel(x, n, h, twiddles.level(h), f);
+                h /= 2;
+            }
         }
-        for (std::size_t start = 0; start < n; start += t) {
-            forwardTransform(x + start, t, twiddles, f);
+        const std::size_t block = std::min(n, blockLimit);
+        // In a block, the levels h, h/2, ... down to the bottom one.
+        const std::size_t levels = h >= bottom ? std::bit_width(h / bottom) : 0;
+        for (std::size_t start = 0; start < n; start += block) {
+            Limb* const y = x + start;
+            std::size_t g = h;
+            std::size_t left = levels;
+            if (left % 2 == 1) {
+                forwardLevel(y, block, g, twiddles.level(g), f);
+                g /= 2;
+                --left;
+            }
+            for (; left >= 2; left -= 2, g /= 4) {
+                if (g == 2) {
+                    forwardLastTwoLevels(y, block, twiddles.level(2)[1], f);
+                } else {
+                    forwardTwoLevels(y, block, g / 2, twiddles.level(g), twiddles.level(g / 2),
+                                     f);
+                }
+            }
+            if (forwardPoint != nullptr) {
+                threePointLevel(y, block, *forwardPoint, f);
+            }
         }
     }
+
+    // The inverse up to the factor n: forward's order in (values in [0, 2p)), natural order
+    // out (in [0, 4p)), forward's passes in reverse.
     void inverse(Limb* x, const PrimeField& f) const {
-        for (std::size_t start = 0; start < n; start += t) {
-            inverseTransform(x + start, t, twiddles, f);
+        const std::size_t bottom = base();
+        const std::size_t block = std::min(n, blockLength());
+        // In a block, the levels bottom, 2 bottom, ... block/2.
+        const std::size_t levels = block >= 2 * bottom ? std::bit_width(block / bottom) - 1 : 0;
+        for (std::size_t start = 0; start < n; start += block) {
+            Limb* const y = x + start;
+            if (inversePoint != nullptr) {
+                threePointLevel(y, block, *inversePoint, f);
+            }
+            std::size_t g = bottom;
+            std::size_t left = levels;
+            if (bottom == 1 && left >= 2) {
+                inverseFirstTwoLevels(y, block, twiddles.level(2)[1], f);
+                g = 4;
+                left -= 2;
+            }
+            for (; left >= 2; left -= 2, g *= 4) {
+                inverseTwoLevels(y, block, g, twiddles.level(g), twiddles.level(2 * g), f);
+            }
+            if (left == 1) {
+                inverseLevel(y, block, g, twiddles.level(g), f);
+            }
         }
-        if (n != t) {
-            inverseRadix3(x, t, inverseRoot, f);
+        for (std::size_t h = block; h < n;) {
+            if (4 * h <= n) {
+                inverseTwoLevels(x, n, h, twiddles.level(h), twiddles.level(2 * h), f);
+                h *= 4;
+            } else {
+                inverseLevel(x, n, h, twiddles.level(h), f);
+                h *= 2;
+            }
         }
     }
 };
@@ -492,35 +495,37 @@ std::size_t transformLength(std::size_t na, std::size_t nb) noexcept {
 
 namespace {
 
-inline std::size_t powerOfTwoPart(std::size_t n) noexcept {
-    return n % 3 == 0 ? n / 3 : n; // a power of two is never a multiple of 3
-}
-
-// Residues of the product for each prime, the twiddle table, one operand's transform.
+// Residues of the product for each prime, the twiddle tables below the top level, one
+// operand's transform.
 std::size_t convolutionSpaceLimbs(std::size_t n, bool square) noexcept {
-    return (square ? 3 : 4) * n + powerOfTwoPart(n);
+    return (square ? 3 : 4) * n + n / 2;
 }
 
 // r[0..rn-1] := the sum of the first `coefficients` coefficients of the length-n cyclic
 // convolution of a's and b's c-bit coefficients, coefficient i at bit i c (the product itself
 // when n holds every coefficient of it); a == b with na == nb squares. `space` has
-// convolutionSpaceLimbs limbs.
+// convolutionSpaceLimbs limbs; r, at least n/2 limbs, holds the top level's twiddle factors
+// until the recombination.
 void convolve(Limb* r, std::size_t rn, const Limb* a, std::size_t na, const Limb* b,
               std::size_t nb, unsigned c, std::size_t n, std::size_t coefficients, Limb* space,
               const std::atomic<bool>* cancel) {
+    assert(rn >= n / 2);
     const bool square = a == b && na == nb;
-    const std::size_t t = powerOfTwoPart(n);
     Limb* const residues = space;
-    Limb* const twiddles = residues + 3 * n;
-    Limb* const other = twiddles + t;
+    Limb* const rest = residues + 3 * n;
+    Limb* const other = rest + n / 2;
 
     for (int k = 0; k < 3; ++k) {
         stopIfCancelled(cancel);
         const PrimeField f(primes[k].p);
         const Limb root = f.power(primes[k].generator, (f.p - 1) / n);
-        const Limb inverseRoot = f.power(root, n - 1);
-        fillTwiddles(twiddles, t, f.power(root, n / t), f);
-        const TransformPlan plan{n, t, root, inverseRoot, twiddles};
+        const Twiddles twiddles = fillTwiddles(r, rest, n, root, f);
+        const Limb cubeRoot = f.power(root, n / 3);
+        const ThreePoint forwardPoint(cubeRoot, f);
+        const ThreePoint inversePoint(f.multiply(cubeRoot, cubeRoot), f);
+        const bool three = n % 3 == 0;
+        const TransformPlan plan{n, twiddles, three ? &forwardPoint : nullptr,
+                                 three ? &inversePoint : nullptr};
         Limb* const x = residues + k * n;
         load(x, n, a, na, c, f);
         plan.forward(x, f);
