@@ -39,7 +39,8 @@ struct PrimeField {
         const Limb m = low(t) * inverse;
         return high(t) - high(static_cast<Wide>(m) * p) + p;
     }
-    Limb reduceOnce(Limb x) const noexcept { return x >= p ? x - p : x; }
+    // x - p where x >= p: as the minimum (x - p wraps round above x when x < p), branch-free.
+    Limb reduceOnce(Limb x) const noexcept { return std::min(x, x - p); }
     // Slow but exact, for the few constants of a call.
     Limb multiply(Limb x, Limb y) const noexcept {
         return static_cast<Limb>(static_cast<Wide>(x) * y % p);
@@ -295,8 +296,7 @@ void inverseFirstTwoLevels(Limb* x, std::size_t len, Limb fourthRoot, const Prim
 }
 
 inline Limb addModTwoP(Limb x, Limb y, Limb twoP) noexcept {
-    const Limb sum = x + y;
-    return sum >= twoP ? sum - twoP : sum;
+    return reduceTwoP(x + y, twoP);
 }
 
 // The three-point transform (a + b + c, a + b u + c u^2, a + b u^2 + c u) for a cube root of
@@ -324,8 +324,10 @@ struct ThreePoint {
 
 // The three-point transforms of a length-3 2^k transform's last level, over consecutive
 // triples, values in [0, 2p).
-void threePointLevel(Limb* x, std::size_t len, const ThreePoint& point, const PrimeField& field) {
+void threePointLevel(Limb* x, std::size_t len, const ThreePoint& threePoint,
+                     const PrimeField& field) {
     const PrimeField f = field;
+    const ThreePoint point = threePoint;
     for (std::size_t i = 0; i < len; i += 3) {
         point.apply(x[i], x[i + 1], x[i + 2], x[i], x[i + 1], x[i + 2], f);
     }
@@ -560,14 +562,16 @@ void convolve(Limb* r, std::size_t rn, const Limb* a, std::size_t na, const Limb
     const Limb* const x3 = residues + 2 * n;
     // Coefficient i goes in at bit i c; `pending` holds what is not yet written, from limb
     // `written` up (below 2^250: the coefficients are below 2^185 and c bits apart).
-    Limb pending[4] = {0, 0, 0, 0};
+    // The four pending limbs live in registers: an array and a call to add into it took a
+    // third of the recombination (products and squares 2-4 % faster without).
+    Limb pending0 = 0, pending1 = 0, pending2 = 0, pending3 = 0;
     std::size_t written = 0;
     const auto writeLimb = [&] {
-        r[written++] = pending[0];
-        pending[0] = pending[1];
-        pending[1] = pending[2];
-        pending[2] = pending[3];
-        pending[3] = 0;
+        r[written++] = pending0;
+        pending0 = pending1;
+        pending1 = pending2;
+        pending2 = pending3;
+        pending3 = 0;
     };
     for (std::size_t i = 0; i < coefficients; ++i) {
         // The residues are in [0, 4p) (the inverse transform's), or in [0, 2p) after a
@@ -595,14 +599,18 @@ void convolve(Limb* r, std::size_t rn, const Limb* a, std::size_t na, const Limb
         while (written < offset / 64) {
             writeLimb();
         }
+        // x >> 1 >> (63 - s) is x >> (64 - s), and 0 for s = 0, without a branch.
         const unsigned s = static_cast<unsigned>(offset % 64);
-        const Limb shifted[4] = {
-            c0 << s,
-            s == 0 ? c1 : (c1 << s) | (c0 >> (64 - s)),
-            s == 0 ? c2 : (c2 << s) | (c1 >> (64 - s)),
-            s == 0 ? 0 : c2 >> (64 - s),
-        };
-        addLimbsInPlace(pending, 4, shifted, 4);
+        const Limb shifted1 = (c1 << s) | (c0 >> 1 >> (63 - s));
+        const Limb shifted2 = (c2 << s) | (c1 >> 1 >> (63 - s));
+        const Limb shifted3 = c2 >> 1 >> (63 - s);
+        const Wide add0 = static_cast<Wide>(pending0) + (c0 << s);
+        const Wide add1 = static_cast<Wide>(pending1) + shifted1 + high(add0);
+        const Wide add2 = static_cast<Wide>(pending2) + shifted2 + high(add1);
+        pending0 = low(add0);
+        pending1 = low(add1);
+        pending2 = low(add2);
+        pending3 += shifted3 + high(add2);
     }
     while (written < rn) {
         writeLimb();
