@@ -463,20 +463,33 @@ inline void piece(const Limb* a, std::size_t na, std::size_t o, unsigned c, Limb
     highBits = above & ((Limb{1} << (c - 64)) - 1);
 }
 
-// x[0..n-1] := the c-bit coefficients of a[0..na-1] reduced into [0, 2p), zero above.
+// x[0..n-1] := the c-bit coefficients of a[0..na-1] times `scale` (in Montgomery form; 0 for
+// none), reduced into [0, 2p), zero above.
 void load(Limb* x, std::size_t n, const Limb* a, std::size_t na, unsigned c,
-          const PrimeField& field) {
+          const PrimeField& field, Limb scale = 0) {
     const PrimeField f = field;
     const Limb fourP = 2 * f.twoP;
-    const Limb radix = f.toMontgomery(f.toMontgomery(1)); // 2^128 mod p: times 2^64 as a product
     const std::size_t count = (64 * na + c - 1) / c;
-    for (std::size_t i = 0; i < count; ++i) {
-        Limb lowBits, highBits;
-        piece(a, na, i * c, c, lowBits, highBits);
-        lowBits -= lowBits >= fourP ? fourP : 0;
-        lowBits -= lowBits >= f.twoP ? f.twoP : 0;
-        const Limb sum = lowBits + f.montgomery(highBits, radix);
-        x[i] = sum >= f.twoP ? sum - f.twoP : sum;
+    if (scale == 0) {
+        const Limb radix = f.toMontgomery(f.toMontgomery(1)); // 2^128: times 2^64 as a product
+        for (std::size_t i = 0; i < count; ++i) {
+            Limb lowBits, highBits;
+            piece(a, na, i * c, c, lowBits, highBits);
+            lowBits -= lowBits >= fourP ? fourP : 0;
+            lowBits -= lowBits >= f.twoP ? f.twoP : 0;
+            const Limb sum = lowBits + f.montgomery(highBits, radix);
+            x[i] = sum >= f.twoP ? sum - f.twoP : sum;
+        }
+    } else {
+        // A product takes the low limb unreduced (x y < 2^64 p).
+        const Limb lowScale = f.toMontgomery(scale);
+        const Limb highScale = f.toMontgomery(lowScale); // times 2^64
+        for (std::size_t i = 0; i < count; ++i) {
+            Limb lowBits, highBits;
+            piece(a, na, i * c, c, lowBits, highBits);
+            x[i] = reduceTwoP(f.montgomery(lowBits, lowScale) + f.montgomery(highBits, highScale),
+                              f.twoP);
+        }
     }
     std::fill(x + count, x + n, Limb{0});
 }
@@ -531,18 +544,21 @@ void convolve(Limb* r, std::size_t rn, const Limb* a, std::size_t na, const Limb
         Limb* const x = residues + k * n;
         load(x, n, a, na, c, f);
         plan.forward(x, f);
-        // The scale n^-1, times 2^128 to undo the two Montgomery products below.
-        const Limb scale =
-            f.toMontgomery(f.toMontgomery(f.power(static_cast<Limb>(n % f.p), f.p - 2)));
+        // The scale n^-1 in Montgomery form, 2^64 n^-1, undoes the one Montgomery product of
+        // a pointwise product by b's transform when b comes in times it: one product a
+        // coefficient of b instead of one a value of the transform (products of 3,000 to 10^5
+        // limbs 1.5-2 % faster). A square takes it as a second product.
+        const Limb scale = f.toMontgomery(f.power(static_cast<Limb>(n % f.p), f.p - 2));
         if (square) {
+            const Limb squareScale = f.toMontgomery(scale); // times 2^128
             for (std::size_t i = 0; i < n; ++i) {
-                x[i] = f.montgomery(f.montgomery(x[i], x[i]), scale);
+                x[i] = f.montgomery(f.montgomery(x[i], x[i]), squareScale);
             }
         } else {
-            load(other, n, b, nb, c, f);
+            load(other, n, b, nb, c, f, scale);
             plan.forward(other, f);
             for (std::size_t i = 0; i < n; ++i) {
-                x[i] = f.montgomery(f.montgomery(x[i], other[i]), scale);
+                x[i] = f.montgomery(x[i], other[i]);
             }
         }
         plan.inverse(x, f);
