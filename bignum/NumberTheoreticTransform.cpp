@@ -45,15 +45,19 @@ struct PrimeField {
     Limb multiply(Limb x, Limb y) const noexcept {
         return static_cast<Limb>(static_cast<Wide>(x) * y % p);
     }
+    // x^e for x < p, by Montgomery products: with the remainder operator's 128-bit division
+    // at each step, the thousand steps of a call's powers took 3.5 us, 3 % of a product of
+    // 700 limbs and 1 % of one of 3,000.
     Limb power(Limb x, Limb e) const noexcept {
-        Limb result = 1;
+        Limb result = toMontgomery(1);
+        Limb base = toMontgomery(x);
         for (; e != 0; e >>= 1) {
             if (e & 1) {
-                result = multiply(result, x);
+                result = reduceOnce(montgomery(result, base));
             }
-            x = multiply(x, x);
+            base = reduceOnce(montgomery(base, base));
         }
-        return result;
+        return reduceOnce(montgomery(result, 1));
     }
     // x 2^64 modulo p: the Montgomery form of x < p.
     Limb toMontgomery(Limb x) const noexcept {
