@@ -514,6 +514,27 @@ std::size_t transformLength(std::size_t na, std::size_t nb) noexcept {
 
 namespace {
 
+// A square root of 2^64 n^-1 modulo p for n = 2^k or 3 2^k: 2^32 over one of n, from the roots
+// of unity w_8 + w_8^-1 = sqrt(2) and (u^2 - u) w_4 = sqrt(3) for a cube root u.
+Limb squareRootOfScale(std::size_t n, Limb generator, const PrimeField& f) {
+    const bool three = n % 3 == 0;
+    const auto k = static_cast<unsigned>(std::countr_zero(n));
+    Limb root = f.power(2, k / 2);
+    if (k % 2 == 1) {
+        const Limb w8 = f.power(generator, (f.p - 1) / 8);
+        root = f.multiply(root, (w8 + f.power(w8, 7)) % f.p);
+    }
+    if (three) {
+        const Limb u = f.power(generator, (f.p - 1) / 3);
+        const Limb w4 = f.power(generator, (f.p - 1) / 4);
+        root = f.multiply(root, f.multiply((f.multiply(u, u) + f.p - u) % f.p, w4));
+    }
+    const Limb result = f.multiply(f.power(2, 32), f.power(root, f.p - 2));
+    assert(f.multiply(result, result) ==
+           f.multiply(f.power(2, 32), f.multiply(f.power(2, 32), f.power(n % f.p, f.p - 2))));
+    return result;
+}
+
 // Residues of the product for each prime, the twiddle tables below the top level, one
 // operand's transform.
 std::size_t convolutionSpaceLimbs(std::size_t n, bool square) noexcept {
@@ -546,19 +567,21 @@ void convolve(Limb* r, std::size_t rn, const Limb* a, std::size_t na, const Limb
         const TransformPlan plan{n, twiddles, three ? &forwardPoint : nullptr,
                                  three ? &inversePoint : nullptr};
         Limb* const x = residues + k * n;
-        load(x, n, a, na, c, f);
-        plan.forward(x, f);
         // The scale n^-1 in Montgomery form, 2^64 n^-1, undoes the one Montgomery product of
         // a pointwise product by b's transform when b comes in times it: one product a
         // coefficient of b instead of one a value of the transform (products of 3,000 to 10^5
-        // limbs 1.5-2 % faster). A square takes it as a second product.
+        // limbs 1.5-2 % faster). A square's operand comes in times a square root of it (squares
+        // of 10^4 to 10^5 limbs 2-3 % faster).
         const Limb scale = f.toMontgomery(f.power(static_cast<Limb>(n % f.p), f.p - 2));
         if (square) {
-            const Limb squareScale = f.toMontgomery(scale); // times 2^128
+            load(x, n, a, na, c, f, squareRootOfScale(n, primes[k].generator, f));
+            plan.forward(x, f);
             for (std::size_t i = 0; i < n; ++i) {
-                x[i] = f.montgomery(f.montgomery(x[i], x[i]), squareScale);
+                x[i] = f.montgomery(x[i], x[i]);
             }
         } else {
+            load(x, n, a, na, c, f);
+            plan.forward(x, f);
             load(other, n, b, nb, c, f, scale);
             plan.forward(other, f);
             for (std::size_t i = 0; i < n; ++i) {
