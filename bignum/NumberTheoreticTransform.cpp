@@ -263,6 +263,39 @@ inline void inverseTwoLevels(Limb* x, std::size_t len, std::size_t q, const Limb
     }
 }
 
+// The top level and the top two levels of forwardLevel and forwardTwoLevels over x[0..2h-1]
+// or x[0..4q-1] whose upper half is zero and not even stored: the operands' coefficients fill
+// less than half a product's transform, so the loads of zeros, their sums and the zeroing
+// itself go (products of 10^4 to 10^5 limbs 2-4 % faster).
+inline void forwardTopLevelOverZeros(Limb* x, std::size_t h, const Limb* twiddles,
+                                     const PrimeField& field) {
+    const PrimeField f = field;
+    Limb* const v = x + h;
+    for (std::size_t j = 0; j < h; ++j) {
+        v[j] = f.montgomery(x[j], twiddles[j]);
+    }
+}
+
+inline void forwardTopTwoLevelsOverZeros(Limb* x, std::size_t q, const Limb* outer,
+                                         const Limb* inner, const PrimeField& field) {
+    const PrimeField f = field;
+    const Limb twoP = f.twoP;
+    Limb* const x0 = x;
+    Limb* const x1 = x0 + q;
+    Limb* const x2 = x1 + q;
+    Limb* const x3 = x2 + q;
+    for (std::size_t j = 0; j < q; ++j) {
+        const Limb a0 = x0[j], a1 = x1[j];
+        const Limb a2 = f.montgomery(a0, outer[j]);
+        const Limb a3 = f.montgomery(a1, outer[j + q]);
+        const Limb w = inner[j];
+        x0[j] = reduceTwoP(a0 + a1, twoP);
+        x1[j] = f.montgomery(a0 - a1 + twoP, w);
+        x2[j] = reduceTwoP(a2 + a3, twoP);
+        x3[j] = f.montgomery(a2 - a3 + twoP, w);
+    }
+}
+
 // The last two forward levels (half lengths 2 and 1) over groups of four: their twiddles
 // are 1 except one fourth root of unity, so three of the four butterflies need no product.
 void forwardLastTwoLevels(Limb* x, std::size_t len, Limb fourthRoot, const PrimeField& field) {
@@ -362,10 +395,24 @@ struct TransformPlan {
     // conditional reductions of that code), our time over GMP's: products of 10^4 limbs 0.94
     // against 1.13-1.32, 10^5 1.25 against 1.44, 10^6 0.94 against 1.09; squares 1.33 / 1.37 /
     // 1.00 against 1.64 / 1.63 / 1.16.
-    void forward(Limb* x, const PrimeField& f) const {
+    // `upperZero`: x[n/2..n-1] are zero, and need not be stored.
+    void forward(Limb* x, const PrimeField& f, bool upperZero) const {
         const std::size_t bottom = base();
         const std::size_t blockLimit = blockLength();
         std::size_t h = n >= 2 * bottom ? n / 2 : 0;
+        if (upperZero && h != 0) {
+            // The first pass as below, a pair of levels or one alone.
+            const bool pair = h >= blockLimit ? h / 2 >= blockLimit
+                                              : std::bit_width(h / bottom) % 2 == 0;
+            if (pair) {
+                forwardTopTwoLevelsOverZeros(x, h / 2, twiddles.level(h), twiddles.level(h / 2),
+                                             f);
+                h /= 4;
+            } else {
+                forwardTopLevelOverZeros(x, h, twiddles.level(h), f);
+                h /= 2;
+            }
+        }
         while (h >= blockLimit) {
             if (h / 2 >= blockLimit) {
                 forwardTwoLevels(x, n, h / 2, twiddles.level(h), twiddles.level(h / 2), f);
@@ -467,9 +514,9 @@ inline void piece(const Limb* a, std::size_t na, std::size_t o, unsigned c, Limb
     highBits = above & ((Limb{1} << (c - 64)) - 1);
 }
 
-// x[0..n-1] := the c-bit coefficients of a[0..na-1] times `scale` (in Montgomery form; 0 for
-// none), reduced into [0, 2p), zero above.
-void load(Limb* x, std::size_t n, const Limb* a, std::size_t na, unsigned c,
+// x[0..n-1] := the c-bit coefficients of a[0..na-1] times `scale` (0 for none), reduced into
+// [0, 2p), zero above; true, with x[n/2..n-1] left unwritten, where they fill at most half.
+bool load(Limb* x, std::size_t n, const Limb* a, std::size_t na, unsigned c,
           const PrimeField& field, Limb scale = 0) {
     const PrimeField f = field;
     const Limb fourP = 2 * f.twoP;
@@ -495,7 +542,9 @@ void load(Limb* x, std::size_t n, const Limb* a, std::size_t na, unsigned c,
                               f.twoP);
         }
     }
-    std::fill(x + count, x + n, Limb{0});
+    const bool upperZero = count <= n / 2;
+    std::fill(x + count, x + (upperZero ? n / 2 : n), Limb{0});
+    return upperZero;
 }
 
 } // namespace
@@ -574,16 +623,13 @@ void convolve(Limb* r, std::size_t rn, const Limb* a, std::size_t na, const Limb
         // of 10^4 to 10^5 limbs 2-3 % faster).
         const Limb scale = f.toMontgomery(f.power(static_cast<Limb>(n % f.p), f.p - 2));
         if (square) {
-            load(x, n, a, na, c, f, squareRootOfScale(n, primes[k].generator, f));
-            plan.forward(x, f);
+            plan.forward(x, f, load(x, n, a, na, c, f, squareRootOfScale(n, primes[k].generator, f)));
             for (std::size_t i = 0; i < n; ++i) {
                 x[i] = f.montgomery(x[i], x[i]);
             }
         } else {
-            load(x, n, a, na, c, f);
-            plan.forward(x, f);
-            load(other, n, b, nb, c, f, scale);
-            plan.forward(other, f);
+            plan.forward(x, f, load(x, n, a, na, c, f));
+            plan.forward(other, f, load(other, n, b, nb, c, f, scale));
             for (std::size_t i = 0; i < n; ++i) {
                 x[i] = f.montgomery(x[i], other[i]);
             }
