@@ -69,6 +69,7 @@ struct PrimeChoice {
     Limb p;
     Limb generator; // of the multiplicative group
 };
+// Decreasing, and within a factor 2 of each other (the recombination counts on it).
 constexpr PrimeChoice primes[3] = {
     {4611685692009873409u, 19}, // 0x3fffffb400000001
     {4611685318347718657u, 5},  // 0x3fffff5d00000001
@@ -666,15 +667,15 @@ void convolve(Limb* r, std::size_t rn, const Limb* a, std::size_t na, const Limb
     for (std::size_t i = 0; i < coefficients; ++i) {
         // The residues are in [0, 4p) (the inverse transform's), or in [0, 2p) after a
         // three-point level.
+        // p3 < p2 < p1 < 2 p3: y1 < p1 and y2 < p2 go unreduced into differences x - y + 2p
+        // in (0, 4p) for the smaller primes, and each product's [0, 2p) takes one subtraction
+        // to the exact residue: half the subtractions of reducing everything, about 1 % of a
+        // product.
         const Limb y1 = f1.reduceOnce(reduceTwoP(x1[i], f1.twoP));
-        // p1 < 2 p2 < 4 p3: one or two subtractions bring y1 below the other primes.
-        const Limb y1For2 = f2.reduceOnce(y1);
-        Limb y2 = f2.montgomery(reduceTwoP(x2[i], f2.twoP) - y1For2 + f2.twoP, inverse12);
-        y2 = f2.reduceOnce(f2.reduceOnce(y2));
-        const Limb y1For3 = f3.reduceOnce(f3.reduceOnce(y1));
-        const Limb t3 = f3.montgomery(reduceTwoP(x3[i], f3.twoP) - y1For3 + f3.twoP, inverse13);
-        Limb y3 = f3.montgomery(t3 - f3.reduceOnce(y2) + f3.twoP, inverse23);
-        y3 = f3.reduceOnce(f3.reduceOnce(y3));
+        const Limb y2 = f2.reduceOnce(
+            f2.montgomery(reduceTwoP(x2[i], f2.twoP) - y1 + f2.twoP, inverse12));
+        const Limb t3 = f3.montgomery(reduceTwoP(x3[i], f3.twoP) - y1 + f3.twoP, inverse13);
+        const Limb y3 = f3.reduceOnce(f3.montgomery(t3 - y2 + f3.twoP, inverse23));
         const Wide first = static_cast<Wide>(p1) * y2 + y1;
         const Wide lowPart = static_cast<Wide>(p12Low) * y3;
         const Wide highPart = static_cast<Wide>(p12High) * y3;
