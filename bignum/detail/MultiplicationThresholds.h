@@ -30,13 +30,14 @@ inline constexpr std::size_t toom3Threshold = 150;
 inline constexpr std::size_t toom3SquareThreshold = 200;
 // Toom-3 below, the three-prime transform from here. The transform's cost steps with its
 // length (2^k or 3 2^k), so the two trade places over a range. With the transform's levels in
-// pairs and its radix-3 level last: from 600 instead of 1,000, 700 limbs 1.83 against 2.21,
-// 900 1.99 against 2.25, but 600 2.14 against 2.05-2.16 and 800 2.32 against 2.24; from 1,500
-// it lost at 1,000-1,400 (2.08-2.46 against 1.55-2.18).
-inline constexpr std::size_t transformThreshold = 700;
-// Squares from 1,000 instead of 600: the transform lost at 600 and 800 (2.30, 2.40 against 2.08,
-// 2.11) and won at 700 and 900 (1.94, 2.13 against 2.07, 2.21); from 1,500 it lost at
-// 1,000-1,400 (2.19-2.57 against 1.67-2.22).
+// pairs, its radix-3 level last and one product a pointwise product: from 500 instead of 700,
+// 500 limbs 2.04-2.07 against 2.18-2.22, 600 1.95-1.99 against 2.01-2.05, 700-1,300 alike;
+// from 350, 400 and 450 lost (2.60, 2.23 against 2.02, 2.07), and 350 won by 2 %. Earlier, from
+// 1,500 instead of 1,000 it lost at 1,000-1,400 (2.08-2.46 against 1.55-2.18).
+inline constexpr std::size_t transformThreshold = 500;
+// Squares from 1,000 as before: from 500 instead, the transform lost at 500 and 800 (2.15, 2.27
+// against 1.91, 2.06), tied at 600 and won at 700 and 900 (1.74, 2.04 against 2.05, 2.20);
+// from 1,500 it lost at 1,000-1,400 (2.19-2.57 against 1.67-2.22).
 inline constexpr std::size_t transformSquareThreshold = 1000;
 
 } // namespace bignum::detail
