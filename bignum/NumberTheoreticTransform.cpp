@@ -12,10 +12,10 @@
 // to more than 2^185; the operands are cut into coefficients of c bits, c chosen per call so
 // that every convolution coefficient stays below that (coefficientBits).
 //
-// Values are kept lazily in [0, 2p): a Montgomery product of any x < 2^64 with y < p (or
-// x y < 2^64 p) lands there without a final subtraction, and 4p < 2^64 leaves room for the
-// butterflies' sums. Twiddle factors are stored in Montgomery form (w 2^64 mod p), so that a
-// Montgomery product by them is an ordinary product by w.
+// Values are kept lazily in [0, 2p) (the inverse transform's in [0, 4p)): a Montgomery product
+// of any x < 2^64 with y < p (or x y < 2^64 p) lands there without a final subtraction, and
+// 4p < 2^64 leaves room for the butterflies' sums. Twiddle factors are stored in Montgomery form
+// (w 2^64 mod p), so that a Montgomery product by them is an ordinary product by w.
 
 namespace bignum::detail {
 
@@ -77,7 +77,7 @@ constexpr PrimeChoice primes[3] = {
 };
 
 // The levels from here down run block by block, each block staying in the L2 cache: 2^13
-// values, or 3 2^12 for the lengths 3 2^k (2^12 to 2^15 measured alike).
+// values, or 3 2^12 for the lengths 3 2^k (blocks of 2^12 to 2^15 measured alike).
 constexpr std::size_t cacheBlock = std::size_t{1} << 13;
 
 // The twiddle factors of a transform of length n = 2^k or 3 2^k, in Montgomery form: for each
@@ -125,7 +125,7 @@ inline Limb reduceTwoP(Limb x, Limb twoP) noexcept {
     return std::min(x, x - twoP);
 }
 
-// The butterflies below take values in [0, 2p) and give values in [0, 2p). A difference is
+// The forward butterflies take values in [0, 2p) and give values in [0, 2p). A difference is
 // formed as x - y + 2p in (0, 4p), below 2^64 since p < 2^62, and goes straight into a
 // Montgomery product by a twiddle below p (x y < 4p^2 < 2^64 p), which lands in [0, 2p); sums
 // take one conditional subtraction of 2p.
@@ -404,11 +404,10 @@ struct TransformPlan {
         std::size_t h = n >= 2 * bottom ? n / 2 : 0;
         if (upperZero && h != 0) {
             // The first pass as below, a pair of levels or one alone.
-            const bool pair = h >= blockLimit ? h / 2 >= blockLimit
-                                              : std::bit_width(h / bottom) % 2 == 0;
+            const bool pair =
+                h >= blockLimit ? h / 2 >= blockLimit : std::bit_width(h / bottom) % 2 == 0;
             if (pair) {
-                forwardTopTwoLevelsOverZeros(x, h / 2, twiddles.level(h), twiddles.level(h / 2),
-                                             f);
+                forwardTopTwoLevelsOverZeros(x, h / 2, twiddles.level(h), twiddles.level(h / 2), f);
                 h /= 4;
             } else {
                 forwardTopLevelOverZeros(x, h, twiddles.level(h), f);
@@ -440,8 +439,7 @@ struct TransformPlan {
                 if (g == 2) {
                     forwardLastTwoLevels(y, block, twiddles.level(2)[1], f);
                 } else {
-                    forwardTwoLevels(y, block, g / 2, twiddles.level(g), twiddles.level(g / 2),
-                                     f);
+                    forwardTwoLevels(y, block, g / 2, twiddles.level(g), twiddles.level(g / 2), f);
                 }
             }
             if (forwardPoint != nullptr) {
@@ -625,7 +623,8 @@ void convolve(Limb* r, std::size_t rn, const Limb* a, std::size_t na, const Limb
         // of 10^4 to 10^5 limbs 2-3 % faster).
         const Limb scale = f.toMontgomery(f.power(static_cast<Limb>(n % f.p), f.p - 2));
         if (square) {
-            plan.forward(x, f, load(x, n, a, na, c, f, squareRootOfScale(n, primes[k].generator, f)));
+            const Limb rootOfScale = squareRootOfScale(n, primes[k].generator, f);
+            plan.forward(x, f, load(x, n, a, na, c, f, rootOfScale));
             for (std::size_t i = 0; i < n; ++i) {
                 x[i] = f.montgomery(x[i], x[i]);
             }
@@ -672,8 +671,8 @@ void convolve(Limb* r, std::size_t rn, const Limb* a, std::size_t na, const Limb
         // to the exact residue: half the subtractions of reducing everything, about 1 % of a
         // product.
         const Limb y1 = f1.reduceOnce(reduceTwoP(x1[i], f1.twoP));
-        const Limb y2 = f2.reduceOnce(
-            f2.montgomery(reduceTwoP(x2[i], f2.twoP) - y1 + f2.twoP, inverse12));
+        const Limb y2 =
+            f2.reduceOnce(f2.montgomery(reduceTwoP(x2[i], f2.twoP) - y1 + f2.twoP, inverse12));
         const Limb t3 = f3.montgomery(reduceTwoP(x3[i], f3.twoP) - y1 + f3.twoP, inverse13);
         const Limb y3 = f3.reduceOnce(f3.montgomery(t3 - y2 + f3.twoP, inverse23));
         const Wide first = static_cast<Wide>(p1) * y2 + y1;
