@@ -124,6 +124,40 @@ TEST(LimbMultiplication, TransformAtLargeSizesAndAllOnes) {
     EXPECT_EQ(r, gmpProduct(ones, ones));
 }
 
+// Every transform length 2^k and 3 2^k up to 3 2^17, products and squares: the transform's
+// levels go in pairs, so these reach an odd and an even count of levels both inside and above
+// its cache blocks, and lengths below one block.
+TEST(LimbMultiplication, TransformAtEveryLength) {
+    std::mt19937_64 random(seed + 5);
+    for (std::size_t power = 2; power <= (std::size_t{1} << 17); power *= 2) {
+        for (const std::size_t length : {power, 3 * power / 2}) {
+            // The most limbs whose square takes this length.
+            std::size_t low = 1, high = 1;
+            while (detail::transformLength(high, high) <= length) {
+                low = high;
+                high *= 2;
+            }
+            while (high - low > 1) {
+                const std::size_t middle = low + (high - low) / 2;
+                (detail::transformLength(middle, middle) <= length ? low : high) = middle;
+            }
+            // Length 4 is no square's: 2 limbs take 3, 3 limbs 6.
+            const std::size_t nb = detail::transformLength(low, low) == length ? low : low + 1;
+            SCOPED_TRACE("seed " + std::to_string(seed) + ", length " + std::to_string(length) +
+                         ", " + std::to_string(low) + " x " + std::to_string(nb) + " limbs");
+            ASSERT_EQ(detail::transformLength(low, nb), length);
+            const std::vector<Limb> a = randomLimbs(random, low);
+            const std::vector<Limb> b = randomLimbs(random, nb);
+            std::vector<Limb> r(low + nb, 0x5555);
+            detail::multiplyByTransform(r.data(), a.data(), low, b.data(), nb);
+            ASSERT_EQ(r, gmpProduct(a, b));
+            r.resize(2 * low);
+            detail::multiplyByTransform(r.data(), a.data(), low, a.data(), low);
+            ASSERT_EQ(r, gmpProduct(a, a)) << "square";
+        }
+    }
+}
+
 namespace {
 
 // a * b modulo B^limbs - 1 by GMP, in [0, B^limbs - 1).
