@@ -24,8 +24,12 @@ constexpr std::size_t shortDivisionLimbs = 16;
 // later than that of the powers below, which divide many. Measured with the text of random
 // values (the best of 7, one core), with the crossovers of the top and the lower powers at
 // 400 and 100 / 1,500 and 400 / 6,000 and 1,500: 2,000 limbs 1.90 / 1.74 / 1.77 ms, 10,000
-// limbs 26.2 / 23.7 / 23.7 ms, 24,000 limbs 76.5 / 76.0 / 89.7 ms.
-constexpr std::size_t reciprocalPowerLimbs = 1500;
+// limbs 26.2 / 23.7 / 23.7 ms, 24,000 limbs 76.5 / 76.0 / 89.7 ms. Again once the transform ran
+// from 500 limbs and a third faster (KernelBench's text against mpn_get_str, two runs): the top
+// power from 1,500 / 1,000 / 700, 5,000 limbs 2.10 / 2.00-2.02 / 2.02-2.02, and within 1% at
+// 1,000-3,000 and 10,000 limbs; the lower powers from 250 / 400 / 600, 3,000 limbs 2.38 / 2.18
+// / 2.17, 5,000 limbs 2.19 / 2.10 / 2.10, 10,000 limbs 1.85-1.88 / 1.81 / 1.83.
+constexpr std::size_t reciprocalPowerLimbs = 1000;
 constexpr std::size_t reciprocalReusedPowerLimbs = 400;
 
 // Room above the working copy, in limbs per power. Every division of a piece writes one limb

@@ -27,8 +27,11 @@ namespace bignum::detail {
 // 2.75 / 2.68, 10,000 2.57 / 2.35. Again with each chunk's remainder from a cyclic product: 3,000
 // 2.47 / 2.91, 5,000 2.37 / 2.27 to 2.76. Again with the Newton step's residual from a cyclic
 // product too: 3,000 2.35-2.38 / 2.80-2.82, 4,000 2.38-2.53 / 2.23-2.29, 5,000 2.37-2.41 /
-// 2.02-2.04.
-inline constexpr std::size_t reciprocalDivisionLimbs = 4000;
+// 2.02-2.04. Again once the transform ran from 500 limbs and a third faster, from 4,000 / 3,000 /
+// 2,000 / 1,500 (two runs each): 2,000 limbs 1.79-1.84 / 1.79-1.83 / 1.71-1.72 / 1.71-1.73,
+// 2,500 1.72-1.80 / 1.72-1.80 / 1.58 / 1.58-1.64, 3,000 2.15-2.28 / 2.06-2.08 / 2.05-2.08 /
+// 2.05, 4,000 1.55-1.61 / 1.54-1.57 / 1.58-1.61 / 1.61-1.64.
+inline constexpr std::size_t reciprocalDivisionLimbs = 2000;
 
 // Below the reciprocal's crossover, divisors and quotients of at least this many limbs are
 // divided recursively (half the quotient at a time, corrected by products), shorter ones by
