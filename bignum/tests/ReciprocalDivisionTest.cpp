@@ -92,6 +92,49 @@ void expectDivision(std::mt19937_64& random, std::size_t ulen, std::size_t n, bo
     EXPECT_EQ(mpz_cmp(actual.get(), q.get()), 0) << "quotient of " << where;
 }
 
+// The reciprocal moved by `units` either way, clamped to [0, B^m - 1] as reciprocalLimbs clamps.
+void moveReciprocal(std::vector<Limb>& inv, Limb units, bool up) {
+    if (up && bignum::detail::incrementLimbs(inv.data(), inv.size(), units) != 0) {
+        std::fill(inv.begin(), inv.end(), ~Limb{0});
+    } else if (!up && bignum::detail::decrementLimbs(inv.data(), inv.size(), units) != 0) {
+        std::fill(inv.begin(), inv.end(), Limb{0});
+    }
+}
+
+// A dividend of ulen limbs whose top n limbs are just below d (the largest quotients), all ones
+// below that top when onesBelow.
+std::vector<Limb> largestQuotientDividend(std::mt19937_64& random, const std::vector<Limb>& d,
+                                          std::size_t ulen, bool onesBelow) {
+    const std::size_t n = d.size();
+    std::vector<Limb> u = randomLimbs(random, ulen);
+    std::copy(d.begin(), d.end(), u.end() - static_cast<std::ptrdiff_t>(n));
+    bignum::detail::decrementLimbs(u.data() + ulen - n, n, 1);
+    if (onesBelow) {
+        std::fill(u.begin(), u.end() - 1, ~Limb{0});
+        u.back() = d.back() - 1;
+    }
+    return u;
+}
+
+// u / d through divideLimbsByReciprocal with the reciprocal inv of inv.size() limbs, against
+// GMP's quotient and remainder.
+void expectReciprocalDivision(std::vector<Limb> u, const std::vector<Limb>& d,
+                              const std::vector<Limb>& inv) {
+    const std::size_t n = d.size();
+    const std::size_t m = inv.size();
+    Mpz mu, md, q, r, actual;
+    toMpz(u, mu);
+    toMpz(d, md);
+    mpz_tdiv_qr(q.get(), r.get(), mu.get(), md.get());
+    std::vector<Limb> division(bignum::detail::reciprocalDivisionScratchLimbs(m));
+    bignum::detail::divideLimbsByReciprocal(u.data(), u.size(), d.data(), n, inv.data(), m,
+                                            division.data());
+    toMpz(std::vector<Limb>(u.begin(), u.begin() + static_cast<std::ptrdiff_t>(n)), actual);
+    EXPECT_EQ(mpz_cmp(actual.get(), r.get()), 0) << "remainder";
+    toMpz(std::vector<Limb>(u.begin() + static_cast<std::ptrdiff_t>(n), u.end()), actual);
+    EXPECT_EQ(mpz_cmp(actual.get(), q.get()), 0) << "quotient";
+}
+
 } // namespace
 
 TEST(Reciprocal, ExactUpToTheKnuthBaseAndCloseBeyondAtTheExtremeDivisors) {
@@ -200,35 +243,13 @@ TEST(ReciprocalDivision, ToleratesAReciprocalThatIsAFewUnitsOff) {
     for (const bool onesBelow : {false, true})
     for (const bool tooLarge : {false, true}) {
         for (const Limb error : errors) {
-            SCOPED_TRACE(std::to_string(n) + " limbs" + (onesBelow ? ", all ones below" : ""));
+            SCOPED_TRACE(std::to_string(n) + " limbs" + (onesBelow ? ", all ones below" : "") +
+                         ", error " + std::to_string(error) + (tooLarge ? " up" : " down"));
             const std::vector<Limb> d = normalisedDivisor(random, n);
             std::vector<Limb> inv(n), scratch(bignum::detail::reciprocalScratchLimbs(n));
             bignum::detail::reciprocalLimbs(inv.data(), d.data(), n, scratch.data());
-            // Clamped to [0, B^n - 1] as reciprocalLimbs clamps.
-            if (tooLarge && bignum::detail::incrementLimbs(inv.data(), n, error) != 0) {
-                std::fill(inv.begin(), inv.end(), ~Limb{0});
-            } else if (!tooLarge && bignum::detail::decrementLimbs(inv.data(), n, error) != 0) {
-                std::fill(inv.begin(), inv.end(), Limb{0});
-            }
-            std::vector<Limb> u = randomLimbs(random, 3 * n);
-            // The top n limbs just below d: the largest quotients.
-            std::copy(d.begin(), d.end(), u.begin() + 2 * n);
-            bignum::detail::decrementLimbs(u.data() + 2 * n, n, 1);
-            if (onesBelow) {
-                std::fill(u.begin(), u.end() - 1, ~Limb{0});
-                u.back() = d.back() - 1;
-            }
-            Mpz mu, md, q, r, actual;
-            toMpz(u, mu);
-            toMpz(d, md);
-            mpz_tdiv_qr(q.get(), r.get(), mu.get(), md.get());
-            std::vector<Limb> division(bignum::detail::reciprocalDivisionScratchLimbs(n));
-            bignum::detail::divideLimbsByReciprocal(u.data(), 3 * n, d.data(), n, inv.data(),
-                                                    division.data());
-            toMpz(std::vector<Limb>(u.begin(), u.begin() + n), actual);
-            EXPECT_EQ(mpz_cmp(actual.get(), r.get()), 0) << "remainder, error " << error;
-            toMpz(std::vector<Limb>(u.begin() + n, u.end()), actual);
-            EXPECT_EQ(mpz_cmp(actual.get(), q.get()), 0) << "quotient, error " << error;
+            moveReciprocal(inv, error, tooLarge);
+            expectReciprocalDivision(largestQuotientDividend(random, d, 3 * n, onesBelow), d, inv);
         }
     }
 }
@@ -294,32 +315,9 @@ TEST(ReciprocalDivision, AReciprocalLongerThanTheDivisorGivesLongerQuotientChunk
             mpz_abs(actual.get(), actual.get());
             EXPECT_LE(mpz_cmp_ui(actual.get(), bignum::detail::reciprocalErrorUnits), 0);
         }
-        if (error > 0 && bignum::detail::incrementLimbs(inv.data(), c.m, Limb(error)) != 0) {
-            std::fill(inv.begin(), inv.end(), ~Limb{0});
-        } else if (error < 0 &&
-                   bignum::detail::decrementLimbs(inv.data(), c.m, Limb(-error)) != 0) {
-            std::fill(inv.begin(), inv.end(), Limb{0});
-        }
-        const std::size_t ulen = c.n + 2 * c.m - 7;
-        std::vector<Limb> u = randomLimbs(random, ulen);
-        std::copy(d.begin(), d.end(), u.end() - static_cast<std::ptrdiff_t>(c.n));
-        bignum::detail::decrementLimbs(u.data() + ulen - c.n, c.n, 1);
-        if (onesBelow) {
-            std::fill(u.begin(), u.end() - 1, ~Limb{0});
-            u.back() = d.back() - 1;
-        }
-        Mpz mu, md, q, r, actual;
-        toMpz(u, mu);
-        toMpz(d, md);
-        mpz_tdiv_qr(q.get(), r.get(), mu.get(), md.get());
-        std::vector<Limb> division(bignum::detail::reciprocalDivisionScratchLimbs(c.m));
-        bignum::detail::divideLimbsByReciprocal(u.data(), ulen, d.data(), c.n, inv.data(), c.m,
-                                                division.data());
-        toMpz(std::vector<Limb>(u.begin(), u.begin() + static_cast<std::ptrdiff_t>(c.n)),
-              actual);
-        EXPECT_EQ(mpz_cmp(actual.get(), r.get()), 0) << "remainder";
-        toMpz(std::vector<Limb>(u.begin() + static_cast<std::ptrdiff_t>(c.n), u.end()), actual);
-        EXPECT_EQ(mpz_cmp(actual.get(), q.get()), 0) << "quotient";
+        moveReciprocal(inv, static_cast<Limb>(error < 0 ? -error : error), error > 0);
+        expectReciprocalDivision(largestQuotientDividend(random, d, c.n + 2 * c.m - 7, onesBelow),
+                                 d, inv);
     }
 }
 
@@ -367,7 +365,7 @@ TEST(ReciprocalDivision, AProductThatWrapsToZeroLeavesTheFoldedDividendToCarry) 
                      std::to_string(c) + " limbs, reciprocal " + std::to_string(error) + " high");
         ASSERT_EQ(bignum::detail::incrementLimbs(inv.data(), c, error), 0u);
         // k = B^n - B^(n-t) - j keeps q = k (B^t + 1) below B^c.
-        Mpz k, below, r, mu, q, remainder, actual;
+        Mpz k, below, r, mu;
         mpz_ui_pow_ui(k.get(), 2, 64 * n);
         mpz_ui_pow_ui(below.get(), 2, 64 * (n - t));
         mpz_sub(k.get(), k.get(), below.get());
@@ -378,13 +376,6 @@ TEST(ReciprocalDivision, AProductThatWrapsToZeroLeavesTheFoldedDividendToCarry) 
         mpz_add(mu.get(), mu.get(), r.get());
         std::vector<Limb> u(n + c, 0);
         mpz_export(u.data(), nullptr, -1, sizeof(Limb), 0, 0, mu.get());
-        mpz_tdiv_qr(q.get(), remainder.get(), mu.get(), md.get());
-        std::vector<Limb> division(bignum::detail::reciprocalDivisionScratchLimbs(c));
-        bignum::detail::divideLimbsByReciprocal(u.data(), u.size(), d.data(), n, inv.data(), c,
-                                                division.data());
-        toMpz(std::vector<Limb>(u.begin(), u.begin() + static_cast<std::ptrdiff_t>(n)), actual);
-        EXPECT_EQ(mpz_cmp(actual.get(), remainder.get()), 0) << "remainder";
-        toMpz(std::vector<Limb>(u.begin() + static_cast<std::ptrdiff_t>(n), u.end()), actual);
-        EXPECT_EQ(mpz_cmp(actual.get(), q.get()), 0) << "quotient";
+        expectReciprocalDivision(u, d, inv);
     }
 }
