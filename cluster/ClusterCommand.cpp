@@ -1,8 +1,8 @@
 #include "cluster/ClusterCommand.h"
 
-#include "app/core/FindInputs.h"
-#include "app/core/FindMessages.h"
-#include "app/report/ResultReport.h"
+#include "inputs/FindInputs.h"
+#include "inputs/FindMessages.h"
+#include "report/ResultReport.h"
 #include "bignum/DecimalText.h"
 #include "cluster/ClockSampling.h"
 #include "cluster/ClusterArguments.h"

@@ -1,7 +1,7 @@
 #include "cluster/ClusterReport.h"
 
-#include "app/report/Format.h"
-#include "app/report/TextTable.h"
+#include "report/Format.h"
+#include "report/TextTable.h"
 #include "bignum/DecimalText.h"
 #include "cluster/GlobalSplit.h"
 #include "engine/JobRanges.h"

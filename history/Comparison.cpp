@@ -1,8 +1,8 @@
 #include "history/Comparison.h"
 
-#include "app/report/Format.h"
-#include "app/report/MarkdownTable.h"
-#include "app/report/TextTable.h"
+#include "report/Format.h"
+#include "report/MarkdownTable.h"
+#include "report/TextTable.h"
 #include "engine/RunStatistics.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "history/SavedResult.h"
 
-#include "app/report/Format.h"
+#include "report/Format.h"
 #include "bignum/BigInteger.h"
 #include "engine/Factorial.h"
 #include "engine/JobRanges.h"

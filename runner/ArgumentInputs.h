@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/core/FindInputs.h"
+#include "inputs/FindInputs.h"
 #include "runner/RunnerOptions.h"
 
 #include <string>

@@ -1,8 +1,8 @@
 #include "runner/HistoryCommands.h"
 
-#include "app/report/Format.h"
-#include "app/report/ResultReport.h"
-#include "app/report/TextTable.h"
+#include "report/Format.h"
+#include "report/ResultReport.h"
+#include "report/TextTable.h"
 #include "engine/RunStatistics.h"
 #include "history/Comparison.h"
 #include "history/History.h"

@@ -1,8 +1,8 @@
 #include "runner/MarkdownExport.h"
 
-#include "app/report/Format.h"
-#include "app/report/MarkdownTable.h"
-#include "app/report/SweepReport.h"
+#include "report/Format.h"
+#include "report/MarkdownTable.h"
+#include "report/SweepReport.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 #include "runner/Progress.h"
 
-#include "app/report/Format.h"
+#include "report/Format.h"
 #include "bignum/BigInteger.h"
 #include "bignum/DecimalText.h"
 #include "engine/Factorial.h"

@@ -1,6 +1,6 @@
 #include "runner/RunnerArguments.h"
 
-#include "app/core/TextToNumber.h"
+#include "inputs/TextToNumber.h"
 #include "platform/Processors.h"
 #include "runner/EscapedText.h"
 #include "runner/HistoryCommands.h"

@@ -7,7 +7,7 @@
 #include <cstdio>
 
 #ifdef QUORVEX_HAS_CHARTS
-#include "app/chart/ChartFiles.h"
+#include "chart/ChartFiles.h"
 
 #include <QFile>
 #include <QtGlobal>

@@ -1,7 +1,7 @@
 #include "runner/RunnerCommand.h"
 
-#include "app/core/FindInputs.h"
-#include "app/core/FindMessages.h"
+#include "inputs/FindInputs.h"
+#include "inputs/FindMessages.h"
 #include "engine/FactorialSize.h"
 #include "engine/Launch.h"
 #include "platform/MachineInfo.h"

@@ -1,9 +1,9 @@
 #include "runner/RunnerReport.h"
 
-#include "app/core/FindMessages.h"
-#include "app/report/Format.h"
-#include "app/report/ResultReport.h"
-#include "app/report/SweepReport.h"
+#include "inputs/FindMessages.h"
+#include "report/Format.h"
+#include "report/ResultReport.h"
+#include "report/SweepReport.h"
 #include "engine/RunStatistics.h"
 
 #include <nlohmann/json.hpp>

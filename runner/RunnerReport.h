@@ -11,7 +11,7 @@
 
 // The one place that turns what the runner measured into what it prints on standard output and
 // writes with --export-csv. The figures themselves come from the shared report builders
-// (app/report); this decides which of them the options ask for.
+// (report); this decides which of them the options ask for.
 struct RunnerOutput {
     std::string out; // for standard output; ends with a line feed
     std::string csv; // for --export-csv; empty when not asked for

@@ -1,8 +1,8 @@
 #include "app/chart/ScalingChartWindow.h"
 
-#include "app/chart/ChartFiles.h"
+#include "chart/ChartFiles.h"
 #include "app/qt/QueuedCalls.h"
-#include "app/report/SweepReport.h"
+#include "report/SweepReport.h"
 #include "engine/JobMonitor.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/chart/SpeedupChart.h"
+#include "chart/SpeedupChart.h"
 #include "engine/ScalingSweep.h"
 #include "platform/MachineInfo.h"
 

@@ -1,6 +1,6 @@
 #include "app/core/JobProgressText.h"
 
-#include "app/report/Format.h"
+#include "report/Format.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,9 +1,9 @@
 #include "app/core/QuorvexDlg.h"
 
 #include "app/core/AboutDlg.h"
-#include "app/core/CountText.h"
-#include "app/core/FindInputs.h"
-#include "app/core/FindMessages.h"
+#include "inputs/CountText.h"
+#include "inputs/FindInputs.h"
+#include "inputs/FindMessages.h"
 #include "app/core/JobProgressText.h"
 #include "app/core/ResultsBox.h"
 #include "bignum/DecimalText.h"

@@ -2,7 +2,7 @@
 
 #include "app/core/Controls.h"
 #include "app/core/Dialog.h"
-#include "app/core/FindInputs.h"
+#include "inputs/FindInputs.h"
 #include "app/core/Resources.h"
 #include "engine/BenchmarkJob.h"
 #include "engine/JobMonitor.h"

@@ -1,7 +1,7 @@
 #include "app/core/ResultsBox.h"
 
-#include "app/core/CountText.h"
-#include "app/core/FindMessages.h"
+#include "inputs/CountText.h"
+#include "inputs/FindMessages.h"
 #include "history/History.h"
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/core/DialogWindow.h"
-#include "app/report/ResultReport.h"
+#include "report/ResultReport.h"
 
 #include <string>
 #include <string_view>

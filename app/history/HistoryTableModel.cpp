@@ -1,6 +1,6 @@
 #include "app/history/HistoryTableModel.h"
 
-#include "app/report/Format.h"
+#include "report/Format.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "app/history/HistoryWindow.h"
 
-#include "app/report/ResultReport.h"
+#include "report/ResultReport.h"
 #include "engine/RunStatistics.h"
 #include "history/Comparison.h"
 #include "history/HistoryPath.h"

@@ -1,7 +1,7 @@
 #include "FakeDialogWindow.h"
 
-#include "app/core/CountText.h"
-#include "app/core/FindMessages.h"
+#include "inputs/CountText.h"
+#include "inputs/FindMessages.h"
 #include "app/core/JobProgressText.h"
 #include "app/core/QuorvexDlg.h"
 #include "app/core/ResultsBox.h"

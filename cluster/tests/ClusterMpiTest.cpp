@@ -2,7 +2,7 @@
 // own traffic on loopback, no binding, and every command under a time limit whose expiry ends
 // the launcher and its ranks.
 
-#include "app/report/tests/SchemaCheck.h"
+#include "report/tests/SchemaCheck.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

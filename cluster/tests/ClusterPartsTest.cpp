@@ -1,8 +1,8 @@
 // The cluster's parts that need no MPI: the global split, the cover check, the launcher check,
 // the options, the records and the report built from them.
 
-#include "app/report/ResultReport.h"
-#include "app/report/tests/SchemaCheck.h"
+#include "report/ResultReport.h"
+#include "report/tests/SchemaCheck.h"
 #include "cluster/ClusterArguments.h"
 #include "cluster/ClusterReport.h"
 #include "cluster/GlobalSplit.h"

@@ -1,6 +1,6 @@
 #include "history/bench/HistoryBenchSupport.h"
 
-#include "app/report/ResultReport.h"
+#include "report/ResultReport.h"
 #include "engine/Launch.h"
 #include "engine/RunStatistics.h"
 #include "history/History.h"

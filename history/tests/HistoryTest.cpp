@@ -1,7 +1,7 @@
 #include "history/History.h"
 #include "history/HistoryPath.h"
 
-#include "app/report/ResultReport.h"
+#include "report/ResultReport.h"
 #include "engine/Launch.h"
 #include "engine/RunStatistics.h"
 #include "platform/MachineInfo.h"

@@ -1,7 +1,7 @@
 #include "runner/RunnerCommand.h"
 #include "runner/tests/RunInProcess.h"
 
-#include "app/report/tests/SchemaCheck.h"
+#include "report/tests/SchemaCheck.h"
 #include "engine/JobMonitor.h"
 #include "engine/Launch.h"
 #include "engine/RunStatistics.h"

@@ -1,6 +1,6 @@
 #include "app/chart/ScalingChartWindow.h"
 
-#include "app/report/SweepReport.h"
+#include "report/SweepReport.h"
 #include "engine/JobMonitor.h"
 #include "engine/tests/FakeRuns.h"
 

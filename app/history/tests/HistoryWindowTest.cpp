@@ -1,6 +1,6 @@
 #include "app/history/HistoryWindow.h"
 
-#include "app/report/ResultReport.h"
+#include "report/ResultReport.h"
 #include "engine/Launch.h"
 #include "engine/RunStatistics.h"
 #include "history/tests/GeneratedHistory.h"

@@ -1,6 +1,6 @@
 #include "app/chart/ScalingChartWindow.h"
-#include "app/core/CountText.h"
-#include "app/core/FindMessages.h"
+#include "inputs/CountText.h"
+#include "inputs/FindMessages.h"
 #include "app/core/QuorvexDlg.h"
 #include "app/qt/ApplicationIcon.h"
 #include "app/qt/CommandLine.h"
@@ -8,7 +8,7 @@
 #include "app/qt/ProgressWaitLoop.h"
 #include "app/qt/QuorvexWindow.h"
 #include "app/qt/TextMessageBox.h"
-#include "app/tests/FactorialCountText.h"
+#include "inputs/tests/FactorialCountText.h"
 #include "platform/Processors.h"
 
 #include <QApplication>

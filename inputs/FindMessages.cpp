@@ -1,6 +1,6 @@
-#include "app/core/FindMessages.h"
+#include "inputs/FindMessages.h"
 
-#include "app/core/CountText.h"
+#include "inputs/CountText.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "app/chart/SpeedupChart.h"
+#include "chart/SpeedupChart.h"
 
 #include <QChart>
 #include <QLineSeries>

@@ -1,4 +1,4 @@
-#include "app/report/MarkdownTable.h"
+#include "report/MarkdownTable.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "app/chart/ChartFiles.h"
+#include "chart/ChartFiles.h"
 
-#include "app/chart/SpeedupChart.h"
+#include "chart/SpeedupChart.h"
 #include "platform/OutputFile.h"
 
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "app/core/TextToNumber.h"
+#include "inputs/TextToNumber.h"
 
 #include <gtest/gtest.h>
 

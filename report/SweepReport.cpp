@@ -1,8 +1,8 @@
-#include "app/report/SweepReport.h"
+#include "report/SweepReport.h"
 
-#include "app/report/Format.h"
-#include "app/report/ResultReport.h"
-#include "app/report/TextTable.h"
+#include "report/Format.h"
+#include "report/ResultReport.h"
+#include "report/TextTable.h"
 
 #include <cmath>
 

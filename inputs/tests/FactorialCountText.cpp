@@ -1,6 +1,6 @@
-#include "app/tests/FactorialCountText.h"
+#include "inputs/tests/FactorialCountText.h"
 
-#include "app/core/CountText.h"
+#include "inputs/CountText.h"
 #include "bignum/BigInteger.h"
 #include "engine/Factorial.h"
 

@@ -1,4 +1,4 @@
-#include "app/report/TextTable.h"
+#include "report/TextTable.h"
 
 #include <algorithm>
 

@@ -1,5 +1,5 @@
-#include "app/chart/ChartFiles.h"
-#include "app/chart/SpeedupChart.h"
+#include "chart/ChartFiles.h"
+#include "chart/SpeedupChart.h"
 
 #include "engine/tests/FakeRuns.h"
 

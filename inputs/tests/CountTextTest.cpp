@@ -1,7 +1,7 @@
-#include "app/core/CountText.h"
-#include "app/tests/FactorialCountText.h"
+#include "inputs/CountText.h"
+#include "inputs/tests/FactorialCountText.h"
 
-#include "app/core/FindMessages.h"
+#include "inputs/FindMessages.h"
 
 #include "engine/Factorial.h"
 

@@ -1,7 +1,7 @@
-#include "app/core/FindInputs.h"
+#include "inputs/FindInputs.h"
 
-#include "app/core/FindMessages.h"
-#include "app/core/TextToNumber.h"
+#include "inputs/FindMessages.h"
+#include "inputs/TextToNumber.h"
 
 std::optional<InputRefusal> checkFindInputs(const FindInputSource& source, std::int32_t processors,
                                             FindInputs& inputs) {

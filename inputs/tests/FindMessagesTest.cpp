@@ -1,4 +1,4 @@
-#include "app/core/FindMessages.h"
+#include "inputs/FindMessages.h"
 
 #include "engine/JobFailure.h"
 

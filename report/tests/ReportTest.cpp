@@ -1,8 +1,8 @@
-#include "app/report/Format.h"
-#include "app/report/ResultReport.h"
-#include "app/report/SweepReport.h"
+#include "report/Format.h"
+#include "report/ResultReport.h"
+#include "report/SweepReport.h"
 
-#include "app/report/tests/SchemaCheck.h"
+#include "report/tests/SchemaCheck.h"
 #include "engine/WalkForm.h"
 #include "engine/tests/FakeRuns.h"
 

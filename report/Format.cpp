@@ -1,4 +1,4 @@
-#include "app/report/Format.h"
+#include "report/Format.h"
 
 #include <cmath>
 #include <cstdio>

@@ -1,7 +1,7 @@
-#include "app/report/ResultReport.h"
+#include "report/ResultReport.h"
 
-#include "app/report/Format.h"
-#include "app/report/TextTable.h"
+#include "report/Format.h"
+#include "report/TextTable.h"
 #include "engine/WalkForm.h"
 
 #include <algorithm>

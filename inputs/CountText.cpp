@@ -1,4 +1,4 @@
-#include "app/core/CountText.h"
+#include "inputs/CountText.h"
 
 #include "bignum/BigInteger.h"
 #include "bignum/DecimalText.h"

@@ -3,7 +3,7 @@
 // on 10,000 saved results against reading the same listing from a file of JSON lines and
 // parsing it (a user's folder of result files, at its cheapest). Both sides run alternately in
 // each iteration; the counters give the medians and extremes. Run the Release build, pinned:
-//   taskset -c 3 build/dev/history/bench/history_HistoryBench
+//   taskset -c 3 build/dev/runner/bench/runner_HistoryCommandsBench
 
 #include "bignum/bench/Spread.h"
 #include "history/bench/HistoryBenchSupport.h"
