@@ -217,7 +217,7 @@ bool CQuorvexDlg::QueryEnd(int) {
     // The count's wait ends with the dialog, which abandons the count; the job and the sweep
     // are told here. The dialog's end waits for the job's thread to let go of it (at the
     // workers' next check); the sweep's window joins its own thread.
-    m_bEnding = true;
+    m_state = JobState::ending;
     if (m_jobMonitor != nullptr)
         m_jobMonitor->requestStop();
     if (m_sweep != nullptr && m_sweep->isSweepRunning())
@@ -226,7 +226,16 @@ bool CQuorvexDlg::QueryEnd(int) {
 }
 
 bool CQuorvexDlg::isWorking() const noexcept {
-    return m_bJobRunning || m_bCounting || (m_sweep != nullptr && m_sweep->isSweepRunning());
+    const bool findWorks = m_state == JobState::counting || m_state == JobState::running ||
+                           m_state == JobState::stopping;
+    return findWorks || (m_sweep != nullptr && m_sweep->isSweepRunning());
+}
+
+bool CQuorvexDlg::step(JobState from, JobState to) noexcept {
+    if (m_state != from)
+        return false;
+    m_state = to;
+    return true;
 }
 
 bool CQuorvexDlg::ValidateAndConfirm() {
@@ -249,11 +258,18 @@ bool CQuorvexDlg::ValidateAndConfirm() {
     if (!count)
         return false; // as a Cancel at the confirmation
     m_strTotal = std::move(*count);
-    return window()->reportBox(confirmationReportBox(m_strTotal)) == IDOK;
+    if (!step(JobState::counting, JobState::confirming))
+        return false; // ending
+    const bool confirmed = window()->reportBox(confirmationReportBox(m_strTotal)) == IDOK;
+    if (!confirmed)
+        step(JobState::confirming, JobState::idle);
+    return confirmed;
 }
 
 bool CQuorvexDlg::SweepMayStart() {
-    if (!m_bJobRunning)
+    // Counting and confirming too: Find is about to start a job, which would share the
+    // processors with the sweep.
+    if (!isJobRunning() && m_state != JobState::counting && m_state != JobState::confirming)
         return true;
     window()->messageBox(sweepWhileJobRunsMessage, errorCaption, MessageBoxButtons::ok);
     return false;
@@ -301,24 +317,35 @@ std::optional<std::string> CQuorvexDlg::countTextWithProgress(std::uint32_t n) {
         return std::nullopt;
     }
 
-    m_bCounting = true;
+    step(JobState::idle, JobState::counting);
     const bool finished = window.waitWithProgress(ProgressWait{computingCountText});
-    m_bCounting = false;
     if (!finished) {
         result->cancel.store(true);
+        step(JobState::counting, JobState::idle);
         return std::nullopt;
     }
     if (result->outOfMemory) {
+        step(JobState::counting, JobState::idle);
         window.messageBox(countOutOfMemoryMessage, errorCaption, MessageBoxButtons::ok);
         return std::nullopt;
     }
+    if (!result->text)
+        step(JobState::counting, JobState::idle); // a count service that gave up
     return std::move(result->text);
 }
 
 void CQuorvexDlg::OnBnClickedFind() {
-    if (!ValidateAndConfirm())
+    // The page's controls take no input during a wait, but the rule is the dialog's own.
+    if (m_state != JobState::idle)
         return;
+    if (!ValidateAndConfirm() || !launchJob())
+        return;
+    waitForJob();
+    if (m_state == JobState::reporting)
+        reportJob();
+}
 
+bool CQuorvexDlg::launchJob() {
     auto job = makeJob({.n = static_cast<std::uint32_t>(m_nElements),
                         .times = static_cast<std::uint32_t>(m_nTimes),
                         .threads = static_cast<std::uint32_t>(m_nThreads)});
@@ -328,25 +355,22 @@ void CQuorvexDlg::OnBnClickedFind() {
     job->monitor = m_jobMonitor.get();
 
     EnableControls(false);
-    m_bJobRunning = true;
+    step(JobState::confirming, JobState::running);
     m_jobReturn = std::make_unique<JobReturn>(window()->dialogThread(), *this, m_jobMonitor);
     int startError = 0;
-    if (!m_services.launchJob(std::move(job), *m_jobReturn, &startError)) {
-        // No thread, so nothing will ever come back: without this the dialog would stay
-        // disabled for good. The launch has released the job and will never call completion.
-        m_jobReturn.reset();
-        m_bJobRunning = false;
-        m_jobMonitor.reset();
-        window()->messageBox(launchRefusalText(startError), errorCaption, MessageBoxButtons::ok);
-        EnableControls(true);
-        return;
-    }
-    std::unique_ptr<BenchmarkJob> finished = waitForJob();
-    if (finished != nullptr)
-        reportJob(std::move(finished));
+    if (m_services.launchJob(std::move(job), *m_jobReturn, &startError))
+        return true;
+    // No thread, so nothing will ever come back: without this the dialog would stay disabled
+    // for good. The launch has released the job and will never call completion.
+    m_jobReturn.reset();
+    m_jobMonitor.reset();
+    step(JobState::running, JobState::idle);
+    window()->messageBox(launchRefusalText(startError), errorCaption, MessageBoxButtons::ok);
+    EnableControls(true);
+    return false;
 }
 
-std::unique_ptr<BenchmarkJob> CQuorvexDlg::waitForJob() {
+void CQuorvexDlg::waitForJob() {
     DialogWindow& window = *this->window();
     const auto launched = std::chrono::steady_clock::now();
     ProgressWait wait{
@@ -357,39 +381,37 @@ std::unique_ptr<BenchmarkJob> CQuorvexDlg::waitForJob() {
                 static_cast<std::uint64_t>(
                     std::chrono::duration_cast<std::chrono::microseconds>(elapsed).count()));
         }};
-    m_bWaitingForJob = true;
-    while (m_bJobRunning && !m_bEnding) {
+    // The job's return (reporting) and a Yes to quitting (ending) each end the wait.
+    while (m_state == JobState::running || m_state == JobState::stopping) {
         if (window.waitWithProgress(wait))
-            continue; // the job is back
-        if (m_bEnding)
-            break;
+            continue;
         // Stop or Escape: the workers end at their next check, and the job comes back soon.
-        m_jobMonitor->requestStop();
-        wait = ProgressWait{stoppingJobText, stopButtonText, true};
+        // Pressed again while stopping, the wait goes on.
+        if (step(JobState::running, JobState::stopping)) {
+            m_jobMonitor->requestStop();
+            wait = ProgressWait{stoppingJobText, stopButtonText, true};
+        }
     }
-    m_bWaitingForJob = false;
-    if (m_bEnding)
-        return nullptr; // the program ends; nothing more is shown
-    return std::move(m_finishedJob);
 }
 
 std::intptr_t CQuorvexDlg::OnBenchmarkDone(std::unique_ptr<BenchmarkJob> job) {
-    m_bJobRunning = false; // the coordinator has let go of the job and of this dialog
+    // The coordinator has let go of the job and of this dialog.
     if (m_jobReturn != nullptr) {
         m_jobReturn->waitForHandOver(); // at most the few instructions after its post
         m_jobReturn.reset();
     }
-    if (m_bWaitingForJob) {
-        m_finishedJob = std::move(job);
+    if (step(JobState::running, JobState::reporting) ||
+        step(JobState::stopping, JobState::reporting)) {
+        m_returnedJob = std::move(job);
         window()->endProgress();
-        return 0;
     }
-    reportJob(std::move(job));
+    // Otherwise (ending above all) the job is dropped here: nothing more is shown.
     return 0;
 }
 
-void CQuorvexDlg::reportJob(std::unique_ptr<BenchmarkJob> job) {
+void CQuorvexDlg::reportJob() {
     DialogWindow& window = *this->window();
+    const std::unique_ptr<BenchmarkJob> job = std::move(m_returnedJob);
     if (job->failure == JobFailure::stopped) {
         window.messageBox(text(JobFailure::stopped), resultsCaption, MessageBoxButtons::ok);
     } else if (job->failure != JobFailure::none) {
@@ -401,9 +423,9 @@ void CQuorvexDlg::reportJob(std::unique_ptr<BenchmarkJob> job) {
         window.reportBox(
             resultsReportBox(ResultReport{*job, m_nProcessors, statistics, machine}, m_strTotal));
     }
-    job.reset();
     m_jobMonitor.reset();
     EnableControls(true);
+    step(JobState::reporting, JobState::idle);
 }
 
 void CQuorvexDlg::EnableControls(bool enable) {
@@ -418,6 +440,6 @@ void CQuorvexDlg::EnableControls(bool enable) {
 }
 
 bool CQuorvexDlg::hasWorkInFlight() const noexcept {
-    return m_bJobRunning || m_countsInFlight->load() > 0 ||
+    return isJobRunning() || m_countsInFlight->load() > 0 ||
            (m_sweep != nullptr && m_sweep->isSweepRunning());
 }

@@ -29,11 +29,26 @@ struct SweepSettings; // engine/ScalingSweep.h
 // command to OnSysCommand. The window manager draws the minimised window and its drag image
 // here, so there is no OnPaint or OnQueryDragIcon.
 //
-// Two states: idle, and running from a launched job until its report has been closed; while
-// running, the six input controls are disabled and the job's progress window is up, so at most
-// one job exists at a time. A running scaling chart refuses Find, as a job refuses the chart.
-// Enter, Escape and the close box end the program at once only while nothing runs; otherwise
-// they ask first, and a Yes stops the work.
+// The dialog's job is in one JobState at a time (below); while it runs, the six input controls
+// are disabled and the job's progress window is up, so at most one job exists at a time. A
+// running scaling chart refuses Find, as a job refuses the chart. Enter, Escape and the close
+// box end the program at once only while nothing runs; otherwise they ask first, and a Yes
+// stops the work.
+
+// Where the Find command's job is. Find walks it idle → counting → confirming → running
+// (→ stopping) → reporting → idle; a refused input, a cancelled count, a Cancel at the
+// confirmation or a refused launch goes back to idle. A Yes to quitting while work runs goes
+// to ending, from every state, and stays there. What each state accepts:
+//   Find:            idle only; refused (ignored) in every other state.
+//   "Scaling chart…": refused with a box while counting or confirming (Find is about to
+//                    start a job) and while a job is out (running, stopping, or ending before
+//                    the job is back); accepted otherwise.
+//   quitting:        asks in counting, running and stopping (and while a sweep runs);
+//                    at once otherwise.
+//   Stop:            running → stopping; in stopping the wait goes on.
+//   the job's return: running or stopping → reporting; dropped in every other state (ending
+//                    above all: the dialog shows nothing more).
+enum class JobState { idle, counting, confirming, running, stopping, reporting, ending };
 
 // The scaling chart's sweep as the dialog sees it: the skin runs it; the dialog refuses Find
 // while it runs and stops it when the program ends.
@@ -82,15 +97,15 @@ public:
     void OnBnClickedCpuThreads();
     void OnBnClickedFind();
     // WM_BENCHMARK_DONE: the finished job, handed back to the dialog's thread by a queued call.
-    // During the Find command's wait it ends the wait, which then reports the job; otherwise it
-    // reports the job itself.
+    // While running or stopping it ends the Find command's wait, which then reports the job;
+    // in any other state the job is dropped.
     std::intptr_t OnBenchmarkDone(std::unique_ptr<BenchmarkJob> job);
 
     // The skin's scaling chart, or nullptr; it must stay valid while attached.
     void attachSweep(SweepControl* sweep) noexcept { m_sweep = sweep; }
 
     // Reads and checks the inputs, computes the count text and asks for confirmation; true
-    // means that the job is to start.
+    // means that the job is to start, and leaves the dialog confirming until it does.
     bool ValidateAndConfirm();
     // Enables or disables the six input controls; enabling applies the check-box rule.
     void EnableControls(bool enable);
@@ -104,8 +119,9 @@ public:
     // "Run again" in the chart asks it.
     bool SweepMayStart();
 
+    JobState jobState() const noexcept { return m_state; }
     // True from the launch of a job until its WM_BENCHMARK_DONE has been handled.
-    bool isJobRunning() const noexcept { return m_bJobRunning; }
+    bool isJobRunning() const noexcept { return m_jobReturn != nullptr; }
     // True while a launched job, a count (abandoned ones included) or a sweep may still be at
     // work on another thread.
     bool hasWorkInFlight() const noexcept;
@@ -133,25 +149,30 @@ private:
     // progress; nullopt when the wait was cancelled or the count failed (the error box has then
     // been shown).
     std::optional<std::string> countTextWithProgress(std::uint32_t n);
-    // Shows the launched job's progress until it comes back; Stop (or Escape) asks it to stop.
-    // Returns the finished job, or nullptr when the dialog is ending.
-    std::unique_ptr<BenchmarkJob> waitForJob();
-    // The Results box for a finished job, or what ended it instead; then the inputs come back.
-    void reportJob(std::unique_ptr<BenchmarkJob> job);
+    // Launches the confirmed job: confirming → running, or back to idle after a box has said
+    // why the system refused its thread.
+    bool launchJob();
+    // Shows the running job's progress until it comes back; Stop (or Escape) asks it to stop.
+    // Ends reporting, with the job in hand, or ending.
+    void waitForJob();
+    // The Results box for the job back, or what ended it instead; then the inputs come back:
+    // reporting → idle. The one way into a report.
+    void reportJob();
+    // Moves the job from one state to the next; false, and no change, when it is no longer
+    // in from (a Yes to quitting may have overtaken the step).
+    bool step(JobState from, JobState to) noexcept;
     // A job, a count in the Find command or a sweep is running now.
     bool isWorking() const noexcept;
 
     class JobReturn;           // the launched job's completion
     DialogServices m_services; // every member set
-    bool m_bJobRunning = false;
-    bool m_bCounting = false;      // the Find command waits for its count
-    bool m_bWaitingForJob = false; // the Find command shows the job's progress
-    bool m_bEnding = false;        // the user chose to stop the work and quit
+    JobState m_state = JobState::idle;
     // The running job's monitor, shared with its completion so that it outlives the job.
     std::shared_ptr<JobMonitor> m_jobMonitor;
     // The running job's completion, from the launch until the job is back.
     std::unique_ptr<JobReturn> m_jobReturn;
-    std::unique_ptr<BenchmarkJob> m_finishedJob;        // back during the wait, not yet reported
+    // The job back from its threads while reporting; empty in every other state.
+    std::unique_ptr<BenchmarkJob> m_returnedJob;
     std::chrono::system_clock::time_point m_jobStarted; // for the report's machine details
     SweepControl* m_sweep = nullptr;
     // Count threads still running, abandoned ones included; shared with them.

@@ -394,15 +394,21 @@ TEST(ResultsText, ShowsTheSixLinesOfTheJobsFields) {
               "Total Permutations: 1");
 }
 
-TEST_F(MainDialog, FailedJobIsReportedAsAnError) {
-    dialog->EnableControls(false);
-    auto job = std::make_unique<BenchmarkJob>();
+// A launch whose job fails at once for want of memory, and comes back through the completion.
+bool launchFailingForMemory(std::unique_ptr<BenchmarkJob> job, JobCompletion& completion, int*) {
     job->failure = JobFailure::outOfMemory;
     job->durationMs = 77;
-    EXPECT_EQ(dialog->OnBenchmarkDone(std::move(job)), 0);
-    ASSERT_EQ(window.boxes.size(), 1u);
-    EXPECT_EQ(window.boxes[0].caption, std::optional<std::string>("Error"));
-    EXPECT_EQ(window.boxes[0].text,
+    completion.jobFinished(std::move(job));
+    return true;
+}
+
+TEST_F(MainDialog, FailedJobIsReportedAsAnError) {
+    start({.launchJob = launchFailingForMemory});
+    typeInputs("4", "1", true, "");
+    dialog->OnBnClickedFind(); // OK at the confirmation
+    ASSERT_EQ(window.boxes.size(), 2u);
+    EXPECT_EQ(window.boxes[1].caption, std::optional<std::string>("Error"));
+    EXPECT_EQ(window.boxes[1].text,
               "The benchmark did not complete: Not enough memory for the job.");
     EXPECT_TRUE(window.isEnabled(IDC_FIND));
     EXPECT_FALSE(window.isEnabled(IDC_THREADS_EDIT)); // checked: by the rule
@@ -626,6 +632,146 @@ TEST_F(MainDialog, EndingAsksOnlyWhileWorkRuns) {
         }
         fresh.attachSweep(nullptr);
         fresh.attachWindow(nullptr);
+    }
+}
+
+// What each state of the Find command's job does with each event. The dialog is driven into
+// the state through the fake window (the wait whose text shows it; ending by a Yes while the
+// job runs), the event comes there, and its boxes, its answer and the state after it show
+// what it did. The job is real and long (12! a thousand times), ended by Stop or by the Yes.
+TEST(JobStates, EachStateAcceptsOnlyItsEvents) {
+    enum class Event { find, sweep, quitNo, quitYes, jobBack };
+    const std::string quitQuestion(quitWhileRunningMessage);
+    const std::string sweepRefusal(sweepWhileJobRunsMessage);
+    const struct {
+        const char* name;
+        JobState in;
+        Event event;
+        std::optional<bool> answer; // of SweepMayStart or QueryEnd
+        std::string box;            // the one box that the event shows; empty: none
+        JobState after;
+    } rows[] = {
+        {"idle: a sweep may start", JobState::idle, Event::sweep, true, "", JobState::idle},
+        {"idle: a stray return is dropped", JobState::idle, Event::jobBack, {}, "",
+         JobState::idle},
+        {"counting: Find is refused", JobState::counting, Event::find, {}, "",
+         JobState::counting},
+        {"counting: a sweep is refused", JobState::counting, Event::sweep, false, sweepRefusal,
+         JobState::counting},
+        {"counting: quitting asks", JobState::counting, Event::quitNo, false, quitQuestion,
+         JobState::counting},
+        {"counting: a stray return is dropped", JobState::counting, Event::jobBack, {}, "",
+         JobState::counting},
+        {"running: Find is refused", JobState::running, Event::find, {}, "", JobState::running},
+        {"running: a sweep is refused", JobState::running, Event::sweep, false, sweepRefusal,
+         JobState::running},
+        {"running: quitting asks", JobState::running, Event::quitNo, false, quitQuestion,
+         JobState::running},
+        {"running: Yes ends", JobState::running, Event::quitYes, true, quitQuestion,
+         JobState::ending},
+        {"stopping: Find is refused", JobState::stopping, Event::find, {}, "",
+         JobState::stopping},
+        {"stopping: a sweep is refused", JobState::stopping, Event::sweep, false, sweepRefusal,
+         JobState::stopping},
+        {"stopping: quitting asks", JobState::stopping, Event::quitNo, false, quitQuestion,
+         JobState::stopping},
+        {"stopping: Yes ends", JobState::stopping, Event::quitYes, true, quitQuestion,
+         JobState::ending},
+        {"ending: Find is refused", JobState::ending, Event::find, {}, "", JobState::ending},
+        {"ending: the job's return is dropped", JobState::ending, Event::jobBack, {}, "",
+         JobState::ending},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        FakeDialogWindow window;
+        CQuorvexDlg dialog(
+            {.computeCount = row.in == JobState::counting ? countUntilCancelled : nullptr});
+        dialog.attachWindow(&window);
+        dialog.OnInitDialog();
+        window.texts[IDC_ELEMENTS_EDIT] = row.in == JobState::counting ? "1000000" : "12";
+        window.texts[IDC_TIMES_EDIT] = "1000";
+
+        std::optional<JobState> reached, after;
+        std::optional<bool> answer;
+        std::vector<std::string> shown;
+        const auto fire = [&] {
+            reached = dialog.jobState();
+            const std::size_t boxes = window.boxes.size();
+            const std::size_t waits = window.waits.size();
+            switch (row.event) {
+            case Event::find:
+                dialog.OnBnClickedFind();
+                break;
+            case Event::sweep:
+                answer = dialog.SweepMayStart();
+                break;
+            case Event::quitNo:
+            case Event::quitYes:
+                window.answers = {row.event == Event::quitYes ? IDYES : IDNO};
+                answer = dialog.QueryEnd(IDCANCEL);
+                break;
+            case Event::jobBack:
+                if (row.in == JobState::ending) {
+                    EXPECT_TRUE(window.thread->runNext(60s)) << "the stopped job never came back";
+                } else {
+                    auto stray = std::make_unique<BenchmarkJob>();
+                    stray->failure = JobFailure::outOfMemory;
+                    EXPECT_EQ(dialog.OnBenchmarkDone(std::move(stray)), 0);
+                }
+                break;
+            }
+            after = dialog.jobState();
+            EXPECT_EQ(window.waits.size(), waits) << "the event started a wait";
+            for (std::size_t i = boxes; i < window.boxes.size(); ++i)
+                shown.push_back(window.boxes[i].text);
+        };
+        // The wait that shows the state; ending is reached by a Yes in the running wait.
+        const std::string_view waitOfState =
+            row.in == JobState::counting   ? computingCountText
+            : row.in == JobState::stopping ? stoppingJobText
+                                           : runningJobText;
+        window.duringWait = [&] {
+            const std::string& shows = window.waits.back();
+            if (reached)
+                return;
+            if (row.in == JobState::stopping && shows == runningJobText) {
+                window.cancelWaits = 1; // Stop
+                return;
+            }
+            if (shows != waitOfState)
+                return;
+            if (row.in == JobState::ending) {
+                window.answers = {IDYES};
+                EXPECT_TRUE(dialog.QueryEnd(IDCANCEL));
+                window.cancelWaits = 1; // the window ends, and with it the wait
+                return;
+            }
+            window.cancelWaits = 2; // a wait that the event wrongly starts ends at once
+            fire();
+            // Then the wait goes on: the count is cancelled, the running job stopped, a
+            // stopping one comes back by itself; after a Yes the window ends the wait.
+            window.cancelWaits = row.in == JobState::stopping && row.event != Event::quitYes ? 0 : 1;
+        };
+        if (row.in == JobState::idle) {
+            fire();
+        } else {
+            window.answers = {IDOK}; // the confirmation
+            dialog.OnBnClickedFind();
+            if (row.in == JobState::ending)
+                fire();
+        }
+        ASSERT_TRUE(reached.has_value()) << "the state was never reached";
+        EXPECT_EQ(*reached, row.in);
+        EXPECT_EQ(after, row.after);
+        EXPECT_EQ(answer, row.answer);
+        EXPECT_EQ(shown, row.box.empty() ? std::vector<std::string>{}
+                                         : std::vector<std::string>{row.box});
+        // Whatever it went on to, the work is over: a job still out comes back and is dropped.
+        while (dialog.isJobRunning() && window.thread->runNext(60s)) {
+        }
+        EXPECT_FALSE(dialog.isJobRunning());
+        EXPECT_TRUE(countsEnd(dialog));
+        dialog.attachWindow(nullptr);
     }
 }
 
