@@ -74,20 +74,28 @@ ScalingChartWindow::ScalingChartWindow(const SweepSettings& settings, JobRunner 
       closeButton_(new QPushButton(QStringLiteral("Close"))),
       runAgainButton_(new QPushButton(QStringLiteral("Run again"))), warnings_(new QLabel) {
     result_ = planScalingSweep(settings);
+    machine_ = platform::collectMachineInfo();
+    setUpWidgets();
+    connectWidgets();
+    layOutWidgets();
+    setWindowTitle(QStringLiteral("Scaling chart"));
+}
 
+void ScalingChartWindow::setUpWidgets() {
     chartView_->setRenderHint(QPainter::Antialiasing);
     // Small minimums, so that the window fits a small or scaled-up screen; its natural size is
     // larger (see showEvent).
     chartView_->setMinimumSize(240, 150);
-    machine_ = platform::collectMachineInfo();
     chart_.markProcessors(machine_.usableProcessors);
     progress_->setRange(0, static_cast<int>(result_.threadCounts.size()) * stepsPerJob);
     progress_->setValue(0);
+    progress_->setMinimumWidth(60);
     // Within a thread count, the bar follows the running job's monitor, as the dialog's
     // progress window does, rather than waiting for the job's row.
     progressPoll_->setInterval(progressPollMs);
-    connect(progressPoll_, &QTimer::timeout, this, &ScalingChartWindow::showProgress);
     status_->setText(QStringLiteral("Ready."));
+    status_->setWordWrap(true);
+    status_->setMinimumWidth(0);
     QStringList header;
     for (const std::string& label : sweepTableHeader())
         header.append(QString::fromStdString(label));
@@ -104,19 +112,21 @@ ScalingChartWindow::ScalingChartWindow(const SweepSettings& settings, JobRunner 
     saveButton_->setEnabled(false);
     copyButton_->setEnabled(false);
     runAgainButton_->setEnabled(false);
+}
 
+void ScalingChartWindow::connectWidgets() {
+    connect(progressPoll_, &QTimer::timeout, this, &ScalingChartWindow::showProgress);
     connect(cancelButton_, &QPushButton::clicked, this, &ScalingChartWindow::cancel);
     connect(saveButton_, &QPushButton::clicked, this, &ScalingChartWindow::saveChart);
     connect(copyButton_, &QPushButton::clicked, this, &ScalingChartWindow::copyTable);
     connect(closeButton_, &QPushButton::clicked, this, &QWidget::close);
     connect(runAgainButton_, &QPushButton::clicked, this,
             [this] { emit runAgainRequested(settings_); });
+}
 
+void ScalingChartWindow::layOutWidgets() {
     // The sweep's own buttons beside its progress, the result's below: two short rows, so that
     // the window stays narrow enough for a small or scaled-up screen.
-    status_->setWordWrap(true);
-    status_->setMinimumWidth(0);
-    progress_->setMinimumWidth(60);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(saveButton_);
@@ -143,8 +153,6 @@ ScalingChartWindow::ScalingChartWindow(const SweepSettings& settings, JobRunner 
     layout->addWidget(scroll, 1);
     layout->addLayout(progressLine);
     layout->addLayout(buttons);
-
-    setWindowTitle(QStringLiteral("Scaling chart"));
 }
 
 ScalingChartWindow::~ScalingChartWindow() {

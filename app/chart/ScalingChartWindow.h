@@ -75,6 +75,10 @@ protected:
 private:
     struct Channel; // shared with the sweep's thread
 
+    // The constructor's steps, in this order.
+    void setUpWidgets();
+    void connectWidgets();
+    void layOutWidgets();
     void addRow(const SweepRow& row, std::size_t jobsDone, std::size_t jobsTotal);
     void finish(SweepResult result);
     void saveChart();
