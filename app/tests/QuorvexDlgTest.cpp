@@ -29,6 +29,13 @@
 #include <thread>
 #include <variant>
 
+// Failures name the state.
+void PrintTo(JobState state, std::ostream* out) {
+    constexpr const char* names[] = {"idle",     "counting",  "confirming", "running",
+                                     "stopping", "reporting", "ending"};
+    *out << names[static_cast<int>(state)];
+}
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -643,6 +650,7 @@ TEST(JobStates, EachStateAcceptsOnlyItsEvents) {
     enum class Event { find, sweep, quitNo, quitYes, jobBack };
     const std::string quitQuestion(quitWhileRunningMessage);
     const std::string sweepRefusal(sweepWhileJobRunsMessage);
+    // clang-format off
     const struct {
         const char* name;
         JobState in;
@@ -651,36 +659,24 @@ TEST(JobStates, EachStateAcceptsOnlyItsEvents) {
         std::string box;            // the one box that the event shows; empty: none
         JobState after;
     } rows[] = {
-        {"idle: a sweep may start", JobState::idle, Event::sweep, true, "", JobState::idle},
-        {"idle: a stray return is dropped", JobState::idle, Event::jobBack, {}, "",
-         JobState::idle},
-        {"counting: Find is refused", JobState::counting, Event::find, {}, "",
-         JobState::counting},
-        {"counting: a sweep is refused", JobState::counting, Event::sweep, false, sweepRefusal,
-         JobState::counting},
-        {"counting: quitting asks", JobState::counting, Event::quitNo, false, quitQuestion,
-         JobState::counting},
-        {"counting: a stray return is dropped", JobState::counting, Event::jobBack, {}, "",
-         JobState::counting},
-        {"running: Find is refused", JobState::running, Event::find, {}, "", JobState::running},
-        {"running: a sweep is refused", JobState::running, Event::sweep, false, sweepRefusal,
-         JobState::running},
-        {"running: quitting asks", JobState::running, Event::quitNo, false, quitQuestion,
-         JobState::running},
-        {"running: Yes ends", JobState::running, Event::quitYes, true, quitQuestion,
-         JobState::ending},
-        {"stopping: Find is refused", JobState::stopping, Event::find, {}, "",
-         JobState::stopping},
-        {"stopping: a sweep is refused", JobState::stopping, Event::sweep, false, sweepRefusal,
-         JobState::stopping},
-        {"stopping: quitting asks", JobState::stopping, Event::quitNo, false, quitQuestion,
-         JobState::stopping},
-        {"stopping: Yes ends", JobState::stopping, Event::quitYes, true, quitQuestion,
-         JobState::ending},
-        {"ending: Find is refused", JobState::ending, Event::find, {}, "", JobState::ending},
-        {"ending: the job's return is dropped", JobState::ending, Event::jobBack, {}, "",
-         JobState::ending},
+        {"idle: a sweep may start",             JobState::idle,     Event::sweep,   true,  "",           JobState::idle},
+        {"idle: a stray return is dropped",     JobState::idle,     Event::jobBack, {},    "",           JobState::idle},
+        {"counting: Find is refused",           JobState::counting, Event::find,    {},    "",           JobState::counting},
+        {"counting: a sweep is refused",        JobState::counting, Event::sweep,   false, sweepRefusal, JobState::counting},
+        {"counting: quitting asks",             JobState::counting, Event::quitNo,  false, quitQuestion, JobState::counting},
+        {"counting: a stray return is dropped", JobState::counting, Event::jobBack, {},    "",           JobState::counting},
+        {"running: Find is refused",            JobState::running,  Event::find,    {},    "",           JobState::running},
+        {"running: a sweep is refused",         JobState::running,  Event::sweep,   false, sweepRefusal, JobState::running},
+        {"running: quitting asks",              JobState::running,  Event::quitNo,  false, quitQuestion, JobState::running},
+        {"running: Yes ends",                   JobState::running,  Event::quitYes, true,  quitQuestion, JobState::ending},
+        {"stopping: Find is refused",           JobState::stopping, Event::find,    {},    "",           JobState::stopping},
+        {"stopping: a sweep is refused",        JobState::stopping, Event::sweep,   false, sweepRefusal, JobState::stopping},
+        {"stopping: quitting asks",             JobState::stopping, Event::quitNo,  false, quitQuestion, JobState::stopping},
+        {"stopping: Yes ends",                  JobState::stopping, Event::quitYes, true,  quitQuestion, JobState::ending},
+        {"ending: Find is refused",             JobState::ending,   Event::find,    {},    "",           JobState::ending},
+        {"ending: the job's return is dropped", JobState::ending,   Event::jobBack, {},    "",           JobState::ending},
     };
+    // clang-format on
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         FakeDialogWindow window;
@@ -726,10 +722,9 @@ TEST(JobStates, EachStateAcceptsOnlyItsEvents) {
                 shown.push_back(window.boxes[i].text);
         };
         // The wait that shows the state; ending is reached by a Yes in the running wait.
-        const std::string_view waitOfState =
-            row.in == JobState::counting   ? computingCountText
-            : row.in == JobState::stopping ? stoppingJobText
-                                           : runningJobText;
+        const std::string_view waitOfState = row.in == JobState::counting   ? computingCountText
+                                             : row.in == JobState::stopping ? stoppingJobText
+                                                                            : runningJobText;
         window.duringWait = [&] {
             const std::string& shows = window.waits.back();
             if (reached)
@@ -750,7 +745,8 @@ TEST(JobStates, EachStateAcceptsOnlyItsEvents) {
             fire();
             // Then the wait goes on: the count is cancelled, the running job stopped, a
             // stopping one comes back by itself; after a Yes the window ends the wait.
-            window.cancelWaits = row.in == JobState::stopping && row.event != Event::quitYes ? 0 : 1;
+            window.cancelWaits =
+                row.in == JobState::stopping && row.event != Event::quitYes ? 0 : 1;
         };
         if (row.in == JobState::idle) {
             fire();
@@ -764,8 +760,8 @@ TEST(JobStates, EachStateAcceptsOnlyItsEvents) {
         EXPECT_EQ(*reached, row.in);
         EXPECT_EQ(after, row.after);
         EXPECT_EQ(answer, row.answer);
-        EXPECT_EQ(shown, row.box.empty() ? std::vector<std::string>{}
-                                         : std::vector<std::string>{row.box});
+        EXPECT_EQ(shown,
+                  row.box.empty() ? std::vector<std::string>{} : std::vector<std::string>{row.box});
         // Whatever it went on to, the work is over: a job still out comes back and is dropped.
         while (dialog.isJobRunning() && window.thread->runNext(60s)) {
         }
