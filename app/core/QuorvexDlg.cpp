@@ -338,14 +338,14 @@ void CQuorvexDlg::OnBnClickedFind() {
     // The page's controls take no input during a wait, but the rule is the dialog's own.
     if (m_state != JobState::idle)
         return;
-    if (!ValidateAndConfirm() || !launchJob())
+    if (!ValidateAndConfirm() || !launchConfirmedJob())
         return;
     waitForJob();
     if (m_state == JobState::reporting)
         reportJob();
 }
 
-bool CQuorvexDlg::launchJob() {
+bool CQuorvexDlg::launchConfirmedJob() {
     auto job = makeJob({.n = static_cast<std::uint32_t>(m_nElements),
                         .times = static_cast<std::uint32_t>(m_nTimes),
                         .threads = static_cast<std::uint32_t>(m_nThreads)});

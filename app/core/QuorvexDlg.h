@@ -151,7 +151,7 @@ private:
     std::optional<std::string> countTextWithProgress(std::uint32_t n);
     // Launches the confirmed job: confirming → running, or back to idle after a box has said
     // why the system refused its thread.
-    bool launchJob();
+    bool launchConfirmedJob();
     // Shows the running job's progress until it comes back; Stop (or Escape) asks it to stop.
     // Ends reporting, with the job in hand, or ending.
     void waitForJob();
