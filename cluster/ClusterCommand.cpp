@@ -18,15 +18,16 @@
 #include "platform/Clock.h"
 #include "platform/MachineInfo.h"
 #include "platform/Memory.h"
-#include "platform/OutputFile.h"
 #include "platform/Processors.h"
 #include "runner/ArgumentInputs.h"
-#include "runner/EscapedText.h"
+#include "runner/CommandMessages.h"
+#include "runner/HistoryCommands.h"
 #include "runner/MarkdownExport.h"
 #include "runner/Progress.h"
 #include "runner/RunnerArguments.h"
 #include "runner/RunnerOptions.h"
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdlib>
@@ -142,11 +143,6 @@ std::optional<Verdict> agreeOnNumbers(const CheckedJob& job) {
                    "arguments");
 }
 
-int fail(std::ostream& err, std::string_view message) {
-    err << clusterProgramName << ": " << message << '\n';
-    return runnerJobFailed;
-}
-
 // Rank 0: the report of every rank's record.
 int writeReport(const CheckedJob& checked, ClusterJobRecords records,
                 const std::chrono::system_clock::time_point startTime, std::ostream& out,
@@ -169,71 +165,59 @@ int writeReport(const CheckedJob& checked, ClusterJobRecords records,
         if (options.details)
             out << '\n' << detailsText(report);
     }
-    out.flush();
-    int status = runnerSucceeded;
-    if (!out)
-        status = fail(err, "could not write the results");
-    if (options.exportCsv) {
-        if (const auto error = platform::replaceFile(*options.exportCsv, runsCsv(report)))
-            status = fail(err, "could not write the CSV file \"" +
-                                   escapedArgument(*options.exportCsv) + "\": " + *error);
-    }
+    int status = finishOutput(out, err, clusterProgramName);
+    if (options.exportCsv)
+        status = writeResultFile(*options.exportCsv, runsCsv(report), "CSV", err, status,
+                                 clusterProgramName);
     if (!options.history.save && !options.history.exportMarkdown)
         return status;
     const std::string saved = savedClusterResult(std::move(result), std::move(cluster));
-    status = saveClusterResult(saved, options, err, status);
-    if (const auto& path = options.history.exportMarkdown) {
-        if (const auto error = platform::replaceFile(*path, resultMarkdown(saved)))
-            status = fail(err, "could not write the Markdown file \"" + escapedArgument(*path) +
-                                   "\": " + *error);
-    }
+    if (options.history.save)
+        status = saveInHistory(saved, options.history.label, err, status, clusterProgramName);
+    if (const auto& path = options.history.exportMarkdown)
+        status = writeResultFile(*path, resultMarkdown(saved), "Markdown", err, status,
+                                 clusterProgramName);
     return status;
 }
 
-int runOnEveryRank(const ClusterWorld& world, std::span<const std::string_view> arguments,
-                   std::ostream& out, std::ostream& err, bool showProgress,
-                   const ClusterHooks& hooks) {
-    const bool root = world.rank() == 0;
-    for (const std::string_view argument : arguments) {
-        if (argument == "-h" || argument == "--help") {
-            if (root)
-                out << clusterHelpText();
-            out.flush();
-            return out ? runnerSucceeded : fail(err, "could not write the results");
-        }
-    }
+bool asksForHelp(std::span<const std::string_view> arguments) {
+    return std::any_of(arguments.begin(), arguments.end(), [](std::string_view argument) {
+        return argument == "-h" || argument == "--help";
+    });
+}
 
-    CheckedJob checked;
-    Verdict verdict;
+// This rank's verdict on the command, with the job filled as far as its checks passed. Rank 0
+// also computes N!'s text here, before the agreement, which is also the ranks' common start: no
+// rank's job waits for this text.
+Verdict checkOnThisRank(const ClusterWorld& world, std::span<const std::string_view> arguments,
+                        std::ostream& err, bool showProgress, CheckedJob& checked) {
     if (const auto refusal = wrongLauncherRefusal(world.size(), [](const char* name) {
             return static_cast<const char*>(std::getenv(name));
         }))
-        verdict = refused(*refusal);
-    else
-        verdict = checkCommand(arguments, world.size(), checked);
-    if (root && verdict.status == runnerSucceeded) {
-        // Before the agreement, which is also the ranks' common start: no rank's job waits for
-        // this text.
+        return refused(*refusal);
+    Verdict verdict = checkCommand(arguments, world.size(), checked);
+    if (world.rank() == 0 && verdict.status == runnerSucceeded) {
         auto text = computePermutationCount(checked.n, err, showProgress);
         if (text)
             checked.permutations = std::move(*text);
         else
             verdict = Verdict{runnerJobFailed, jobFailureText(JobFailure::outOfMemory)};
     }
-    std::optional<Verdict> refusal = agreeOnVerdicts(world, verdict);
-    if (!refusal)
-        refusal = agreeOnNumbers(checked);
-    if (refusal) {
-        if (root) {
-            err << clusterProgramName << ": " << refusal->message << '\n';
-            if (refusal->usage)
-                err << "Try 'quorvex-run-mpi --help'.\n";
-        }
-        return refusal->status;
-    }
+    return verdict;
+}
 
-    const auto startTime = std::chrono::system_clock::now();
-    const std::vector<ClockSample> clocksBefore = sampleClocks();
+// The ranks' clocks against rank 0's, sampled right before the first run and after the last.
+struct SampledClocks {
+    std::vector<ClockSample> before;
+    std::vector<ClockSample> after;
+};
+
+// This rank's share of the job, run in step with the others, as the record it sends rank 0.
+RankRecord runThisRank(const ClusterWorld& world, const ClusterHooks& hooks,
+                       const CheckedJob& checked,
+                       const std::chrono::system_clock::time_point startTime,
+                       SampledClocks& clocks) {
+    clocks.before = sampleClocks();
     RankJob rankJob(world, hooks, std::chrono::seconds(checked.barrierTimeoutS), checked.threads,
                     checked.warmups, checked.times);
     BenchmarkJob job;
@@ -247,7 +231,7 @@ int runOnEveryRank(const ClusterWorld& world, std::span<const std::string_view> 
     if (job.failure != JobFailure::none)
         abortJob(world, jobFailureText(job.failure), runnerJobFailed);
     rankJob.finish();
-    const std::vector<ClockSample> clocksAfter = sampleClocks();
+    clocks.after = sampleClocks();
 
     RankRecord record;
     record.host = world.host();
@@ -259,10 +243,13 @@ int runOnEveryRank(const ClusterWorld& world, std::span<const std::string_view> 
     // The barriers before the measured runs, past the warm-ups' and without the final one.
     record.barrierLeftUs.assign(rankJob.barrierLeftUs().begin() + checked.warmups,
                                 rankJob.barrierLeftUs().end() - 1);
-    const auto gathered = gatherOnRoot(encodeRankRecord(record));
-    if (!root)
-        return runnerSucceeded;
+    return record;
+}
 
+// Rank 0: every rank's record, with what the job was and where it ran.
+ClusterJobRecords jobRecords(const CheckedJob& checked,
+                             const std::vector<std::vector<std::uint8_t>>& gathered,
+                             SampledClocks clocks) {
     ClusterJobRecords records;
     records.n = checked.n;
     records.threadsPerRank = checked.threads;
@@ -270,12 +257,46 @@ int runOnEveryRank(const ClusterWorld& world, std::span<const std::string_view> 
     records.warmups = checked.warmups;
     for (const auto& bytes : gathered)
         records.ranks.push_back(decodeRankRecord(bytes));
-    records.clocksBefore = clocksBefore;
-    records.clocksAfter = clocksAfter;
+    records.clocksBefore = std::move(clocks.before);
+    records.clocksAfter = std::move(clocks.after);
     records.mpiLibrary = mpiLibraryVersion();
     records.mpiStandard = mpiStandardVersion();
     records.barrierTimeoutS = checked.barrierTimeoutS;
-    return writeReport(checked, std::move(records), startTime, out, err);
+    return records;
+}
+
+int runOnEveryRank(const ClusterWorld& world, std::span<const std::string_view> arguments,
+                   std::ostream& out, std::ostream& err, bool showProgress,
+                   const ClusterHooks& hooks) {
+    const bool root = world.rank() == 0;
+    if (asksForHelp(arguments)) {
+        if (root)
+            out << clusterHelpText();
+        return finishOutput(out, err, clusterProgramName);
+    }
+
+    CheckedJob checked;
+    const Verdict verdict = checkOnThisRank(world, arguments, err, showProgress, checked);
+    std::optional<Verdict> refusal = agreeOnVerdicts(world, verdict);
+    if (!refusal)
+        refusal = agreeOnNumbers(checked);
+    if (refusal) {
+        if (root) {
+            err << clusterProgramName << ": " << refusal->message << '\n';
+            if (refusal->usage)
+                err << "Try 'quorvex-run-mpi --help'.\n";
+        }
+        return refusal->status;
+    }
+
+    const auto startTime = std::chrono::system_clock::now();
+    SampledClocks clocks;
+    const RankRecord record = runThisRank(world, hooks, checked, startTime, clocks);
+    const auto gathered = gatherOnRoot(encodeRankRecord(record));
+    if (!root)
+        return runnerSucceeded;
+    return writeReport(checked, jobRecords(checked, gathered, std::move(clocks)), startTime, out,
+                       err);
 }
 
 } // namespace

@@ -4,7 +4,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include <iosfwd>
 #include <optional>
 #include <string>
 
@@ -23,9 +22,3 @@ std::string savedClusterResult(nlohmann::ordered_json result, nlohmann::ordered_
 
 // The history's commands read a history on one machine and run no job: their refusal, or nullopt.
 std::optional<std::string> clusterHistoryCommandRefusal(const RunnerOptions& options);
-
-// After the results have been written with the given status, when --save asks: saves savedText
-// under --label in history::historyPath() and says its id on err. A save that fails makes the
-// status a failure; the results are out already.
-int saveClusterResult(const std::string& savedText, const RunnerOptions& options, std::ostream& err,
-                      int status);

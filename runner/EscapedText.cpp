@@ -126,3 +126,11 @@ std::string escapedArgument(std::string_view text) {
     }
     return out;
 }
+
+std::string quotedArgument(std::string_view text) {
+    // Appended, not "\"" + ...: GCC 12 warns of a false overlap in that form's insert.
+    std::string quoted(1, '"');
+    quoted += escapedArgument(text);
+    quoted += '"';
+    return quoted;
+}

@@ -10,3 +10,6 @@
 // line and paragraph separators) as \u{hex}. An argument can then neither drive the terminal,
 // nor disguise the message, nor be mistaken for the quotes around it.
 std::string escapedArgument(std::string_view text);
+
+// The escaped argument between double quotes, as messages name a file, a label or a value.
+std::string quotedArgument(std::string_view text);

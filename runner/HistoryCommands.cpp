@@ -7,7 +7,7 @@
 #include "history/Comparison.h"
 #include "history/History.h"
 #include "history/HistoryPath.h"
-#include "platform/OutputFile.h"
+#include "runner/CommandMessages.h"
 #include "runner/EscapedText.h"
 #include "runner/MarkdownExport.h"
 #include "runner/RunnerReport.h"
@@ -26,19 +26,8 @@ using history::History;
 using history::HistoryError;
 using nlohmann::json;
 
-constexpr std::string_view programName = "quorvex-run";
-
-int fail(std::ostream& err, std::string_view message) {
-    err << programName << ": " << message << '\n';
-    return runnerJobFailed;
-}
-
-std::string quotedText(std::string_view text) {
-    return "\"" + escapedArgument(text) + "\"";
-}
-
 std::string errorText(const HistoryError& error) {
-    return error.path.empty() ? error.text() : error.text(quotedText(error.path));
+    return error.path.empty() ? error.text() : error.text(quotedArgument(error.path));
 }
 
 int writeMarkdown(const RunnerOptions& options, const std::string& text, std::ostream& err,
@@ -46,17 +35,7 @@ int writeMarkdown(const RunnerOptions& options, const std::string& text, std::os
     const std::optional<std::string>& path = options.history.exportMarkdown;
     if (!path)
         return status;
-    if (const auto error = platform::replaceFile(*path, text))
-        return fail(err, "could not write the Markdown file " + quotedText(*path) + ": " + *error);
-    return status;
-}
-
-// Output is buffered: only a flush tells whether it reached its place.
-int finishOutput(std::ostream& out, std::ostream& err) {
-    out.flush();
-    if (!out)
-        return fail(err, "could not write the results");
-    return runnerSucceeded;
+    return writeResultFile(*path, text, "Markdown", err, status);
 }
 
 std::optional<std::int64_t> idOf(std::string_view text) {
@@ -78,14 +57,14 @@ std::variant<History, std::string> openHistory(bool create) {
     return std::move(std::get<History>(opened));
 }
 
-// A saved result named by its id or, failing that, by its label (the newest saved under it).
-struct SavedResult {
+// A saved result found by its id or, failing that, by its label (the newest saved under it).
+struct FoundResult {
     std::int64_t id = 0;
     std::optional<std::string> label;
     std::string json;
 };
 
-std::variant<SavedResult, std::string> findSaved(History& history, const std::string& name) {
+std::variant<FoundResult, std::string> findSaved(History& history, const std::string& name) {
     std::optional<std::int64_t> id = idOf(name);
     if (id) {
         const auto text = history.resultJson(*id);
@@ -101,8 +80,8 @@ std::variant<SavedResult, std::string> findSaved(History& history, const std::st
         id = std::get<std::optional<std::int64_t>>(labelled);
     }
     if (!id)
-        return "no saved result has the id or label " + quotedText(name) + " in the history " +
-               quotedText(history.path());
+        return "no saved result has the id or label " + quotedArgument(name) + " in the history " +
+               quotedArgument(history.path());
     const auto text = history.resultJson(*id);
     if (const auto* error = std::get_if<HistoryError>(&text))
         return errorText(*error);
@@ -110,12 +89,12 @@ std::variant<SavedResult, std::string> findSaved(History& history, const std::st
     if (const auto* error = std::get_if<HistoryError>(&entry))
         return errorText(*error);
     const auto& found = std::get<std::optional<history::HistoryEntry>>(entry);
-    return SavedResult{*id, found ? found->label : std::nullopt,
+    return FoundResult{*id, found ? found->label : std::nullopt,
                        *std::get<std::optional<std::string>>(text)};
 }
 
 std::string savedName(std::int64_t id, const std::optional<std::string>& label) {
-    return std::to_string(id) + (label ? " " + quotedText(*label) : "");
+    return std::to_string(id) + (label ? " " + quotedArgument(*label) : "");
 }
 
 std::string machineCell(const history::MachineKey& machine) {
@@ -164,7 +143,7 @@ int listHistory(const RunnerOptions& options, std::ostream& out, std::ostream& e
         return finishOutput(out, err);
     }
     if (entries.empty()) {
-        out << "No saved results in " << quotedText(history.path()) << ".\n";
+        out << "No saved results in " << quotedArgument(history.path()) << ".\n";
         return finishOutput(out, err);
     }
     TextTable table({"id", "saved (UTC)", "label", "N", "threads", "runs", "median (ms)",
@@ -177,7 +156,8 @@ int listHistory(const RunnerOptions& options, std::ostream& out, std::ostream& e
                       millisecondsText(f.medianUs), optionalRate(f.permutationsPerSecond),
                       machineCell(f.machine)});
     }
-    out << "Saved results in " << quotedText(history.path()) << ", newest first:\n" << table.text();
+    out << "Saved results in " << quotedArgument(history.path()) << ", newest first:\n"
+        << table.text();
     return finishOutput(out, err);
 }
 
@@ -188,7 +168,7 @@ int showSaved(const RunnerOptions& options, std::ostream& out, std::ostream& err
     const auto found = findSaved(std::get<History>(opened), *options.history.show);
     if (const auto* error = std::get_if<std::string>(&found))
         return fail(err, *error);
-    const SavedResult& saved = std::get<SavedResult>(found);
+    const FoundResult& saved = std::get<FoundResult>(found);
     const json result = json::parse(saved.json, nullptr, false);
     const auto replayed = history::replayResult(result);
     if (const auto* problem = std::get_if<std::string>(&replayed))
@@ -230,8 +210,8 @@ std::variant<history::ComparisonSide, std::string> comparisonSide(std::optional<
         }
         const auto found = findSaved(*saved, name);
         if (const auto* error = std::get_if<std::string>(&found))
-            return "no file " + quotedText(name) + ", and " + *error;
-        const SavedResult& result = std::get<SavedResult>(found);
+            return "no file " + quotedArgument(name) + ", and " + *error;
+        const FoundResult& result = std::get<FoundResult>(found);
         side.id = result.id;
         side.label = result.label;
         side.name = savedName(result.id, result.label);
@@ -239,7 +219,7 @@ std::variant<history::ComparisonSide, std::string> comparisonSide(std::optional<
     }
     auto figures = history::resultFiguresOfText(text);
     if (const auto* problem = std::get_if<std::string>(&figures))
-        return quotedText(name) + " is " + *problem;
+        return quotedArgument(name) + " is " + *problem;
     side.figures = std::move(std::get<history::ResultFigures>(figures));
     return side;
 }
@@ -264,10 +244,8 @@ int compareTwo(const RunnerOptions& options, std::ostream& out, std::ostream& er
 int forgetSaved(const RunnerOptions& options, std::ostream& err) {
     const std::string& name = *options.history.forget;
     const std::optional<std::int64_t> id = idOf(name);
-    if (!id) {
-        err << programName << ": --forget: " << quotedText(name) << " is not an id\n";
-        return runnerInputRefused;
-    }
+    if (!id)
+        return refuse(err, "--forget: " + quotedArgument(name) + " is not an id");
     auto opened = openHistory(false);
     if (const auto* error = std::get_if<std::string>(&opened))
         return fail(err, *error);
@@ -277,8 +255,8 @@ int forgetSaved(const RunnerOptions& options, std::ostream& err) {
         return fail(err, errorText(*error));
     if (!std::get<bool>(forgotten))
         return fail(err, "no saved result has the id " + std::to_string(*id) + " in the history " +
-                             quotedText(history.path()));
-    err << programName << ": forgot result " << *id << '\n';
+                             quotedArgument(history.path()));
+    err << runnerProgramName << ": forgot result " << *id << '\n';
     return runnerSucceeded;
 }
 
@@ -386,21 +364,23 @@ int finishJobForHistory(const BenchmarkJob& job, std::int32_t processors,
     const RunStatistics statistics = computeRunStatistics(job);
     // The text --json prints, so that --show --json gives it back byte for byte.
     const std::string text = resultJson({job, processors, statistics, machine}).dump();
-    if (h.save) {
-        auto opened = openHistory(true);
-        if (const auto* error = std::get_if<std::string>(&opened)) {
-            status = fail(err, *error);
-        } else {
-            History& history = std::get<History>(opened);
-            const auto saved = history.save(text, h.label);
-            if (const auto* error = std::get_if<HistoryError>(&saved))
-                status = fail(err, errorText(*error));
-            else
-                err << programName << ": saved as result " << std::get<std::int64_t>(saved)
-                    << " in " << quotedText(history.path()) << '\n';
-        }
-    }
+    if (h.save)
+        status = saveInHistory(text, h.label, err, status);
     return writeMarkdown(options, resultMarkdown(text), err, status);
+}
+
+int saveInHistory(const std::string& resultText, const std::optional<std::string>& label,
+                  std::ostream& err, int status, std::string_view program) {
+    auto opened = openHistory(true);
+    if (const auto* error = std::get_if<std::string>(&opened))
+        return fail(err, *error, program);
+    History& history = std::get<History>(opened);
+    const auto saved = history.save(resultText, label);
+    if (const auto* error = std::get_if<HistoryError>(&saved))
+        return fail(err, errorText(*error), program);
+    err << program << ": saved as result " << std::get<std::int64_t>(saved) << " in "
+        << quotedArgument(history.path()) << '\n';
+    return status;
 }
 
 int finishSweepForHistory(const SweepResult& sweep, const RunnerOptions& options, std::ostream& err,

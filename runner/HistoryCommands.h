@@ -3,6 +3,7 @@
 #include "engine/BenchmarkJob.h"
 #include "engine/ScalingSweep.h"
 #include "platform/MachineInfo.h"
+#include "runner/CommandMessages.h"
 #include "runner/RunnerOptions.h"
 
 #include <cstdint>
@@ -44,6 +45,13 @@ int runHistoryCommand(const RunnerOptions& options, std::ostream& out, std::ostr
 int finishJobForHistory(const BenchmarkJob& job, std::int32_t processors,
                         const platform::MachineInfo& machine, const RunnerOptions& options,
                         std::ostream& err, int status);
+
+// Saves resultText (a result JSON as --json prints it) under label in history::historyPath()
+// and says "<program>: saved as result <id> in "<file>"" on err. Returns status, or a failure
+// when the history cannot be opened or written: the results are out already. Both quorvex-run
+// and quorvex-run-mpi save through it.
+int saveInHistory(const std::string& resultText, const std::optional<std::string>& label,
+                  std::ostream& err, int status, std::string_view program = runnerProgramName);
 
 // After a sweep: writes the Markdown file when --export-markdown asks.
 int finishSweepForHistory(const SweepResult& sweep, const RunnerOptions& options, std::ostream& err,

@@ -6,11 +6,10 @@
 #include "engine/Launch.h"
 #include "platform/MachineInfo.h"
 #include "platform/Memory.h"
-#include "platform/OutputFile.h"
 #include "platform/Processors.h"
 #include "quorvex/Version.h"
 #include "runner/ArgumentInputs.h"
-#include "runner/EscapedText.h"
+#include "runner/CommandMessages.h"
 #include "runner/HistoryCommands.h"
 #include "runner/Progress.h"
 #include "runner/RunnerChart.h"
@@ -25,38 +24,14 @@
 
 namespace {
 
-constexpr std::string_view programName = "quorvex-run";
-
-int refuse(std::ostream& err, std::string_view message) {
-    err << programName << ": " << message << '\n';
-    return runnerInputRefused;
-}
-
-int fail(std::ostream& err, std::string_view message) {
-    err << programName << ": " << message << '\n';
-    return runnerJobFailed;
-}
-
-// Output is buffered: only a flush tells whether it reached its place (a full disk, a closed
-// standard output).
-int finishOutput(std::ostream& out, std::ostream& err) {
-    out.flush();
-    if (!out)
-        return fail(err, "could not write the results");
-    return runnerSucceeded;
-}
-
 // Standard output first, then the CSV file; either failing makes the run a failure.
 int writeOutput(const RunnerOutput& output, const RunnerOptions& options, std::ostream& out,
                 std::ostream& err) {
     out << output.out;
-    int status = finishOutput(out, err);
-    if (options.exportCsv) {
-        if (const auto error = platform::replaceFile(*options.exportCsv, output.csv))
-            status = fail(err, "could not write the CSV file \"" +
-                                   escapedArgument(*options.exportCsv) + "\": " + *error);
-    }
-    return status;
+    const int status = finishOutput(out, err);
+    if (!options.exportCsv)
+        return status;
+    return writeResultFile(*options.exportCsv, output.csv, "CSV", err, status);
 }
 
 struct CheckedInputs {
@@ -144,7 +119,7 @@ int runQuorvexRun(std::span<const std::string_view> arguments, std::ostream& out
     const Watch watch{showProgress, stopSignal};
     const auto parsed = parseRunnerArguments(arguments);
     if (const auto* error = std::get_if<std::string>(&parsed)) {
-        err << programName << ": " << *error << "\nTry 'quorvex-run --help'.\n";
+        err << runnerProgramName << ": " << *error << "\nTry 'quorvex-run --help'.\n";
         return runnerInputRefused;
     }
     const RunnerOptions& options = std::get<RunnerOptions>(parsed);
@@ -153,12 +128,12 @@ int runQuorvexRun(std::span<const std::string_view> arguments, std::ostream& out
         return finishOutput(out, err);
     }
     if (options.version) {
-        out << programName << ' ' << quorvexVersionText << '\n';
+        out << runnerProgramName << ' ' << quorvexVersionText << '\n';
         return finishOutput(out, err);
     }
     if (arguments.empty()) {
         // The dialog's message for the missing N, and how to give it.
-        err << programName << ": " << emptyElementsMessage << '\n'
+        err << runnerProgramName << ": " << emptyElementsMessage << '\n'
             << runnerUsageLine() << "\nTry 'quorvex-run --help'.\n";
         return runnerInputRefused;
     }
