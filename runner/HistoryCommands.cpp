@@ -293,9 +293,6 @@ void addHistoryOptions(CLI::App& app, HistoryOptions& options) {
 std::optional<std::string> historyMissingValueText(std::string_view optionName) {
     if (optionName == "--compare")
         return std::string("--compare needs two results, A and B");
-    for (const std::string_view known : {"--label", "--show", "--forget", "--export-markdown"})
-        if (optionName == known)
-            return std::string(optionName) + " needs a value";
     return std::nullopt;
 }
 

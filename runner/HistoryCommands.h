@@ -28,7 +28,9 @@ inline constexpr std::string_view historyUsageLines =
 // Declares the options above on the runner's parser.
 void addHistoryOptions(CLI::App& app, HistoryOptions& options);
 
-// "--label needs a value" for the options above that take one; nullopt for other names.
+// The text for a missing value that says more than "--label needs a value" (which the parser
+// gives every other option that takes one): "--compare needs two results, A and B"; nullopt
+// for other names.
 std::optional<std::string> historyMissingValueText(std::string_view optionName);
 
 // A usage error in how the options combine (a history command with a job's options, --label

@@ -11,7 +11,9 @@
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
 namespace {
@@ -30,8 +32,29 @@ public:
     std::string make_description(const CLI::App*) const override { return ""; }
 };
 
-// The one description of the command line: parsing and the help text both come from it.
-std::unique_ptr<CLI::App> makeRunnerParser(RunnerOptions& options) {
+// The options that take a whole number (findMalformedNumber), in the dialog's order of its
+// boxes: the order in which their faults are reported.
+using NumberMember = std::optional<std::string> RunnerOptions::*;
+constexpr NumberMember numbersInBoxOrder[] = {&RunnerOptions::elements, &RunnerOptions::runs,
+                                              &RunnerOptions::threads, &RunnerOptions::warmup};
+
+// The parser, and which of its options fill which number.
+struct RunnerParser {
+    std::unique_ptr<CLI::App> app;
+    std::vector<std::pair<NumberMember, const CLI::Option*>> numbers;
+
+    // The option's name as messages give it ("--elements").
+    std::string nameOf(NumberMember member) const {
+        for (const auto& [filled, option] : numbers)
+            if (filled == member)
+                return option->get_name();
+        throw std::logic_error("a number of numbersInBoxOrder has no option");
+    }
+};
+
+// The one description of the command line: parsing, the help text, the names in messages and
+// runnerOptionList() all come from it.
+RunnerParser makeRunnerParser(RunnerOptions& options) {
     auto app = std::make_unique<CLI::App>(
         "Times how long this machine takes to generate every permutation of N elements,\n"
         "split over T worker threads and repeated R times, and prints the results.",
@@ -46,21 +69,26 @@ std::unique_ptr<CLI::App> makeRunnerParser(RunnerOptions& options) {
     // Unknown options and stray words stay behind, so that they are reported in our words.
     app->allow_extras();
     const auto lastWins = CLI::MultiOptionPolicy::TakeLast;
-    app->add_option("-n,--elements", options.elements, "the number of elements (required)")
-        ->type_name("N")
-        ->multi_option_policy(lastWins);
-    app->add_option("-t,--threads", options.threads,
-                    "worker threads per run (default: the processor count, " +
-                        std::to_string(platform::processorCount()) + ")")
-        ->type_name("T")
-        ->multi_option_policy(lastWins);
-    app->add_option("-r,--runs", options.runs, "the number of runs (default: 1)")
-        ->type_name("R")
-        ->multi_option_policy(lastWins);
-    app->add_option("--warmup", options.warmup,
-                    "untimed runs before the measured ones, left out of\nevery figure (default: 0)")
-        ->type_name("K")
-        ->multi_option_policy(lastWins);
+    RunnerParser parser;
+    // A number is kept as its text, checked later by findMalformedNumber and the dialog's checks.
+    const auto addNumber = [&](const std::string& names, NumberMember member,
+                               const std::string& description, const std::string& valueName) {
+        if (std::find(std::begin(numbersInBoxOrder), std::end(numbersInBoxOrder), member) ==
+            std::end(numbersInBoxOrder))
+            throw std::logic_error(names + " is missing from numbersInBoxOrder");
+        CLI::Option* option = app->add_option(names, options.*member, description)
+                                  ->type_name(valueName)
+                                  ->multi_option_policy(lastWins);
+        parser.numbers.emplace_back(member, option);
+    };
+    addNumber("-n,--elements", &RunnerOptions::elements, "the number of elements (required)", "N");
+    addNumber("-t,--threads", &RunnerOptions::threads,
+              "worker threads per run (default: the processor count, " +
+                  std::to_string(platform::processorCount()) + ")",
+              "T");
+    addNumber("-r,--runs", &RunnerOptions::runs, "the number of runs (default: 1)", "R");
+    addNumber("--warmup", &RunnerOptions::warmup,
+              "untimed runs before the measured ones, left out of\nevery figure (default: 0)", "K");
     app->add_flag("--json", options.json,
                   "print one JSON object instead of the results text,\nwith the runs, the workers, "
                   "the statistics and the\nmachine");
@@ -79,7 +107,8 @@ std::unique_ptr<CLI::App> makeRunnerParser(RunnerOptions& options) {
         ->type_name("FILE")
         ->multi_option_policy(lastWins);
     addHistoryOptions(*app, options.history);
-    return app;
+    parser.app = std::move(app);
+    return parser;
 }
 
 // The arguments as the parser takes them, or a usage error. A flag given a value ("--json=0")
@@ -116,15 +145,14 @@ argumentsForParser(const CLI::App& app, std::span<const std::string_view> argume
 }
 
 // "--elements: 1 required N missing" names the option before the colon.
-std::string missingValueText(const CLI::ArgumentMismatch& error) {
+std::string missingValueText(const CLI::App& app, const CLI::ArgumentMismatch& error) {
     const std::string_view what = error.what();
-    const std::string_view name = what.substr(0, what.find(':'));
-    for (const std::string_view known :
-         {"--elements", "--threads", "--runs", "--warmup", "--export-csv", "--chart"})
-        if (name == known)
-            return std::string(name) + " needs a value";
+    const std::string name(what.substr(0, what.find(':')));
     if (auto text = historyMissingValueText(name))
         return *text;
+    const CLI::Option* option = app.get_option_no_throw(name);
+    if (option != nullptr && option->get_expected_max() > 0)
+        return name + " needs a value";
     return escapedArgument(what);
 }
 
@@ -133,7 +161,7 @@ std::string missingValueText(const CLI::ArgumentMismatch& error) {
 std::variant<RunnerOptions, std::string>
 parseRunnerArguments(std::span<const std::string_view> arguments) {
     RunnerOptions options;
-    const std::unique_ptr<CLI::App> app = makeRunnerParser(options);
+    const std::unique_ptr<CLI::App> app = makeRunnerParser(options).app;
     std::vector<std::string> afterOptions;
     auto prepared = argumentsForParser(*app, arguments, afterOptions);
     if (const auto* error = std::get_if<std::string>(&prepared))
@@ -143,7 +171,7 @@ parseRunnerArguments(std::span<const std::string_view> arguments) {
     try {
         app->parse(reversed);
     } catch (const CLI::ArgumentMismatch& error) {
-        return missingValueText(error);
+        return missingValueText(*app, error);
     } catch (const CLI::ParseError& error) {
         return escapedArgument(error.what());
     }
@@ -170,22 +198,40 @@ std::string_view runnerUsageLine() {
 
 std::string runnerHelpText() {
     RunnerOptions unused;
-    return makeRunnerParser(unused)->help();
+    return makeRunnerParser(unused).app->help();
+}
+
+std::vector<RunnerOptionInfo> runnerOptionList() {
+    RunnerOptions unused;
+    const RunnerParser parser = makeRunnerParser(unused);
+    std::vector<RunnerOptionInfo> list;
+    for (const CLI::Option* option : parser.app->get_options()) {
+        RunnerOptionInfo info;
+        for (const std::string& name : option->get_snames())
+            info.names.push_back("-" + name);
+        for (const std::string& name : option->get_lnames())
+            info.names.push_back("--" + name);
+        info.values = option->get_expected_max();
+        if (info.values > 0)
+            info.valueName = option->get_option_text().empty() ? option->get_type_name()
+                                                               : option->get_option_text();
+        info.description = option->get_description();
+        list.push_back(std::move(info));
+    }
+    return list;
 }
 
 std::optional<std::string> findMalformedNumber(const RunnerOptions& options) {
-    const std::pair<std::string_view, const std::optional<std::string>*> values[] = {
-        {"--elements", &options.elements},
-        {"--runs", &options.runs},
-        {"--threads", &options.threads},
-        {"--warmup", &options.warmup}};
-    for (const auto& [name, value] : values) {
+    RunnerOptions unused;
+    const RunnerParser parser = makeRunnerParser(unused);
+    for (const NumberMember member : numbersInBoxOrder) {
+        const std::optional<std::string>& value = options.*member;
         // No box of the dialog takes the warm-ups, so no dialog check will see an empty one.
-        const bool emptyAllowed = name != "--warmup";
-        if (!value->has_value() || ((*value)->empty() && emptyAllowed))
+        const bool emptyAllowed = member != &RunnerOptions::warmup;
+        if (!value.has_value() || (value->empty() && emptyAllowed))
             continue;
-        const std::string& text = **value;
-        const std::string quoted = std::string(name) + ": \"" + escapedArgument(text) + "\"";
+        const std::string& text = *value;
+        const std::string quoted = parser.nameOf(member) + ": " + quotedArgument(text);
         if (!isPlainInteger(text))
             return quoted + " is not a number";
         // from_chars takes no '+', which isPlainInteger allows.

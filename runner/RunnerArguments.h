@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 // The options from the arguments that follow the program name, or the text of a usage error
 // (arguments echoed in it are escaped). Each option may be given as "--name value",
@@ -19,6 +20,17 @@ parseRunnerArguments(std::span<const std::string_view> arguments);
 
 // The help text, the options as the parser knows them.
 std::string runnerHelpText();
+
+// One option as the parser declares it: what a shell's completion or a manual page is made from.
+struct RunnerOptionInfo {
+    std::vector<std::string> names; // "-n", "--elements": short names first
+    int values = 0;                 // how many values it takes: 0 for a flag
+    std::string valueName;          // "N", "FILE", "A B"; empty for a flag
+    std::string description;        // as the help text gives it, line breaks included
+};
+
+// Every option of quorvex-run, in the help text's order (-h/--help and --version included).
+std::vector<RunnerOptionInfo> runnerOptionList();
 
 // The usage line, for a command that gives no arguments at all.
 std::string_view runnerUsageLine();

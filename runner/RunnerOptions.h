@@ -5,9 +5,19 @@
 #include <optional>
 #include <string>
 
-// Everything the command line asks for, in one place: a new option is a member here, a line
-// in makeRunnerParser (RunnerArguments.cpp) and, if it changes the output, a few lines in the
-// report (RunnerReport.cpp).
+// Everything the command line asks for, in one place. A new option needs:
+// - a member here (an option of the history: in HistoryOptions);
+// - its declaration in makeRunnerParser (RunnerArguments.cpp; the history's in addHistoryOptions,
+//   HistoryCommands.cpp): names, help line and, taking a value, its value's name and lastWins.
+//   The help text, runnerOptionList(), "--x needs a value" and "--x takes no value" follow from
+//   it. A whole number is declared with addNumber and placed in numbersInBoxOrder, which
+//   findMalformedNumber then checks;
+// - its place in the usage line (usageLine, RunnerArguments.cpp), if it is one of the job's;
+// - where it cannot go with another option, a refusal in parseRunnerArguments; a job's option
+//   also joins jobOptions in historyOptionsRefusal, so that the history's commands refuse it;
+// - where it changes the output, a few lines in the report (RunnerReport.cpp);
+// - where a cluster job cannot do it, a refusal in checkCommand (cluster/ClusterCommand.cpp):
+//   quorvex-run-mpi takes every option of quorvex-run.
 //
 // The three numbers are kept as the texts of the dialog's boxes, so that the dialog's own checks
 // and messages apply to them: a missing --elements is an empty N box, a missing --threads the

@@ -1,4 +1,5 @@
 #include "runner/RunnerCommand.h"
+#include "runner/RunnerArguments.h"
 #include "runner/tests/RunInProcess.h"
 
 #include "platform/Processors.h"
@@ -9,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <memory>
@@ -57,6 +59,7 @@ const ArgumentRow refusedRows[] = {
     {"N with white space",                     {"-n", " 5"},                         "quorvex-run: --elements: \" 5\" is not a number\n"},
     {"runs not a number",                      {"-n", "5", "-r", "x"},               "quorvex-run: --runs: \"x\" is not a number\n"},
     {"threads not a number",                   {"-n", "5", "--threads", "1.5"},      "quorvex-run: --threads: \"1.5\" is not a number\n"},
+    {"runs before threads, as the boxes",      {"-n", "5", "-t", "x", "-r", "y"},    "quorvex-run: --runs: \"y\" is not a number\n"},
     {"N beyond the 32-bit range",              {"-n", "2147483648"},                 "quorvex-run: --elements: \"2147483648\" is outside the 32-bit range (-2147483648 to 2147483647)\n"},
     {"runs beyond the 32-bit range",           {"-n", "5", "--runs=+99999999999"},   "quorvex-run: --runs: \"+99999999999\" is outside the 32-bit range (-2147483648 to 2147483647)\n"},
     {"threads below the 32-bit range",         {"-n", "5", "-t", "-2147483649"},     "quorvex-run: --threads: \"-2147483649\" is outside the 32-bit range (-2147483648 to 2147483647)\n"},
@@ -105,6 +108,68 @@ TEST(RunnerArguments, HelpDescribesTheOptions) {
               "--export-csv FILE", "--sweep", "--chart FILE", "--version"})
             EXPECT_NE(outcome.out.find(option), std::string::npos) << option;
     }
+}
+
+// The list that completion is made from is the parser's: the help's options, with their values.
+TEST(RunnerArguments, OptionListIsTheParsersOptions) {
+    const std::vector<RunnerOptionInfo> list = runnerOptionList();
+    const std::string help = runnerHelpText();
+    for (const RunnerOptionInfo& option : list) {
+        std::string names;
+        for (const std::string& name : option.names)
+            names += (names.empty() ? "" : ",") + name;
+        SCOPED_TRACE(names);
+        EXPECT_NE(help.find("  " + names + (option.values > 0 ? " " + option.valueName : "")),
+                  std::string::npos);
+        // The help indents a description's further lines.
+        EXPECT_NE(help.find(option.description.substr(0, option.description.find('\n'))),
+                  std::string::npos);
+    }
+    struct Row {
+        std::vector<std::string> names;
+        int values;
+        const char* valueName;
+    };
+    // clang-format off
+    const Row rows[] = {
+        {{"-h", "--help"},        0, ""},
+        {{"-n", "--elements"},    1, "N"},
+        {{"--json"},              0, ""},
+        {{"--chart"},             1, "FILE"},
+        {{"--compare"},           2, "A B"},
+        {{"--export-markdown"},   1, "FILE"},
+    };
+    // clang-format on
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.names.back());
+        const auto found = std::find_if(list.begin(), list.end(), [&](const RunnerOptionInfo& o) {
+            return o.names == row.names;
+        });
+        ASSERT_NE(found, list.end());
+        EXPECT_EQ(found->values, row.values);
+        EXPECT_EQ(found->valueName, row.valueName);
+    }
+    EXPECT_GE(list.size(), 18u); // today's; a new option adds to them
+}
+
+// The parser knows which options take a value: each one given none says so in its own name.
+TEST(RunnerArguments, EveryOptionWithAValueSaysItNeedsOne) {
+    int withValues = 0;
+    for (const RunnerOptionInfo& option : runnerOptionList()) {
+        if (option.values == 0)
+            continue;
+        ++withValues;
+        const std::string& name = option.names.back();
+        SCOPED_TRACE(name);
+        const Outcome outcome = run({name});
+        EXPECT_EQ(outcome.status, runnerInputRefused);
+        EXPECT_EQ(outcome.err,
+                  "quorvex-run: " +
+                      (name == "--compare" ? std::string("--compare needs two results, A and B")
+                                           : name + " needs a value") +
+                      "\nTry 'quorvex-run --help'.\n");
+    }
+    EXPECT_GE(withValues, 11); // today's; a new option adds to them
 }
 
 TEST(RunnerArguments, VersionIsTheProgramsNameAndVersion) {
