@@ -49,16 +49,14 @@ std::string rankText(std::uint32_t rank, const ClusterJobRecords& records) {
     return std::to_string(rank) + " (" + records.ranks[rank].host + ")";
 }
 
-} // namespace
-
-ClusterFigures clusterFigures(const ClusterJobRecords& records, const BigInteger& total,
-                              const std::string& totalText) {
-    ClusterFigures figures;
+// The job of all the ranks' workers: its size, its longest rank, its ranges, and the hosts it
+// ran on with their processors.
+void jobOfAllRanks(const ClusterJobRecords& records, const BigInteger& total,
+                   const std::string& totalText, ClusterFigures& figures) {
     const auto ranks = static_cast<std::uint32_t>(records.ranks.size());
-    const std::uint32_t perRank = records.threadsPerRank;
     BenchmarkJob& job = figures.job;
     job.n = records.n;
-    job.threads = ranks * perRank;
+    job.threads = ranks * records.threadsPerRank;
     job.times = records.times;
     job.warmups = records.warmups;
 
@@ -78,80 +76,111 @@ ClusterFigures clusterFigures(const ClusterJobRecords& records, const BigInteger
     // The ranks walk the global split, the one-process job's ranges over all their workers;
     // rangesExact says whether what they report they ran is that cover.
     job.ranges = std::make_shared<const JobRanges>(partitionedRanges(job.n, total, job.threads));
+}
 
-    // Which workers had work, from the ranges the ranks ran.
-    std::vector<std::vector<bool>> work(ranks);
-    for (std::uint32_t r = 0; r < ranks; ++r) {
+// Which of each rank's workers had work, from the ranges the rank ran.
+std::vector<std::vector<bool>> workersWithWork(const ClusterJobRecords& records) {
+    std::vector<std::vector<bool>> work(records.ranks.size());
+    for (std::size_t r = 0; r < records.ranks.size(); ++r) {
         const std::vector<std::string>& own = records.ranks[r].bounds;
         for (std::size_t i = 0; i + 1 < own.size(); i += 2)
             work[r].push_back(own[i] != own[i + 1]);
     }
+    return work;
+}
 
-    const long double count = std::strtold(totalText.c_str(), nullptr);
-    const std::size_t runs = records.times;
-    for (std::size_t k = 0; k < runs; ++k) {
-        ClusterRunFigures run;
-        RunTiming combined;
-        std::vector<std::uint64_t> rankTimes;
-        std::vector<bool> rankHasWork;
-        double earliest = std::numeric_limits<double>::max();
-        double latest = std::numeric_limits<double>::lowest();
-        for (std::uint32_t r = 0; r < ranks; ++r) {
-            const RankRecord& rank = records.ranks[r];
-            const RunTiming& own = rank.runs.at(k);
-            rankTimes.push_back(span(own));
-            rankHasWork.push_back(std::find(work[r].begin(), work[r].end(), true) != work[r].end());
-            for (const WorkerTiming& worker : own.workers)
-                combined.workers.push_back(
-                    WorkerTiming{worker.startUs - own.startUs, worker.endUs - own.startUs});
-            const double left = onRootClock(rank.barrierLeftUs.at(k), records.clocksBefore.at(r),
-                                            records.clocksAfter.at(r));
-            earliest = std::min(earliest, left);
-            latest = std::max(latest, left);
-        }
-        const auto slowest = std::max_element(rankTimes.begin(), rankTimes.end());
-        const auto fastest = std::min_element(rankTimes.begin(), rankTimes.end());
-        run.wallUs = *slowest;
-        run.slowestRank = static_cast<std::uint32_t>(slowest - rankTimes.begin());
-        run.fastestRank = static_cast<std::uint32_t>(fastest - rankTimes.begin());
-        run.rankImbalance = slowestOverFastest(rankTimes, rankHasWork);
-        run.skewUs = ranks > 0 ? latest - earliest : 0;
-        run.permutationsPerSecond =
-            run.wallUs > 0 ? count * 1e6L / static_cast<long double>(run.wallUs) : 0;
-        combined.startUs = 0;
-        combined.endUs = run.wallUs;
-        job.runTimings.push_back(std::move(combined));
-        figures.runs.push_back(run);
-    }
-
+// Run k over all the ranks; combined gets the run as the one-process job's: every rank's
+// workers at their offsets from their own rank's start, the run from 0 to the slowest rank's
+// time. count is N!.
+ClusterRunFigures runFigures(const ClusterJobRecords& records, std::size_t k,
+                             const std::vector<std::vector<bool>>& work, long double count,
+                             RunTiming& combined) {
+    const auto ranks = static_cast<std::uint32_t>(records.ranks.size());
+    ClusterRunFigures run;
+    std::vector<std::uint64_t> rankTimes;
+    std::vector<bool> rankHasWork;
+    double earliest = std::numeric_limits<double>::max();
+    double latest = std::numeric_limits<double>::lowest();
     for (std::uint32_t r = 0; r < ranks; ++r) {
         const RankRecord& rank = records.ranks[r];
-        RankFigures own;
-        BigInteger share(0u);
-        for (const RangeTask& task : rankPartition(records.n, total, ranks, perRank, r))
-            share.add(share, task.last - task.first);
-        own.permutations = bignum::toDecimalString(share);
-        long double timeUs = 0;
-        std::vector<double> imbalances;
-        for (std::size_t k = 0; k < runs; ++k) {
-            const RunTiming& run = rank.runs.at(k);
-            timeUs += static_cast<long double>(span(run));
-            std::vector<std::uint64_t> times;
-            for (const WorkerTiming& worker : run.workers)
-                times.push_back(worker.endUs - worker.startUs);
-            imbalances.push_back(slowestOverFastest(times, work[r]));
-        }
-        const long double permutations = std::strtold(own.permutations.c_str(), nullptr);
-        own.permutationsPerSecond =
-            timeUs > 0 ? permutations * static_cast<long double>(runs) * 1e6L / timeUs : 0;
-        own.imbalance = median(imbalances);
-        figures.ranks.push_back(std::move(own));
+        const RunTiming& own = rank.runs.at(k);
+        rankTimes.push_back(span(own));
+        rankHasWork.push_back(std::find(work[r].begin(), work[r].end(), true) != work[r].end());
+        for (const WorkerTiming& worker : own.workers)
+            combined.workers.push_back(
+                WorkerTiming{worker.startUs - own.startUs, worker.endUs - own.startUs});
+        const double left = onRootClock(rank.barrierLeftUs.at(k), records.clocksBefore.at(r),
+                                        records.clocksAfter.at(r));
+        earliest = std::min(earliest, left);
+        latest = std::max(latest, left);
     }
+    const auto slowest = std::max_element(rankTimes.begin(), rankTimes.end());
+    const auto fastest = std::min_element(rankTimes.begin(), rankTimes.end());
+    run.wallUs = *slowest;
+    run.slowestRank = static_cast<std::uint32_t>(slowest - rankTimes.begin());
+    run.fastestRank = static_cast<std::uint32_t>(fastest - rankTimes.begin());
+    run.rankImbalance = slowestOverFastest(rankTimes, rankHasWork);
+    run.skewUs = ranks > 0 ? latest - earliest : 0;
+    run.permutationsPerSecond =
+        run.wallUs > 0 ? count * 1e6L / static_cast<long double>(run.wallUs) : 0;
+    combined.startUs = 0;
+    combined.endUs = run.wallUs;
+    return run;
+}
 
-    for (std::uint32_t r = 1; r < ranks && r < records.clocksBefore.size(); ++r)
-        figures.clockUncertaintyUs =
-            std::max({figures.clockUncertaintyUs, records.clocksBefore[r].roundTripUs / 2.0,
-                      records.clocksAfter.at(r).roundTripUs / 2.0});
+// Rank r over its own runs: its share of the global split and how evenly its workers ran.
+RankFigures rankFigures(const ClusterJobRecords& records, std::uint32_t r, const BigInteger& total,
+                        const std::vector<bool>& work) {
+    const auto ranks = static_cast<std::uint32_t>(records.ranks.size());
+    const RankRecord& rank = records.ranks[r];
+    RankFigures own;
+    BigInteger share(0u);
+    for (const RangeTask& task : rankPartition(records.n, total, ranks, records.threadsPerRank, r))
+        share.add(share, task.last - task.first);
+    own.permutations = bignum::toDecimalString(share);
+    const std::size_t runs = records.times;
+    long double timeUs = 0;
+    std::vector<double> imbalances;
+    for (std::size_t k = 0; k < runs; ++k) {
+        const RunTiming& run = rank.runs.at(k);
+        timeUs += static_cast<long double>(span(run));
+        std::vector<std::uint64_t> times;
+        for (const WorkerTiming& worker : run.workers)
+            times.push_back(worker.endUs - worker.startUs);
+        imbalances.push_back(slowestOverFastest(times, work));
+    }
+    const long double permutations = std::strtold(own.permutations.c_str(), nullptr);
+    own.permutationsPerSecond =
+        timeUs > 0 ? permutations * static_cast<long double>(runs) * 1e6L / timeUs : 0;
+    own.imbalance = median(imbalances);
+    return own;
+}
+
+// How far apart two ranks' clocks may still be: half the longest round trip that matched them.
+double clockUncertaintyUs(const ClusterJobRecords& records) {
+    double uncertainty = 0;
+    for (std::size_t r = 1; r < records.ranks.size() && r < records.clocksBefore.size(); ++r)
+        uncertainty = std::max({uncertainty, records.clocksBefore[r].roundTripUs / 2.0,
+                                records.clocksAfter.at(r).roundTripUs / 2.0});
+    return uncertainty;
+}
+
+} // namespace
+
+ClusterFigures clusterFigures(const ClusterJobRecords& records, const BigInteger& total,
+                              const std::string& totalText) {
+    ClusterFigures figures;
+    jobOfAllRanks(records, total, totalText, figures);
+    const std::vector<std::vector<bool>> work = workersWithWork(records);
+    const long double count = std::strtold(totalText.c_str(), nullptr);
+    for (std::size_t k = 0; k < records.times; ++k) {
+        RunTiming combined;
+        figures.runs.push_back(runFigures(records, k, work, count, combined));
+        figures.job.runTimings.push_back(std::move(combined));
+    }
+    for (std::uint32_t r = 0; r < records.ranks.size(); ++r)
+        figures.ranks.push_back(rankFigures(records, r, total, work[r]));
+    figures.clockUncertaintyUs = clockUncertaintyUs(records);
 
     std::vector<double> rates;
     for (const ClusterRunFigures& run : figures.runs)
