@@ -30,3 +30,32 @@ inline void reportSpread(benchmark::State& state, const std::string& name,
     state.counters[name + "_min"] = spread.min;
     state.counters[name + "_max"] = spread.max;
 }
+
+// One side against its reference, both timed in each iteration, the reference first in every
+// other one so that neither always runs on what the other left in the caches. Each returns its
+// figure (a time); reports the spread of each side under its name, and of side over reference
+// as "ratio".
+template <class Side, class Reference>
+void reportSideBySide(benchmark::State& state, const std::string& sideName, Side side,
+                      const std::string& referenceName, Reference reference) {
+    std::vector<double> sides, references, ratios;
+    bool sideFirst = true;
+    for (auto _ : state) {
+        double sideFigure = 0;
+        double referenceFigure = 0;
+        if (sideFirst) {
+            sideFigure = side();
+            referenceFigure = reference();
+        } else {
+            referenceFigure = reference();
+            sideFigure = side();
+        }
+        sideFirst = !sideFirst;
+        sides.push_back(sideFigure);
+        references.push_back(referenceFigure);
+        ratios.push_back(sideFigure / referenceFigure);
+    }
+    reportSpread(state, sideName, sides);
+    reportSpread(state, referenceName, references);
+    reportSpread(state, "ratio", ratios);
+}

@@ -1,8 +1,9 @@
 // What the history costs beside the work it keeps: a save after a job against writing the same
 // JSON to a file and syncing it (the least that keeping a result on disk costs), and --history
 // on 10,000 saved results against reading the same listing from a file of JSON lines and
-// parsing it (a user's folder of result files, at its cheapest). Both sides run alternately in
-// each iteration; the counters give the medians and extremes. Run the Release build, pinned:
+// parsing it (a user's folder of result files, at its cheapest). Both sides run in each
+// iteration, each in turn the first; the counters give the medians and extremes. Run the
+// Release build, pinned:
 //   taskset -c 3 build/dev/runner/bench/runner_HistoryCommandsBench
 
 #include "bignum/bench/Spread.h"
@@ -37,21 +38,17 @@ void BM_SaveBesideSyncedFile(benchmark::State& state) {
     BenchFolder folder;
     const std::string json = resultOfAJob();
     const std::string path = folder / "history.sqlite";
-    std::vector<double> saves, files, ratios;
-    for (auto _ : state) {
-        // As the runner does after a job: open the history, save, close.
-        const double save = millisecondsOf([&] {
-            auto history = std::get<history::History>(history::History::open(path, true));
-            benchmark::DoNotOptimize(history.save(json, "bench"));
-        });
-        const double file = millisecondsOf([&] { writeAndSync(folder / "result.json", json); });
-        saves.push_back(save);
-        files.push_back(file);
-        ratios.push_back(save / file);
-    }
-    reportSpread(state, "save_ms", saves);
-    reportSpread(state, "file_ms", files);
-    reportSpread(state, "ratio", ratios);
+    reportSideBySide(
+        state, "save_ms",
+        [&] {
+            // As the runner does after a job: open the history, save, close.
+            return millisecondsOf([&] {
+                auto history = std::get<history::History>(history::History::open(path, true));
+                benchmark::DoNotOptimize(history.save(json, "bench"));
+            });
+        },
+        "file_ms",
+        [&] { return millisecondsOf([&] { writeAndSync(folder / "result.json", json); }); });
 }
 BENCHMARK(BM_SaveBesideSyncedFile)->Iterations(60)->Unit(benchmark::kMillisecond);
 
@@ -71,29 +68,27 @@ void BM_History10000BesideJsonLines(benchmark::State& state) {
     }
 
     const std::vector<std::string_view> list = {"--history"};
-    std::vector<double> histories, references, ratios;
-    for (auto _ : state) {
-        const double history = millisecondsOf([&] {
-            std::ostringstream out, err;
-            if (runQuorvexRun(list, out, err, false) != 0)
-                std::abort();
-            benchmark::DoNotOptimize(out.str().size());
+    reportSideBySide(
+        state, "history_ms",
+        [&] {
+            return millisecondsOf([&] {
+                std::ostringstream out, err;
+                if (runQuorvexRun(list, out, err, false) != 0)
+                    std::abort();
+                benchmark::DoNotOptimize(out.str().size());
+            });
+        },
+        "jsonl_ms",
+        [&] {
+            return millisecondsOf([&] {
+                std::ifstream in(folder / "listing.jsonl");
+                std::size_t read = 0;
+                for (std::string line; std::getline(in, line);)
+                    read += nlohmann::json::parse(line).size();
+                benchmark::DoNotOptimize(read);
+            });
         });
-        const double reference = millisecondsOf([&] {
-            std::ifstream in(folder / "listing.jsonl");
-            std::size_t read = 0;
-            for (std::string line; std::getline(in, line);)
-                read += nlohmann::json::parse(line).size();
-            benchmark::DoNotOptimize(read);
-        });
-        histories.push_back(history);
-        references.push_back(reference);
-        ratios.push_back(history / reference);
-    }
     ::unsetenv("QUORVEX_HISTORY");
-    reportSpread(state, "history_ms", histories);
-    reportSpread(state, "jsonl_ms", references);
-    reportSpread(state, "ratio", ratios);
 }
 BENCHMARK(BM_History10000BesideJsonLines)->Iterations(15)->Unit(benchmark::kMillisecond);
 

@@ -1,6 +1,7 @@
 // The history window opening on 10,000 saved results (read, model, view, shown and painted once)
 // against a QTableWidget filled with the same cells from the same listing, the plain way to show
-// a table in Qt. Both sides run alternately in each iteration. Run the Release build, pinned:
+// a table in Qt. Both sides run in each iteration, each in turn the first. Run the Release build,
+// pinned:
 //   taskset -c 3 build/dev/app/history/bench/app_HistoryWindowBench
 
 #include "bignum/bench/Spread.h"
@@ -19,35 +20,35 @@ void BM_WindowOn10000BesideTableWidget(benchmark::State& state) {
     const std::string path = folder / "history.sqlite";
     fillHistory(path, resultOfAJob(), 10'000);
 
-    std::vector<double> windows, widgets, ratios;
-    for (auto _ : state) {
-        const double window = millisecondsOf([&] {
-            HistoryWindow opened(path);
-            opened.show();
-            QApplication::processEvents();
+    reportSideBySide(
+        state, "window_ms",
+        [&] {
+            return millisecondsOf([&] {
+                HistoryWindow opened(path);
+                opened.show();
+                QApplication::processEvents();
+            });
+        },
+        "widget_ms",
+        [&] {
+            return millisecondsOf([&] {
+                auto history = std::get<history::History>(history::History::open(path, false));
+                const auto entries =
+                    std::get<std::vector<history::HistoryEntry>>(history.entries());
+                HistoryTableModel cells; // the same cell texts, put into items
+                cells.setEntries(entries);
+                QTableWidget table(cells.rowCount(), cells.columnCount());
+                for (int row = 0; row < cells.rowCount(); ++row)
+                    for (int column = 0; column < cells.columnCount(); ++column)
+                        table.setItem(
+                            row, column,
+                            new QTableWidgetItem(cells.index(row, column).data().toString()));
+                table.setSortingEnabled(true);
+                table.resize(900, 400);
+                table.show();
+                QApplication::processEvents();
+            });
         });
-        const double widget = millisecondsOf([&] {
-            auto history = std::get<history::History>(history::History::open(path, false));
-            const auto entries = std::get<std::vector<history::HistoryEntry>>(history.entries());
-            HistoryTableModel cells; // the same cell texts, put into items
-            cells.setEntries(entries);
-            QTableWidget table(cells.rowCount(), cells.columnCount());
-            for (int row = 0; row < cells.rowCount(); ++row)
-                for (int column = 0; column < cells.columnCount(); ++column)
-                    table.setItem(row, column,
-                                  new QTableWidgetItem(cells.index(row, column).data().toString()));
-            table.setSortingEnabled(true);
-            table.resize(900, 400);
-            table.show();
-            QApplication::processEvents();
-        });
-        windows.push_back(window);
-        widgets.push_back(widget);
-        ratios.push_back(window / widget);
-    }
-    reportSpread(state, "window_ms", windows);
-    reportSpread(state, "widget_ms", widgets);
-    reportSpread(state, "ratio", ratios);
 }
 BENCHMARK(BM_WindowOn10000BesideTableWidget)->Iterations(11)->Unit(benchmark::kMillisecond);
 
