@@ -21,8 +21,8 @@
 #include "platform/Processors.h"
 #include "runner/ArgumentInputs.h"
 #include "runner/CommandMessages.h"
+#include "runner/EscapedText.h"
 #include "runner/HistoryCommands.h"
-#include "runner/MarkdownExport.h"
 #include "runner/Progress.h"
 #include "runner/RunnerArguments.h"
 #include "runner/RunnerOptions.h"
@@ -150,32 +150,32 @@ int writeReport(const CheckedJob& checked, ClusterJobRecords records,
     bignum::BigInteger total;
     factorial(total, checked.n);
     const ClusterFigures figures = clusterFigures(records, total, checked.permutations);
-    const RunStatistics statistics = computeRunStatistics(figures.job);
-    const platform::MachineInfo machine = platform::collectMachineInfo(startTime);
-    const ResultReport report{figures.job, figures.processors, statistics, machine};
+    // The whole job's record: every output but the cluster part is made from it.
+    const ResultRecord record =
+        makeResultRecord(figures.job, figures.processors, checked.permutations,
+                         platform::collectMachineInfo(startTime));
     const RunnerOptions& options = checked.options;
-    nlohmann::ordered_json result = resultJson(report);
+    nlohmann::ordered_json result = resultJson(record);
     nlohmann::ordered_json cluster = clusterJson(records, figures);
     if (options.json) {
         out << clusterEnvelope(result, cluster).dump() << '\n';
     } else {
-        out << resultsText(resultsFieldsOf(figures.job, figures.processors), checked.permutations)
-            << '\n'
-            << clusterText(records, figures);
+        out << resultsText(record) << '\n' << clusterText(records, figures);
         if (options.details)
-            out << '\n' << detailsText(report);
+            out << '\n' << detailsText(record);
     }
     int status = finishOutput(out, err, clusterProgramName);
     if (options.exportCsv)
-        status = writeResultFile(*options.exportCsv, runsCsv(report), "CSV", err, status,
+        status = writeResultFile(*options.exportCsv, runsCsv(record), "CSV", err, status,
                                  clusterProgramName);
     if (!options.history.save && !options.history.exportMarkdown)
         return status;
     const std::string saved = savedClusterResult(std::move(result), std::move(cluster));
     if (options.history.save)
-        status = saveInHistory(saved, options.history.label, err, status, clusterProgramName);
+        status = saveInHistory(record, saved, options.history.label, err, status,
+                               clusterProgramName);
     if (const auto& path = options.history.exportMarkdown)
-        status = writeResultFile(*path, resultMarkdown(saved), "Markdown", err, status,
+        status = writeResultFile(*path, resultMarkdown(record), "Markdown", err, status,
                                  clusterProgramName);
     return status;
 }

@@ -309,11 +309,9 @@ HistoryError History::writeError(const SqliteError& error) const {
     return HistoryError{"could not save to the history ", path_, ": " + error.message};
 }
 
-std::variant<std::int64_t, HistoryError> History::save(std::string_view resultJson,
+std::variant<std::int64_t, HistoryError> History::save(const ResultRecord& record,
+                                                       std::string_view resultJson,
                                                        const std::optional<std::string>& label) {
-    const auto figures = resultFiguresOfText(resultJson);
-    if (const auto* problem = std::get_if<std::string>(&figures))
-        return HistoryError{"could not save to the history ", path_, ": the result is " + *problem};
     try {
         if (!connection_) {
             // Opened without create on a missing or empty file: make it now.
@@ -325,7 +323,7 @@ std::variant<std::int64_t, HistoryError> History::save(std::string_view resultJs
         WriteTransaction transaction(*connection_);
         const std::int64_t id = insert(*connection_, std::nullopt,
                                        platform::isoUtcText(std::chrono::system_clock::now()),
-                                       label, std::get<ResultFigures>(figures), resultJson);
+                                       label, resultFigures(record), resultJson);
         transaction.commit();
         return id;
     } catch (const SqliteError& error) {
@@ -439,7 +437,8 @@ std::variant<bool, HistoryError> History::forget(std::int64_t id) {
     }
 }
 
-std::variant<std::int64_t, std::string> saveToHistory(std::string_view resultJson,
+std::variant<std::int64_t, std::string> saveToHistory(const ResultRecord& record,
+                                                      std::string_view resultJson,
                                                       const std::optional<std::string>& label) {
     const auto path = historyPath();
     if (const auto* error = std::get_if<HistoryError>(&path))
@@ -447,7 +446,7 @@ std::variant<std::int64_t, std::string> saveToHistory(std::string_view resultJso
     auto opened = History::open(std::get<std::string>(path), true);
     if (const auto* error = std::get_if<HistoryError>(&opened))
         return error->text();
-    const auto saved = std::get<History>(opened).save(resultJson, label);
+    const auto saved = std::get<History>(opened).save(record, resultJson, label);
     if (const auto* error = std::get_if<HistoryError>(&saved))
         return error->text();
     return std::get<std::int64_t>(saved);

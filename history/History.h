@@ -3,6 +3,7 @@
 #include "history/HistoryError.h"
 #include "history/SavedResult.h"
 #include "history/SqliteConnection.h"
+#include "report/ResultRecord.h"
 
 #include <cstdint>
 #include <optional>
@@ -46,9 +47,12 @@ public:
 
     const std::string& path() const { return path_; }
 
-    // Saves resultJson (a result as --json writes it, kept byte for byte) under an optional
-    // label; the new id, which is never given again, even after its result is forgotten.
-    std::variant<std::int64_t, HistoryError> save(std::string_view resultJson,
+    // Saves a fresh result under an optional label: its row of figures taken from record, and
+    // resultJson, the text that --json printed for it (resultJson(record), or that with members
+    // of its own added), kept byte for byte and never read back here. The new id, which is
+    // never given again, even after its result is forgotten.
+    std::variant<std::int64_t, HistoryError> save(const ResultRecord& record,
+                                                  std::string_view resultJson,
                                                   const std::optional<std::string>& label);
 
     // Newest first.
@@ -76,9 +80,11 @@ private:
     std::optional<sqlite::Connection> connection_; // none for a history that does not exist yet
 };
 
-// For a front end's "Save to history" command: saves resultJson under label in the history at
-// historyPath(); the new id, or the text that says why it failed, with the path in quotes.
-std::variant<std::int64_t, std::string> saveToHistory(std::string_view resultJson,
+// For a front end's "Save to history" command: saves record with its resultJson (as save does)
+// under label in the history at historyPath(); the new id, or the text that says why it failed,
+// with the path in quotes.
+std::variant<std::int64_t, std::string> saveToHistory(const ResultRecord& record,
+                                                      std::string_view resultJson,
                                                       const std::optional<std::string>& label);
 
 } // namespace history

@@ -4,7 +4,9 @@
 #include "bignum/BigInteger.h"
 #include "engine/Factorial.h"
 #include "engine/JobRanges.h"
+#include "engine/WalkForm.h"
 
+#include <cmath>
 #include <limits>
 #include <memory>
 
@@ -119,6 +121,28 @@ std::string machineKeyText(const MachineKey& machine) {
     return machine.cpuModel + "; " + std::to_string(machine.usableProcessors) +
            (machine.usableProcessors == 1 ? " usable processor; " : " usable processors; ") +
            bytesText(machine.memoryBytes) + "; " + machine.kernel;
+}
+
+ResultFigures resultFigures(const ResultRecord& record) {
+    const RunStatistics& stats = record.statistics;
+    ResultFigures figures;
+    figures.n = record.job.n;
+    figures.threads = record.job.threads;
+    figures.warmups = record.job.warmups;
+    for (const RunFigures& run : stats.runFigures)
+        figures.runTimesUs.push_back(static_cast<double>(run.timeUs));
+    figures.runs = static_cast<std::uint32_t>(figures.runTimesUs.size());
+    figures.medianUs = stats.runTimeUs.median;
+    // As the JSON holds it: a double, null beyond its range.
+    if (const auto rate = static_cast<double>(stats.permutationsPerSecond); std::isfinite(rate))
+        figures.permutationsPerSecond = rate;
+    figures.programVersion = record.machine.programVersion;
+    figures.walk = std::string(walkFormName(defaultWalkForm));
+    figures.machine.cpuModel = record.machine.cpuModel;
+    figures.machine.usableProcessors = record.machine.usableProcessors;
+    figures.machine.memoryBytes = record.machine.memoryBytes;
+    figures.machine.kernel = record.machine.kernel;
+    return figures;
 }
 
 std::variant<ResultFigures, std::string> resultFigures(const json& result) {

@@ -2,6 +2,7 @@
 
 #include "engine/BenchmarkJob.h"
 #include "platform/MachineInfo.h"
+#include "report/ResultRecord.h"
 
 #include <nlohmann/json.hpp>
 
@@ -44,6 +45,10 @@ struct ResultFigures {
     MachineKey machine;
     std::vector<double> runTimesUs; // in run order
 };
+
+// The figures of a fresh result, taken from its record: those that resultFigures reads from the
+// record's JSON (resultJson), without writing or reading it.
+ResultFigures resultFigures(const ResultRecord& record);
 
 // The figures of a result, or what makes the value not one ("not a result written by --json:
 // ...").

@@ -1,6 +1,8 @@
 #include "report/ResultReport.h"
 
+#include "inputs/FindMessages.h"
 #include "report/Format.h"
+#include "report/MarkdownTable.h"
 #include "report/TextTable.h"
 #include "engine/WalkForm.h"
 
@@ -15,6 +17,13 @@ namespace {
 ordered_json number(long double value) {
     const auto narrowed = static_cast<double>(value);
     return std::isfinite(narrowed) ? ordered_json(narrowed) : ordered_json(nullptr);
+}
+
+// A rate as the Markdown shows it: the JSON's number (narrowed to a double), "inf" where that is
+// null, so that a result's Markdown is the same made from the job or from its saved JSON.
+std::string markdownRate(long double value) {
+    const auto narrowed = static_cast<double>(value);
+    return rateText(std::isfinite(narrowed) ? static_cast<long double>(narrowed) : HUGE_VALL);
 }
 
 ordered_json summaryJson(const TimeSummary& summary) {
@@ -79,6 +88,10 @@ std::string fairnessSection(const RunStatistics& stats) {
 
 } // namespace
 
+std::string resultsText(const ResultRecord& record) {
+    return resultsText(resultsFieldsOf(record.job, record.processors), record.permutations);
+}
+
 std::string machineText(const platform::MachineInfo& machine) {
     return "  CPU model: " + machine.cpuModel + "\n" +
            "  Logical processors: " + std::to_string(machine.logicalProcessors) +
@@ -90,10 +103,10 @@ std::string machineText(const platform::MachineInfo& machine) {
            "  Start time (UTC): " + machine.startTime + "\n";
 }
 
-std::string detailsText(const ResultReport& report) {
-    const RunStatistics& stats = report.statistics;
+std::string detailsText(const ResultRecord& record) {
+    const RunStatistics& stats = record.statistics;
     std::string text = runsSection(stats) + "\n" + statisticsSection(stats) + "\n" +
-                       fairnessSection(stats) + "\nMachine:\n" + machineText(report.machine);
+                       fairnessSection(stats) + "\nMachine:\n" + machineText(record.machine);
     if (stats.warning)
         text += "\n" + *stats.warning + "\n";
     return text;
@@ -112,13 +125,13 @@ ordered_json machineJson(const platform::MachineInfo& machine) {
             {"startTime", machine.startTime}};
 }
 
-ordered_json resultJson(const ResultReport& report) {
-    const BenchmarkJob& job = report.job;
-    const RunStatistics& stats = report.statistics;
+ordered_json resultJson(const ResultRecord& record) {
+    const BenchmarkJob& job = record.job;
+    const RunStatistics& stats = record.statistics;
     ordered_json json = {{"n", job.n},
                          {"threads", job.threads},
                          {"times", job.times},
-                         {"processors", report.processors},
+                         {"processors", record.processors},
                          {"durationMs", job.durationMs},
                          {"permutations", stats.permutationsPerRun},
                          {"schema", resultSchemaVersion},
@@ -169,13 +182,13 @@ ordered_json resultJson(const ResultReport& report) {
         {"outlierRuns", std::move(outliers)},
         {"warning", stats.warning ? ordered_json(*stats.warning) : ordered_json(nullptr)},
         {"threads", std::move(threads)}};
-    json["machine"] = machineJson(report.machine);
+    json["machine"] = machineJson(record.machine);
     return json;
 }
 
-std::string runsCsv(const ResultReport& report) {
-    const RunStatistics& stats = report.statistics;
-    const platform::MachineInfo& machine = report.machine;
+std::string runsCsv(const ResultRecord& record) {
+    const RunStatistics& stats = record.statistics;
+    const platform::MachineInfo& machine = record.machine;
     std::string text = "run,time_us,permutations,permutations_per_second,imbalance,"
                        "slowest_worker_us,fastest_worker_us,outlier,n,threads,warmups,"
                        "start_time,cpu_model\n";
@@ -191,6 +204,42 @@ std::string runsCsv(const ResultReport& report) {
                 (isOutlier(stats, r) ? "yes" : "no") + "," + std::to_string(stats.n) + "," +
                 std::to_string(stats.threads) + "," + std::to_string(stats.warmups) + "," +
                 csvField(machine.startTime) + "," + csvField(machine.cpuModel) + "\n";
+    }
+    return text;
+}
+
+std::string resultMarkdown(const ResultRecord& record) {
+    const RunStatistics& stats = record.statistics;
+    const TimeSummary& times = stats.runTimeUs;
+    MarkdownTable summary({"N", "Threads", "Runs", "Warm-ups", "Median [ms]", "Mean [ms]",
+                           "Std. dev. [ms]", "Min [ms]", "Max [ms]", "Permutations/s"});
+    summary.addRow({std::to_string(record.job.n), std::to_string(record.job.threads),
+                    std::to_string(record.job.runTimings.size()),
+                    std::to_string(record.job.warmups), millisecondsText(times.median),
+                    millisecondsText(times.mean), millisecondsText(times.standardDeviation),
+                    millisecondsText(times.min), millisecondsText(times.max),
+                    markdownRate(stats.permutationsPerSecond)});
+    MarkdownTable runs({"Run", "Time [ms]", "Permutations/s", "Imbalance", "Outlier"});
+    for (std::size_t r = 0; r < stats.runFigures.size(); ++r) {
+        const RunFigures& run = stats.runFigures[r];
+        runs.addRow({std::to_string(r + 1), millisecondsText(static_cast<double>(run.timeUs)),
+                     markdownRate(run.permutationsPerSecond), fixedText(run.imbalance, 3),
+                     isOutlier(stats, r) ? "yes" : "no"});
+    }
+    const platform::MachineInfo& machine = record.machine;
+    std::string text = summary.text();
+    text += '\n';
+    text += runs.text();
+    text += '\n';
+    text += markdownText("Machine: " + machine.cpuModel + ", " +
+                         std::to_string(machine.usableProcessors) + " usable processors, " +
+                         machine.kernel + "; program version " + machine.programVersion +
+                         ", started " + machine.startTime + ".");
+    text += '\n';
+    if (stats.warning) {
+        text += '\n';
+        text += markdownText(*stats.warning);
+        text += '\n';
     }
     return text;
 }

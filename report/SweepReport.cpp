@@ -1,6 +1,7 @@
 #include "report/SweepReport.h"
 
 #include "report/Format.h"
+#include "report/MarkdownTable.h"
 #include "report/ResultReport.h"
 #include "report/TextTable.h"
 
@@ -67,6 +68,29 @@ std::string sweepCsv(const SweepResult& sweep) {
         text += std::to_string(row.threads) + "," + fixedText(row.medianRunUs, 1) + "," +
                 fixedText(row.speedup, 6) + "," + fixedText(row.efficiency, 6) + "," +
                 rateText(row.permutationsPerSecond) + "\n";
+    }
+    return text;
+}
+
+std::string sweepMarkdown(const SweepResult& sweep) {
+    MarkdownTable table(sweepTableHeader());
+    for (const SweepRow& row : sweep.rows)
+        table.addRow(sweepTableCells(row));
+    std::string text = markdownText(
+        "Scaling sweep of N = " + std::to_string(sweep.n) + " (" + sweep.permutations +
+        " permutations a run), " + std::to_string(sweep.runs) +
+        (sweep.runs == 1 ? " run" : " runs") + " after " + std::to_string(sweep.warmups) +
+        (sweep.warmups == 1 ? " warm-up" : " warm-ups") + " at each thread count:");
+    text += "\n\n";
+    text += table.text();
+    const std::string done = std::to_string(sweep.rows.size()) + " of " +
+                             std::to_string(sweep.threadCounts.size()) + " thread counts";
+    if (sweep.cancelled || sweep.failure != JobFailure::none) {
+        text += '\n';
+        text +=
+            markdownText(sweep.cancelled ? "Cancelled after " + done + "."
+                                         : "Stopped after " + done + ": " + ::text(sweep.failure));
+        text += '\n';
     }
     return text;
 }

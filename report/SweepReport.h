@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-// The reports of a scaling sweep: the table text, its JSON object and its CSV.
+// The reports of a scaling sweep: the table text, its JSON object, its CSV and its Markdown.
 
 inline constexpr int sweepSchemaVersion = 1;
 
@@ -27,3 +27,7 @@ nlohmann::ordered_json sweepJson(const SweepResult& sweep, const platform::Machi
 
 // A header line and one line per row.
 std::string sweepCsv(const SweepResult& sweep);
+
+// --export-markdown: a heading, then the sweep table, one row per finished thread count, then a
+// line saying so when the sweep was cancelled or failed.
+std::string sweepMarkdown(const SweepResult& sweep);

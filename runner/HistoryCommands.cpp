@@ -2,14 +2,13 @@
 
 #include "report/Format.h"
 #include "report/ResultReport.h"
+#include "report/SweepReport.h"
 #include "report/TextTable.h"
-#include "engine/RunStatistics.h"
 #include "history/Comparison.h"
 #include "history/History.h"
 #include "history/HistoryPath.h"
 #include "runner/CommandMessages.h"
 #include "runner/EscapedText.h"
-#include "runner/MarkdownExport.h"
 #include "runner/RunnerReport.h"
 
 #include <CLI/CLI.hpp>
@@ -170,16 +169,16 @@ int showSaved(const RunnerOptions& options, std::ostream& out, std::ostream& err
         return fail(err, *error);
     const FoundResult& saved = std::get<FoundResult>(found);
     const json result = json::parse(saved.json, nullptr, false);
-    const auto replayed = history::replayResult(result);
+    auto replayed = history::replayResult(result);
     if (const auto* problem = std::get_if<std::string>(&replayed))
         return fail(err, "saved result " + std::to_string(saved.id) + " is " + *problem);
-    const history::ReplayedResult& r = std::get<history::ReplayedResult>(replayed);
+    history::ReplayedResult& r = std::get<history::ReplayedResult>(replayed);
+    const ResultRecord record = makeResultRecord(std::move(r.job), r.processors,
+                                                 std::move(r.permutations), std::move(r.machine));
     // The JSON as it was printed, byte for byte; the texts from the job it describes.
-    out << (options.json
-                ? saved.json + "\n"
-                : runnerReport(r.job, options, r.processors, r.permutations, r.machine).out);
+    out << (options.json ? saved.json + "\n" : runnerReport(record, options).out);
     const int status = finishOutput(out, err);
-    return writeMarkdown(options, resultMarkdown(saved.json), err, status);
+    return writeMarkdown(options, resultMarkdown(record), err, status);
 }
 
 std::string fileText(const std::string& path) {
@@ -352,27 +351,26 @@ int runHistoryCommand(const RunnerOptions& options, std::ostream& out, std::ostr
     }
 }
 
-int finishJobForHistory(const BenchmarkJob& job, std::int32_t processors,
-                        const platform::MachineInfo& machine, const RunnerOptions& options,
-                        std::ostream& err, int status) {
+int finishJobForHistory(const ResultRecord& record, const RunnerOptions& options, std::ostream& err,
+                        int status) {
     const HistoryOptions& h = options.history;
     if (!h.save && !h.exportMarkdown)
         return status;
-    const RunStatistics statistics = computeRunStatistics(job);
-    // The text --json prints, so that --show --json gives it back byte for byte.
-    const std::string text = resultJson({job, processors, statistics, machine}).dump();
-    if (h.save)
-        status = saveInHistory(text, h.label, err, status);
-    return writeMarkdown(options, resultMarkdown(text), err, status);
+    if (h.save) {
+        // The text --json prints, so that --show --json gives it back byte for byte.
+        status = saveInHistory(record, resultJson(record).dump(), h.label, err, status);
+    }
+    return writeMarkdown(options, resultMarkdown(record), err, status);
 }
 
-int saveInHistory(const std::string& resultText, const std::optional<std::string>& label,
-                  std::ostream& err, int status, std::string_view program) {
+int saveInHistory(const ResultRecord& record, const std::string& resultText,
+                  const std::optional<std::string>& label, std::ostream& err, int status,
+                  std::string_view program) {
     auto opened = openHistory(true);
     if (const auto* error = std::get_if<std::string>(&opened))
         return fail(err, *error, program);
     History& history = std::get<History>(opened);
-    const auto saved = history.save(resultText, label);
+    const auto saved = history.save(record, resultText, label);
     if (const auto* error = std::get_if<HistoryError>(&saved))
         return fail(err, errorText(*error), program);
     err << program << ": saved as result " << std::get<std::int64_t>(saved) << " in "

@@ -1,8 +1,7 @@
 #pragma once
 
-#include "engine/BenchmarkJob.h"
 #include "engine/ScalingSweep.h"
-#include "platform/MachineInfo.h"
+#include "report/ResultRecord.h"
 #include "runner/CommandMessages.h"
 #include "runner/RunnerOptions.h"
 
@@ -43,17 +42,17 @@ int runHistoryCommand(const RunnerOptions& options, std::ostream& out, std::ostr
 
 // After a job's results have been written with the given status: saves the result (--save,
 // saying its id on err) and writes the Markdown file (--export-markdown). Either failing makes
-// the status a failure; the results are out already. machine is the one the results show.
-int finishJobForHistory(const BenchmarkJob& job, std::int32_t processors,
-                        const platform::MachineInfo& machine, const RunnerOptions& options,
-                        std::ostream& err, int status);
+// the status a failure; the results are out already. record is the one the results came from.
+int finishJobForHistory(const ResultRecord& record, const RunnerOptions& options, std::ostream& err,
+                        int status);
 
-// Saves resultText (a result JSON as --json prints it) under label in history::historyPath()
-// and says "<program>: saved as result <id> in "<file>"" on err. Returns status, or a failure
+// Saves record's figures with resultText (a result JSON as --json prints it, stored as it is)
+// under label in history::historyPath() and says "<program>: saved as result <id> in "<file>"" on err. Returns status, or a failure
 // when the history cannot be opened or written: the results are out already. Both quorvex-run
 // and quorvex-run-mpi save through it.
-int saveInHistory(const std::string& resultText, const std::optional<std::string>& label,
-                  std::ostream& err, int status, std::string_view program = runnerProgramName);
+int saveInHistory(const ResultRecord& record, const std::string& resultText,
+                  const std::optional<std::string>& label, std::ostream& err, int status,
+                  std::string_view program = runnerProgramName);
 
 // After a sweep: writes the Markdown file when --export-markdown asks.
 int finishSweepForHistory(const SweepResult& sweep, const RunnerOptions& options, std::ostream& err,

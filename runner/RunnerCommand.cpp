@@ -68,11 +68,10 @@ int runJob(const RunnerOptions& options, const CheckedInputs& inputs, std::int32
         return fail(err, jobThreadRefusedMessage);
     if (done->failure != JobFailure::none)
         return fail(err, jobFailureText(done->failure));
-    const platform::MachineInfo machine = platform::collectMachineInfo(startTime);
-    const RunnerOutput output =
-        runnerReport(*done, options, processors, inputs.permutations, machine);
-    return finishJobForHistory(*done, processors, machine, options, err,
-                               writeOutput(output, options, out, err));
+    const ResultRecord record = makeResultRecord(std::move(*done), processors, inputs.permutations,
+                                                 platform::collectMachineInfo(startTime));
+    const RunnerOutput output = runnerReport(record, options);
+    return finishJobForHistory(record, options, err, writeOutput(output, options, out, err));
 }
 
 int runSweep(const RunnerOptions& options, const CheckedInputs& inputs, std::ostream& out,

@@ -1,31 +1,25 @@
 #include "runner/RunnerReport.h"
 
-#include "inputs/FindMessages.h"
 #include "report/Format.h"
 #include "report/ResultReport.h"
 #include "report/SweepReport.h"
-#include "engine/RunStatistics.h"
 
 #include <nlohmann/json.hpp>
 
-RunnerOutput runnerReport(const BenchmarkJob& job, const RunnerOptions& options,
-                          std::int32_t processors, std::string_view permutations,
-                          const platform::MachineInfo& machine) {
-    const RunStatistics statistics = computeRunStatistics(job);
-    const ResultReport report{job, processors, statistics, machine};
+RunnerOutput runnerReport(const ResultRecord& record, const RunnerOptions& options) {
     RunnerOutput output;
     if (options.json) {
-        output.out = resultJson(report).dump() + "\n";
+        output.out = resultJson(record).dump() + "\n";
     } else {
-        output.out = resultsText(resultsFieldsOf(job, processors), permutations) + "\n";
+        output.out = resultsText(record) + "\n";
         if (options.details) {
             // Appended piece by piece: g++ 12 misreads "\n" + temporary as an overlapping copy.
             output.out += '\n';
-            output.out += detailsText(report);
+            output.out += detailsText(record);
         }
     }
     if (options.exportCsv)
-        output.csv = runsCsv(report);
+        output.csv = runsCsv(record);
     return output;
 }
 

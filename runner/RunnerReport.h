@@ -1,13 +1,11 @@
 #pragma once
 
-#include "engine/BenchmarkJob.h"
 #include "engine/ScalingSweep.h"
 #include "platform/MachineInfo.h"
+#include "report/ResultRecord.h"
 #include "runner/RunnerOptions.h"
 
-#include <cstdint>
 #include <string>
-#include <string_view>
 
 // The one place that turns what the runner measured into what it prints on standard output and
 // writes with --export-csv. The figures themselves come from the shared report builders
@@ -19,10 +17,8 @@ struct RunnerOutput {
 
 // One job: the dialog's Results text, followed with --details by the runs, their statistics,
 // per-thread fairness and the machine; or with --json one object whose first keys are the same
-// figures. permutations is N! in decimal, every digit.
-RunnerOutput runnerReport(const BenchmarkJob& job, const RunnerOptions& options,
-                          std::int32_t processors, std::string_view permutations,
-                          const platform::MachineInfo& machine);
+// figures.
+RunnerOutput runnerReport(const ResultRecord& record, const RunnerOptions& options);
 
 // A scaling sweep: a heading and the table of thread counts, followed with --details by the
 // sweep's time against its jobs' own, the warnings of the thread counts and the machine; or

@@ -11,7 +11,6 @@
 #include "engine/CoordinatorServices.h"
 #include "engine/Factorial.h"
 #include "engine/FactorialSize.h"
-#include "engine/RunStatistics.h"
 #include "engine/ScalingSweep.h"
 #include "platform/MachineInfo.h"
 #include "platform/Memory.h"
@@ -418,10 +417,9 @@ void CQuorvexDlg::reportJob() {
         // durationMs is no measurement then: report what failed instead of a result.
         window.messageBox(jobFailureText(job->failure), errorCaption, MessageBoxButtons::ok);
     } else {
-        const RunStatistics statistics = computeRunStatistics(*job);
-        const platform::MachineInfo machine = platform::collectMachineInfo(m_jobStarted);
         window.reportBox(
-            resultsReportBox(ResultReport{*job, m_nProcessors, statistics, machine}, m_strTotal));
+            resultsReportBox(makeResultRecord(std::move(*job), m_nProcessors, m_strTotal,
+                                              platform::collectMachineInfo(m_jobStarted))));
     }
     m_jobMonitor.reset();
     EnableControls(true);

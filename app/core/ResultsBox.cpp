@@ -5,36 +5,39 @@
 #include "history/History.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <variant>
 
-ReportBox resultsReportBox(const ResultReport& report, std::string_view countText) {
-    const ResultsFields fields = resultsFieldsOf(report.job, report.processors);
-    const std::string details = detailsText(report);
+ReportBox resultsReportBox(ResultRecord record) {
+    const ResultsFields fields = resultsFieldsOf(record.job, record.processors);
+    const std::string details = detailsText(record);
     ReportBox box;
-    box.text = resultsText(fields, shownCount(countText));
-    if (report.statistics.warning) {
+    box.text = resultsText(fields, shownCount(record.permutations));
+    if (record.statistics.warning) {
         box.text += "\n\n";
-        box.text += *report.statistics.warning;
+        box.text += *record.statistics.warning;
     }
     box.caption = resultsCaption;
     box.details = details;
-    box.copyText = resultsText(fields, countText);
+    box.copyText = resultsText(record);
     box.copyText += "\n\n";
     box.copyText += details;
     box.fileName = "results.json";
     // The text that --json prints, so that the history gives it back byte for byte.
-    std::string json = resultJson(report).dump();
-    box.saves = {{"JSON (*.json)", json + "\n"}, {"CSV (*.csv)", runsCsv(report)}};
-    box.saveToHistory = [json = std::move(json)](const std::string& label) {
-        return saveResultToHistory(json, label);
+    std::string json = resultJson(record).dump();
+    box.saves = {{"JSON (*.json)", json + "\n"}, {"CSV (*.csv)", runsCsv(record)}};
+    box.saveToHistory = [kept = std::make_shared<const ResultRecord>(std::move(record)),
+                         json = std::move(json)](const std::string& label) {
+        return saveResultToHistory(*kept, json, label);
     };
     return box;
 }
 
-HistorySaveAnswer saveResultToHistory(const std::string& resultJson, const std::string& label) {
+HistorySaveAnswer saveResultToHistory(const ResultRecord& record, const std::string& resultJson,
+                                      const std::string& label) {
     const auto saved = history::saveToHistory(
-        resultJson, label.empty() ? std::nullopt : std::optional<std::string>(label));
+        record, resultJson, label.empty() ? std::nullopt : std::optional<std::string>(label));
     if (const auto* error = std::get_if<std::string>(&saved))
         return {false, *error};
     return {true, "Saved to the history as result " +

@@ -1,7 +1,6 @@
 #include "app/history/HistoryWindow.h"
 
 #include "report/ResultReport.h"
-#include "engine/RunStatistics.h"
 #include "history/Comparison.h"
 #include "history/HistoryPath.h"
 
@@ -264,16 +263,15 @@ void HistoryWindow::showSelected() {
         return;
     }
     const auto& text = std::get<std::optional<std::string>>(json);
-    const auto replayed =
-        history::replayResult(nlohmann::json::parse(text.value_or(""), nullptr, false));
+    auto replayed = history::replayResult(nlohmann::json::parse(text.value_or(""), nullptr, false));
     if (const auto* problem = std::get_if<std::string>(&replayed)) {
         status_->setText(tr("Result %1 is %2").arg(id).arg(QString::fromStdString(*problem)));
         return;
     }
-    const history::ReplayedResult& r = std::get<history::ReplayedResult>(replayed);
-    const RunStatistics statistics = computeRunStatistics(r.job);
-    text_->setPlainText(
-        QString::fromStdString(detailsText({r.job, r.processors, statistics, r.machine})));
+    history::ReplayedResult& r = std::get<history::ReplayedResult>(replayed);
+    const ResultRecord record = makeResultRecord(std::move(r.job), r.processors,
+                                                 std::move(r.permutations), std::move(r.machine));
+    text_->setPlainText(QString::fromStdString(detailsText(record)));
     tabs_->setCurrentWidget(text_);
 }
 

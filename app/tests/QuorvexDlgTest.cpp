@@ -823,21 +823,21 @@ TEST(ResultsBox, HoldsTheRunnersDetailsAndTheWholeCount) {
     ASSERT_TRUE(statistics.warning.has_value());
     platform::MachineInfo machine;
     machine.cpuModel = "Example CPU";
-    const ResultReport report{job, 8, statistics, machine};
+    const ResultRecord record = makeResultRecord(job, 8, "24", machine);
     const std::string six = resultsText(resultsFieldsOf(job, 8), "24");
 
-    const ReportBox box = resultsReportBox(report, "24");
+    const ReportBox box = resultsReportBox(record);
     EXPECT_EQ(box.text, six + "\n\n" + *statistics.warning);
     EXPECT_EQ(box.caption, std::optional<std::string_view>("Results"));
-    EXPECT_EQ(box.details, detailsText(report));
-    EXPECT_EQ(box.copyText, six + "\n\n" + detailsText(report));
+    EXPECT_EQ(box.details, detailsText(record));
+    EXPECT_EQ(box.copyText, six + "\n\n" + detailsText(record));
     ASSERT_EQ(box.saves.size(), 2u);
-    EXPECT_EQ(box.saves[0].content, resultJson(report).dump() + "\n");
-    EXPECT_EQ(box.saves[1].content, runsCsv(report));
+    EXPECT_EQ(box.saves[0].content, resultJson(record).dump() + "\n");
+    EXPECT_EQ(box.saves[1].content, runsCsv(record));
 
     // A count too long to show: the box shows its ends, Copy has every digit.
     const std::string huge = "3" + std::string(wholeCountLimit, '0');
-    const ReportBox large = resultsReportBox(report, huge);
+    const ReportBox large = resultsReportBox(makeResultRecord(job, 8, huge, machine));
     EXPECT_NE(large.text.find(shownCount(huge)), std::string::npos);
     EXPECT_EQ(large.text.find(huge), std::string::npos);
     EXPECT_EQ(large.copyText.find(resultsText(resultsFieldsOf(job, 8), huge)), 0u);
@@ -869,9 +869,8 @@ private:
 // it is left empty) and answers with the id; a file that is no history is reported with its
 // path and left as it was.
 TEST(ResultsBox, SavesTheRunnersJsonToTheHistory) {
-    const BenchmarkJob job = fakeJob(4, {3000, 3100, 3050}, {2, 1, 3});
-    const RunStatistics statistics = computeRunStatistics(job);
-    const ReportBox box = resultsReportBox(ResultReport{job, 8, statistics, {}}, "24");
+    const ReportBox box =
+        resultsReportBox(makeResultRecord(fakeJob(4, {3000, 3100, 3050}, {2, 1, 3}), 8, "24", {}));
     ASSERT_TRUE(box.saveToHistory);
     const std::string json = box.saves[0].content.substr(0, box.saves[0].content.size() - 1);
 

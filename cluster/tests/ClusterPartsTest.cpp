@@ -220,11 +220,10 @@ TEST(ClusterEnvelope, FitsItsSchemaAfterTheRecordsTravelled) {
     BigInteger total;
     factorial(total, 4);
     const ClusterFigures figures = clusterFigures(records, total, "24");
-    const RunStatistics statistics = computeRunStatistics(figures.job);
-    const platform::MachineInfo machine = platform::collectMachineInfo();
-    const ResultReport report{figures.job, figures.processors, statistics, machine};
+    const ResultRecord record =
+        makeResultRecord(figures.job, figures.processors, "24", platform::collectMachineInfo());
     const nlohmann::json envelope = nlohmann::json::parse(
-        clusterEnvelope(resultJson(report), clusterJson(records, figures)).dump());
+        clusterEnvelope(resultJson(record), clusterJson(records, figures)).dump());
     SchemaCheck schemas(QUORVEX_CLUSTER_SCHEMAS);
     EXPECT_EQ(schemas.problems(envelope, "cluster.schema.json"), std::vector<std::string>{});
     EXPECT_EQ(envelope["result"]["threads"], 4);

@@ -2,7 +2,6 @@
 
 #include "report/ResultReport.h"
 #include "engine/Launch.h"
-#include "engine/RunStatistics.h"
 #include "history/History.h"
 #include "history/tests/GeneratedHistory.h"
 #include "platform/MachineInfo.h"
@@ -17,19 +16,18 @@
 
 namespace fs = std::filesystem;
 
-std::string resultOfAJob() {
+ResultRecord recordOfAJob() {
     auto job = std::make_unique<BenchmarkJob>();
     job->n = 10;
     job->threads = 8;
     job->times = 7;
     const std::unique_ptr<BenchmarkJob> done = runBenchmark(std::move(job));
-    const RunStatistics statistics = computeRunStatistics(*done);
-    return resultJson({*done, 8, statistics, platform::collectMachineInfo()}).dump();
+    return makeResultRecord(*done, 8, "3628800", platform::collectMachineInfo());
 }
 
-void fillHistory(const std::string& path, const std::string& json, int count) {
+void fillHistory(const std::string& path, const ResultRecord& record, int count) {
     auto history = std::get<history::History>(history::History::open(path, true));
-    std::get<std::int64_t>(history.save(json, "first"));
+    std::get<std::int64_t>(history.save(record, resultJson(record).dump(), "first"));
     if (!addCopiesOfFirstResult(path, 2, count))
         std::abort();
 }

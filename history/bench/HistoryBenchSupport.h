@@ -1,5 +1,7 @@
 #pragma once
 
+#include "report/ResultRecord.h"
+
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -7,12 +9,12 @@
 // What the history's benches share: a saved result, a history of many copies of it, a folder
 // that goes with the bench, and a stopwatch.
 
-// The result of a job as the runner saves it: N = 10, 8 threads, 7 runs.
-std::string resultOfAJob();
+// The record of a job as the runner saves it: N = 10, 8 threads, 7 runs.
+ResultRecord recordOfAJob();
 
-// A history at path with the result json saved once and copied to count results in all, in one
-// transaction (the history's own saves take one each; addCopiesOfFirstResult).
-void fillHistory(const std::string& path, const std::string& json, int count);
+// A history at path with the record saved once (with its JSON) and copied to count results in
+// all, in one transaction (the history's own saves take one each; addCopiesOfFirstResult).
+void fillHistory(const std::string& path, const ResultRecord& record, int count);
 
 // A fresh folder under the temporary one, removed with everything in it at the end.
 class BenchFolder {

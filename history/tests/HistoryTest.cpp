@@ -4,6 +4,7 @@
 #include "report/ResultReport.h"
 #include "engine/Launch.h"
 #include "engine/RunStatistics.h"
+#include "engine/tests/FakeRuns.h"
 #include "platform/MachineInfo.h"
 
 #include <gtest/gtest.h>
@@ -45,16 +46,23 @@ private:
     fs::path path_;
 };
 
-// A real job's result as --json prints it.
-std::string realResultJson(std::uint32_t n = 8, std::uint32_t runs = 3) {
+// A real job's record and its result as --json prints it.
+struct RealResult {
+    ResultRecord record;
+    std::string json;
+};
+
+RealResult realResult(std::uint32_t n = 8, std::uint32_t runs = 3) {
     auto job = std::make_unique<BenchmarkJob>();
     job->n = n;
     job->threads = 2;
     job->times = runs;
     const std::unique_ptr<BenchmarkJob> done = runBenchmark(std::move(job));
-    const RunStatistics statistics = computeRunStatistics(*done);
-    const platform::MachineInfo machine = platform::collectMachineInfo();
-    return resultJson({*done, 2, statistics, machine}).dump();
+    std::string permutations = computeRunStatistics(*done).permutationsPerRun;
+    ResultRecord record =
+        makeResultRecord(*done, 2, std::move(permutations), platform::collectMachineInfo());
+    std::string json = resultJson(record).dump();
+    return {std::move(record), std::move(json)};
 }
 
 std::string fileBytes(const std::string& path) {
@@ -105,10 +113,11 @@ TEST(History, SavesARealResultAndReadsItBackByteForByte) {
     EXPECT_TRUE(value(reader.entries()).empty());
     EXPECT_FALSE(fs::exists(folder / "data"));
 
-    const std::string json = realResultJson();
+    const RealResult result = realResult();
+    const std::string& json = result.json;
     History history = openHistory(path);
-    const std::int64_t first = value(history.save(json, "before"));
-    const std::int64_t second = value(history.save(json, std::nullopt));
+    const std::int64_t first = value(history.save(result.record, json, "before"));
+    const std::int64_t second = value(history.save(result.record, json, std::nullopt));
     EXPECT_EQ(second, first + 1);
 
     // Read back through a connection of its own, as another process would.
@@ -137,7 +146,7 @@ TEST(History, SavesARealResultAndReadsItBackByteForByte) {
     EXPECT_TRUE(value(again.forget(second)));
     EXPECT_FALSE(value(again.forget(second)));
     EXPECT_EQ(value(again.resultJson(second)), std::nullopt);
-    EXPECT_EQ(value(again.save(json, std::nullopt)), second + 1);
+    EXPECT_EQ(value(again.save(result.record, json, std::nullopt)), second + 1);
 }
 
 struct RefusedFileRow {
@@ -174,7 +183,8 @@ const RefusedFileRow refusedFileRows[] = {
 };
 
 TEST(History, RefusesFilesThatAreNotAHistoryAndLeavesThemAsTheyWere) {
-    const std::string json = realResultJson();
+    const RealResult result = realResult();
+    const std::string& json = result.json;
     for (const RefusedFileRow& row : refusedFileRows) {
         SCOPED_TRACE(row.name);
         TemporaryFolder folder;
@@ -189,7 +199,7 @@ TEST(History, RefusesFilesThatAreNotAHistoryAndLeavesThemAsTheyWere) {
         }
         // The dialog's way in says the same, with the path in quotes.
         ::setenv("QUORVEX_HISTORY", path.c_str(), 1);
-        const auto saved = history::saveToHistory(json, std::nullopt);
+        const auto saved = history::saveToHistory(result.record, json, std::nullopt);
         ::unsetenv("QUORVEX_HISTORY");
         EXPECT_EQ(std::get<std::string>(saved), "the history \"" + path + "\"" + row.message);
         if (fs::is_regular_file(path)) {
@@ -216,7 +226,8 @@ TEST(History, SaysWhereItCannotWrite) {
     fs::permissions(readOnly, fs::perms::owner_read);
     const std::string before = fileBytes(readOnly);
     auto history = value(History::open(readOnly, true));
-    const auto saved = history.save(realResultJson(), std::nullopt);
+    const RealResult result = realResult();
+    const auto saved = history.save(result.record, result.json, std::nullopt);
     ASSERT_TRUE(std::holds_alternative<HistoryError>(saved));
     EXPECT_EQ(std::get<HistoryError>(saved).text(), "could not save to the history \"" + readOnly +
                                                         "\": attempt to write a readonly database");
@@ -226,8 +237,9 @@ TEST(History, SaysWhereItCannotWrite) {
 TEST(History, UpgradesAVersion1File) {
     TemporaryFolder folder;
     const std::string path = folder / "history.sqlite";
-    const std::string first = realResultJson(7, 2);
-    const std::string second = realResultJson(8, 3);
+    const std::string first = realResult(7, 2).json;
+    const RealResult secondResult = realResult(8, 3);
+    const std::string& second = secondResult.json;
     // A file as the first layout left it: the JSON only, and id 5 already given and forgotten.
     sql(path, "PRAGMA application_id = " + std::to_string(history::historyApplicationId) +
                   "; PRAGMA user_version = 1;"
@@ -252,7 +264,7 @@ TEST(History, UpgradesAVersion1File) {
     EXPECT_EQ(entries[1].label, "old");
     EXPECT_EQ(entries[1].figures.n, 7u);
     EXPECT_EQ(value(history.resultJson(2)), first);
-    EXPECT_EQ(value(history.save(second, std::nullopt)), 6);
+    EXPECT_EQ(value(history.save(secondResult.record, second, std::nullopt)), 6);
     EXPECT_EQ(integrity(path), "ok");
 
     // A version 1 file holding something that is not a result is not upgraded, nor changed.
@@ -288,7 +300,8 @@ int exitStatus(pid_t child) {
 TEST(History, KeepsEverySaveOfSeveralProcessesAtOnce) {
     TemporaryFolder folder;
     const std::string path = folder / "history.sqlite";
-    const std::string json = realResultJson();
+    const RealResult result = realResult();
+    const std::string& json = result.json;
     constexpr int processes = 8;
     constexpr int savesEach = 10;
     std::vector<pid_t> children;
@@ -301,8 +314,8 @@ TEST(History, KeepsEverySaveOfSeveralProcessesAtOnce) {
                     std::fprintf(stderr, "process %d: %s\n", p, error->text().c_str());
                     return false;
                 }
-                const auto saved =
-                    std::get<History>(opened).save(json, "process " + std::to_string(p));
+                const auto saved = std::get<History>(opened).save(result.record, json,
+                                                                  "process " + std::to_string(p));
                 if (const auto* error = std::get_if<HistoryError>(&saved)) {
                     std::fprintf(stderr, "process %d: %s\n", p, error->text().c_str());
                     return false;
@@ -328,13 +341,14 @@ TEST(History, KeepsEverySaveOfSeveralProcessesAtOnce) {
 TEST(History, ASaveThatFailsHalfWayLeavesNothingBehind) {
     TemporaryFolder folder;
     const std::string path = folder / "history.sqlite";
-    const std::string json = realResultJson();
+    const RealResult result = realResult();
+    const std::string& json = result.json;
     History history = openHistory(path);
-    value(history.save(json, "kept"));
+    value(history.save(result.record, json, "kept"));
     // The second of a save's two rows is refused, as a full disk would refuse it.
     sql(path, "CREATE TRIGGER refuse BEFORE INSERT ON result_json BEGIN SELECT RAISE(ABORT, "
               "'disk full'); END");
-    const auto saved = history.save(json, "lost");
+    const auto saved = history.save(result.record, json, "lost");
     ASSERT_TRUE(std::holds_alternative<HistoryError>(saved));
     EXPECT_EQ(std::get<HistoryError>(saved).text("P"), "could not save to the history P: disk full");
     const std::vector<HistoryEntry> entries = value(history.entries());
@@ -345,8 +359,9 @@ TEST(History, ASaveThatFailsHalfWayLeavesNothingBehind) {
 TEST(History, AKilledSaveLeavesAValidHistory) {
     TemporaryFolder folder;
     const std::string path = folder / "history.sqlite";
-    const std::string json = realResultJson();
-    value(openHistory(path).save(json, "kept"));
+    const RealResult result = realResult();
+    const std::string& json = result.json;
+    value(openHistory(path).save(result.record, json, "kept"));
 
     // Killed inside a save's transaction: the row is written, the JSON and the commit are not.
     int ready[2];
@@ -373,7 +388,7 @@ TEST(History, AKilledSaveLeavesAValidHistory) {
         const pid_t saver = fork([&]() -> bool {
             History history = openHistory(path);
             for (;;)
-                value(history.save(json, std::nullopt));
+                value(history.save(result.record, json, std::nullopt));
         });
         ::usleep(20'000 + round * 7'000);
         ::kill(saver, SIGKILL);
@@ -387,8 +402,75 @@ TEST(History, AKilledSaveLeavesAValidHistory) {
     EXPECT_EQ(entries.back().label, "kept");
     for (const HistoryEntry& entry : entries) // no row without its JSON: saves are whole
         EXPECT_EQ(value(history.resultJson(entry.id)), json) << "id " << entry.id;
-    const std::int64_t next = value(history.save(json, std::nullopt));
+    const std::int64_t next = value(history.save(result.record, json, std::nullopt));
     EXPECT_GT(next, entries.front().id);
+}
+
+// The row of a saved result comes from its record, never from reading the bytes it stores: a
+// record saved with another job's JSON, or with text that is no JSON, is listed by its own
+// figures, and the bytes are kept as given.
+TEST(History, SavesTheRecordsFiguresBesideTheGivenBytesWithoutReadingThem) {
+    TemporaryFolder folder;
+    History history = openHistory(folder / "history.sqlite");
+    const RealResult eight = realResult(8, 3);
+    const std::string sevenJson = realResult(7, 2).json;
+    const struct {
+        const char* name;
+        std::string bytes;
+    } rows[] = {{"another job's JSON", sevenJson}, {"no JSON at all", "not a result"}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::int64_t id = value(history.save(eight.record, row.bytes, row.name));
+        EXPECT_EQ(value(history.resultJson(id)), row.bytes);
+        const std::optional<HistoryEntry> entry = value(history.entry(id));
+        ASSERT_TRUE(entry.has_value());
+        EXPECT_EQ(entry->figures.n, 8u);
+        EXPECT_EQ(entry->figures.runs, 3u);
+        EXPECT_EQ(entry->figures.medianUs, eight.record.statistics.runTimeUs.median);
+    }
+}
+
+// A fresh result's row (from its record) is the one its JSON gives when it is read, as an
+// upgraded file's rows are: both are listed and compared alike.
+TEST(History, ARecordsFiguresAreThoseOfItsJson) {
+    platform::MachineInfo machine;
+    machine.cpuModel = "Example CPU";
+    machine.usableProcessors = 6;
+    machine.memoryBytes = 1 << 30;
+    machine.kernel = "Linux 6.1.0 x86_64";
+    machine.programVersion = "1.2.3.4";
+    const struct {
+        const char* name;
+        BenchmarkJob job;
+    } rows[] = {
+        {"three runs, one slow", fakeJob(5, {3000, 4500, 3030}, {2, 1, 3})},
+        {"one run", fakeJob(4, {1234})},
+        // 171! is past a double's range: the rate is null in the JSON and missing in the row.
+        {"a rate past a double", fakeJob(171, {1, 1})},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        BenchmarkJob job = row.job;
+        job.warmups = 2;
+        const ResultRecord record = makeResultRecord(job, 8, "", machine);
+        const history::ResultFigures fresh = history::resultFigures(record);
+        const auto read = history::resultFiguresOfText(resultJson(record).dump());
+        ASSERT_TRUE(std::holds_alternative<history::ResultFigures>(read));
+        const history::ResultFigures& saved = std::get<history::ResultFigures>(read);
+        EXPECT_EQ(fresh.n, saved.n);
+        EXPECT_EQ(fresh.threads, saved.threads);
+        EXPECT_EQ(fresh.runs, saved.runs);
+        EXPECT_EQ(fresh.warmups, saved.warmups);
+        EXPECT_EQ(fresh.medianUs, saved.medianUs);
+        EXPECT_EQ(fresh.permutationsPerSecond, saved.permutationsPerSecond);
+        EXPECT_EQ(fresh.programVersion, saved.programVersion);
+        EXPECT_EQ(fresh.walk, saved.walk);
+        EXPECT_EQ(fresh.machine, saved.machine);
+        EXPECT_EQ(fresh.runTimesUs, saved.runTimesUs);
+    }
+    EXPECT_EQ(history::resultFigures(makeResultRecord(fakeJob(171, {1, 1}), 8, "", machine))
+                  .permutationsPerSecond,
+              std::nullopt);
 }
 
 struct PathRow {

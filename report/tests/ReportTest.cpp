@@ -38,6 +38,13 @@ BenchmarkJob fixedJob(std::uint32_t n = 4) {
     return job;
 }
 
+// The fixed job's record on the fixed machine, 16 processors; the count is the job's own n!.
+ResultRecord fixedRecord(std::uint32_t n = 4) {
+    BenchmarkJob job = fixedJob(n);
+    std::string permutations = computeRunStatistics(job).permutationsPerRun;
+    return makeResultRecord(std::move(job), 16, std::move(permutations), fixedMachine());
+}
+
 TEST(ReportTest, NumberTexts) {
     const struct {
         std::string got, expected;
@@ -61,10 +68,7 @@ TEST(ReportTest, NumberTexts) {
 }
 
 TEST(ReportTest, DetailsTextOfAFixedJob) {
-    const BenchmarkJob job = fixedJob();
-    const RunStatistics stats = computeRunStatistics(job);
-    const platform::MachineInfo machine = fixedMachine();
-    EXPECT_EQ(detailsText({job, 16, stats, machine}),
+    EXPECT_EQ(detailsText(fixedRecord()),
               "Runs (3 measured, after 1 warm-up that are not timed):\n"
               "  run  time (ms)  permutations/s  imbalance\n"
               "  1        3.000            8000      3.000\n"
@@ -107,10 +111,7 @@ TEST(ReportTest, DetailsTextOfAFixedJob) {
 }
 
 TEST(ReportTest, RunsCsvOfAFixedJob) {
-    const BenchmarkJob job = fixedJob();
-    const RunStatistics stats = computeRunStatistics(job);
-    const platform::MachineInfo machine = fixedMachine();
-    EXPECT_EQ(runsCsv({job, 16, stats, machine}),
+    EXPECT_EQ(runsCsv(fixedRecord()),
               "run,time_us,permutations,permutations_per_second,imbalance,slowest_worker_us,"
               "fastest_worker_us,outlier,n,threads,warmups,start_time,cpu_model\n"
               "1,3000,24,8000,3.000000,3000,1000,no,4,3,1,2026-12-22T06:25:31Z,"
@@ -121,9 +122,40 @@ TEST(ReportTest, RunsCsvOfAFixedJob) {
               "\"Example CPU, 8 cores @ 3.00GHz\"\n");
 }
 
+// The Markdown is made from the record with the JSON's figures: a rate past a double's range,
+// null in the JSON, is "inf" here too, so that a saved result's Markdown is the fresh one's.
+TEST(ReportTest, MarkdownOfAFixedJob) {
+    const std::string machineLine =
+        "Machine: Example CPU, 8 cores @ 3.00GHz, 12 usable processors, Linux 6.1.0-18-amd64 "
+        "x86\\_64; program version 1.0.0.1, started 2026-12-22T06:25:31Z.\n";
+    const std::string summaryHeader =
+        "| N | Threads | Runs | Warm-ups | Median [ms] | Mean [ms] | Std. dev. [ms] | Min [ms] | "
+        "Max [ms] | Permutations/s |\n"
+        "|:---|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n";
+    const std::string runsHeader = "| Run | Time [ms] | Permutations/s | Imbalance | Outlier |\n"
+                                   "|:---|---:|---:|---:|---:|\n";
+    EXPECT_EQ(resultMarkdown(fixedRecord()),
+              summaryHeader +
+                  "| 4 | 3 | 3 | 1 | 3.030 | 3.510 | 0.857 | 3.000 | 4.500 | 6838 |\n\n" +
+                  runsHeader +
+                  "| 1 | 3.000 | 8000 | 3.000 | no |\n"
+                  "| 2 | 4.500 | 5333 | 3.000 | yes |\n"
+                  "| 3 | 3.030 | 7921 | 3.000 | no |\n\n" +
+                  machineLine +
+                  "\nWarning: the run times vary by 49.5% of their median (more than 5.0%) and "
+                  "run 2 is an outlier: the machine was busy. Compare these times only with care, "
+                  "or run again on a quiet machine.\n");
+    EXPECT_EQ(resultMarkdown(makeResultRecord(fakeJob(171, {1, 1}), 8, "", fixedMachine())),
+              summaryHeader +
+                  "| 171 | 1 | 2 | 0 | 0.001 | 0.001 | 0.000 | 0.001 | 0.001 | inf |\n\n" +
+                  runsHeader +
+                  "| 1 | 0.001 | inf | 1.000 | no |\n"
+                  "| 2 | 0.001 | inf | 1.000 | no |\n\n" +
+                  machineLine);
+}
+
 TEST(ReportTest, JsonFitsItsSchemaWithExactCounts) {
     SchemaCheck schemas(QUORVEX_REPORT_SCHEMAS);
-    const platform::MachineInfo machine = fixedMachine();
     const struct {
         std::uint32_t n;
         const char* permutations; // n!
@@ -135,9 +167,7 @@ TEST(ReportTest, JsonFitsItsSchemaWithExactCounts) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.n);
-        const BenchmarkJob job = fixedJob(c.n);
-        const RunStatistics stats = computeRunStatistics(job);
-        const std::string text = resultJson({job, 16, stats, machine}).dump();
+        const std::string text = resultJson(fixedRecord(c.n)).dump();
         // The keys that the runner has always printed come first, in their order.
         EXPECT_EQ(text.rfind("{\"n\":" + std::to_string(c.n) +
                                  ",\"threads\":3,\"times\":3,"
@@ -159,10 +189,7 @@ TEST(ReportTest, JsonFitsItsSchemaWithExactCounts) {
 
 TEST(ReportTest, SchemaCheckCatchesBrokenResults) {
     SchemaCheck schemas(QUORVEX_REPORT_SCHEMAS);
-    const BenchmarkJob job = fixedJob();
-    const RunStatistics stats = computeRunStatistics(job);
-    const platform::MachineInfo machine = fixedMachine();
-    const json good = json::parse(resultJson({job, 16, stats, machine}).dump());
+    const json good = json::parse(resultJson(fixedRecord()).dump());
     const struct {
         const char* pointer;
         json value; // null: the key is removed

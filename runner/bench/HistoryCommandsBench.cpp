@@ -10,6 +10,7 @@
 #include "history/bench/HistoryBenchSupport.h"
 
 #include "history/History.h"
+#include "report/ResultReport.h"
 #include "runner/RunnerCommand.h"
 
 #include <benchmark/benchmark.h>
@@ -36,7 +37,8 @@ void writeAndSync(const std::string& path, const std::string& text) {
 
 void BM_SaveBesideSyncedFile(benchmark::State& state) {
     BenchFolder folder;
-    const std::string json = resultOfAJob();
+    const ResultRecord record = recordOfAJob();
+    const std::string json = resultJson(record).dump();
     const std::string path = folder / "history.sqlite";
     reportSideBySide(
         state, "save_ms",
@@ -44,7 +46,7 @@ void BM_SaveBesideSyncedFile(benchmark::State& state) {
             // As the runner does after a job: open the history, save, close.
             return millisecondsOf([&] {
                 auto history = std::get<history::History>(history::History::open(path, true));
-                benchmark::DoNotOptimize(history.save(json, "bench"));
+                benchmark::DoNotOptimize(history.save(record, json, "bench"));
             });
         },
         "file_ms",
@@ -55,7 +57,7 @@ BENCHMARK(BM_SaveBesideSyncedFile)->Iterations(60)->Unit(benchmark::kMillisecond
 void BM_History10000BesideJsonLines(benchmark::State& state) {
     BenchFolder folder;
     const std::string path = folder / "history.sqlite";
-    fillHistory(path, resultOfAJob(), 10'000);
+    fillHistory(path, recordOfAJob(), 10'000);
     ::setenv("QUORVEX_HISTORY", path.c_str(), 1);
     // The reference's file: the listing's objects, one a line.
     const std::vector<std::string_view> asJson = {"--history", "--json"};

@@ -18,7 +18,7 @@ namespace {
 void BM_WindowOn10000BesideTableWidget(benchmark::State& state) {
     const BenchFolder folder;
     const std::string path = folder / "history.sqlite";
-    fillHistory(path, resultOfAJob(), 10'000);
+    fillHistory(path, recordOfAJob(), 10'000);
 
     reportSideBySide(
         state, "window_ms",

@@ -24,14 +24,19 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string resultOf(std::uint32_t n, std::uint32_t threads) {
+ResultRecord resultOf(std::uint32_t n, std::uint32_t threads) {
     auto job = std::make_unique<BenchmarkJob>();
     job->n = n;
     job->threads = threads;
     job->times = 5;
     const std::unique_ptr<BenchmarkJob> done = runBenchmark(std::move(job));
-    const RunStatistics statistics = computeRunStatistics(*done);
-    return resultJson({*done, 2, statistics, platform::collectMachineInfo()}).dump();
+    std::string permutations = computeRunStatistics(*done).permutationsPerRun;
+    return makeResultRecord(*done, 2, std::move(permutations), platform::collectMachineInfo());
+}
+
+// Saves the record as the dialog's "Save to history…" does, with the JSON --json prints.
+void save(history::History& history, const ResultRecord& record, const std::string& label) {
+    std::get<std::int64_t>(history.save(record, resultJson(record).dump(), label));
 }
 
 } // namespace
@@ -46,8 +51,8 @@ private slots:
         folder_ = ::mkdtemp(pattern.data());
         path_ = (folder_ / "history.sqlite").string();
         auto history = std::get<history::History>(history::History::open(path_, true));
-        std::get<std::int64_t>(history.save(resultOf(8, 2), "first"));
-        std::get<std::int64_t>(history.save(resultOf(7, 1), "second"));
+        save(history, resultOf(8, 2), "first");
+        save(history, resultOf(7, 1), "second");
         // 9,998 more copies of the first, in one transaction.
         QVERIFY(addCopiesOfFirstResult(path_, 3, 10'000));
     }
