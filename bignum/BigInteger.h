@@ -18,6 +18,8 @@ public:
     enum Sign : std::int32_t { negative = -1, zero = 0, positive = 1 };
 
     BigInteger() noexcept = default;
+    // Zero, its magnitude's blocks in the caller's storage (see BigUnsigned::FixedStorage).
+    explicit BigInteger(BigUnsigned::FixedStorage storage) noexcept : magnitude_(storage) {}
     // From any integer type, negative values included (one overload, so that BigInteger(5) is
     // not ambiguous).
     // enable_if rather than a requires-clause: the Qt meta-object compiler reads this header

@@ -39,10 +39,12 @@ BigUnsigned::BigUnsigned(const BigUnsigned& other) {
 }
 
 BigUnsigned::BigUnsigned(BigUnsigned&& other) noexcept
-    : capacity_(other.capacity_), length_(other.length_), blocks_(other.blocks_) {
+    : capacity_(other.capacity_), length_(other.length_), blocks_(other.blocks_),
+      fixedStorage_(other.fixedStorage_) {
     other.capacity_ = 0;
     other.length_ = 0;
     other.blocks_ = nullptr;
+    other.fixedStorage_ = false;
 }
 
 BigUnsigned& BigUnsigned::operator=(const BigUnsigned& other) {
@@ -56,7 +58,9 @@ BigUnsigned& BigUnsigned::operator=(const BigUnsigned& other) {
 }
 
 BigUnsigned::~BigUnsigned() {
-    delete[] blocks_;
+    if (!fixedStorage_) {
+        delete[] blocks_;
+    }
 }
 
 BigUnsigned BigUnsigned::fromBlocks(std::initializer_list<Block> blocks) {
@@ -78,7 +82,7 @@ BigUnsigned BigUnsigned::fromBlocks(const Block* blocks, Index count) {
 }
 
 // On a failed allocation the number is left as zero without an array: safe to destroy, and it
-// never claims blocks it does not have.
+// never claims blocks it does not have. Never on fixed storage (its requests fail before).
 void BigUnsigned::releaseArray() noexcept {
     delete[] blocks_;
     blocks_ = nullptr;
@@ -89,6 +93,9 @@ void BigUnsigned::releaseArray() noexcept {
 void BigUnsigned::ensureCapacity(Index n) {
     if (capacity_ >= n) {
         return;
+    }
+    if (fixedStorage_) {
+        throwFixedStorageTooSmall();
     }
     // Release first: the contents are about to be overwritten, and the peak stays one array.
     const Index keptLength = length_;
@@ -101,6 +108,9 @@ void BigUnsigned::ensureCapacity(Index n) {
 void BigUnsigned::ensureCapacityPreserving(Index n) {
     if (capacity_ >= n) {
         return;
+    }
+    if (fixedStorage_) {
+        throwFixedStorageTooSmall();
     }
     // Allocate before releasing: on failure the number keeps its old array and value.
     Block* grown = allocateBlocks(n);
@@ -272,7 +282,14 @@ void BigUnsigned::incrementCarrying(Index from) {
             return;
         }
     }
-    ensureCapacityPreserving(length_ + 1);
+    // Every block wrapped to 0: the number was B^length - 1. Should the room for one block more
+    // be refused (fixed storage) or fail, the blocks are put back, and the number keeps its value.
+    try {
+        ensureCapacityPreserving(length_ + 1);
+    } catch (...) {
+        std::fill_n(blocks_, length_, ~Block{0});
+        throw;
+    }
     blocks_[length_] = 1;
     ++length_;
 }
@@ -293,6 +310,10 @@ void BigUnsigned::operator--() {
 
 void BigUnsigned::throwTooBig() {
     throw "BigUnsigned::to<Primitive>: Value is too big to fit in the requested type";
+}
+
+void BigUnsigned::throwFixedStorageTooSmall() {
+    throw "BigUnsigned: Fixed storage is too small";
 }
 
 bool operator==(const BigUnsigned& x, const BigUnsigned& y) noexcept {

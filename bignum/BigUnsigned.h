@@ -17,6 +17,14 @@ using Block = std::uint32_t;
 // Storage policy: arrays are allocated at exactly the size needed and replaced only when too
 // small, so `capacity` never decreases. A request for 2^30 blocks or more throws std::bad_alloc.
 //
+// Fixed storage: a number made on FixedStorage keeps its blocks in the caller's array for its
+// whole life, never allocating nor releasing one. Requests up to the array's capacity are met in
+// place; any request above it throws "BigUnsigned: Fixed storage is too small" before the number
+// changes, so it keeps its value. The operations request what their result may need: add the
+// longer length + 1, multiply the sum of the lengths, division the dividend's length + 1, ++ one
+// block more only when it carries out of the top. Copies own their arrays; a move hands the
+// caller's array to the new number and leaves the source as zero without an array.
+//
 // Aliasing: for add, subtract and multiply the receiver may be a, b or both, and a and b may be
 // the same object (an identity test; such calls compute into a temporary and assign it).
 class BigUnsigned {
@@ -24,6 +32,13 @@ public:
     using Index = std::uint32_t;
 
     BigUnsigned() noexcept = default;
+    // `capacity` blocks at `blocks`, which outlive the number; the number starts as zero.
+    struct FixedStorage {
+        Block* blocks;
+        Index capacity;
+    };
+    explicit BigUnsigned(FixedStorage storage) noexcept
+        : capacity_(storage.capacity), blocks_(storage.blocks), fixedStorage_(true) {}
     // From any integer type (one overload, so that BigUnsigned(5) is not ambiguous): zero
     // without an array, otherwise exactly the blocks the value needs. A negative value throws
     // "BigUnsigned::BigUnsigned: Cannot construct from a negative value".
@@ -53,6 +68,7 @@ public:
     static BigUnsigned fromBlocks(const Block* blocks, Index count);
 
     Index capacity() const noexcept { return capacity_; }
+    bool hasFixedStorage() const noexcept { return fixedStorage_; }
     Index length() const noexcept { return length_; }
     const Block* blocks() const noexcept { return blocks_; }
     // Block i of the value; 0 above the length.
@@ -97,10 +113,12 @@ private:
     void divideByManyBlocks(const BigUnsigned& divisor, BigUnsigned& quotient);
     void trimLeadingZeros() noexcept;
     [[noreturn]] static void throwTooBig();
+    [[noreturn]] static void throwFixedStorageTooSmall();
 
     Index capacity_ = 0;
     Index length_ = 0;
     Block* blocks_ = nullptr;
+    bool fixedStorage_ = false; // blocks_ is the caller's: never replaced nor released
 };
 
 bool operator==(const BigUnsigned& x, const BigUnsigned& y) noexcept;
@@ -113,7 +131,7 @@ bool operator==(const BigUnsigned& x, const BigUnsigned& y) noexcept;
 // upper blocks agree with the end's, else 0, the wrap, which counts as 2^32. At stop() the
 // count leaves the window: the general ++ takes the carry or the comparison says the end.
 // The window holds the block's address: it is valid only until the number is changed any other
-// way or its array is replaced.
+// way or its array is replaced (never, on fixed storage).
 class BigUnsigned::LowBlockWindow {
 public:
     Block value() const noexcept { return value_; }
