@@ -3,21 +3,27 @@
 #include "platform/Clock.h"
 
 #include <cstdint>
+#include <memory>
 #include <new>
 
 using bignum::BigInteger;
 
-void RangeWorkerState::holdUnranked() {
-    // Up to seven spare values in front, so that some start puts the end on a 32-byte boundary
-    // (the array's start is at least 4-byte aligned).
-    constexpr std::size_t boundary = 32;
-    constexpr std::size_t spare = boundary / sizeof(std::uint32_t) - 1;
+void RangeWorkerState::holdUnranked(bignum::BigUnsigned::Index counterBlocks) {
+    // Up to seven spare values in front, so that some start puts the end at its place in a
+    // 32-byte chunk (the buffer's start is at least 4-byte aligned).
+    constexpr std::size_t chunk = blockwalk::chunkBytes;
+    constexpr std::size_t spare = chunk / sizeof(std::uint32_t) - 1;
     const std::size_t n = unranked.size();
-    storage.assign(n + spare, 0);
+    storage.assign(spare + n + counterBlocks, 0);
     const auto endAddress = reinterpret_cast<std::uintptr_t>(storage.data() + n);
-    const std::size_t offset = (boundary - endAddress % boundary) % boundary / sizeof(std::uint32_t);
+    const std::size_t offset =
+        (blockwalk::endOffsetInChunk + chunk - endAddress % chunk) % chunk / sizeof(std::uint32_t);
     permutation = std::span<std::uint32_t>(storage.data() + offset, n);
     std::copy(unranked.begin(), unranked.end(), permutation.begin());
+    // Assignment would keep the old counter's storage: the counter is made anew on the buffer.
+    std::destroy_at(&counter);
+    std::construct_at(&counter,
+                      bignum::BigUnsigned::FixedStorage{storage.data() + offset + n, counterBlocks});
 }
 
 bool incrementBelow(BigInteger& counter, const BigInteger& last) {

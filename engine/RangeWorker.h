@@ -42,15 +42,18 @@ struct RangeTask {
 struct RangeWorkerState {
     std::list<std::uint32_t> remaining;
     std::vector<std::uint32_t> unranked; // what the unranking gives, copied into storage
-    // The permutation walked, inside storage with its end on a 32-byte boundary: the block walk
-    // writes the last four values with one aligned store that never straddles two 32-byte
-    // chunks, and the fifth from the end falls into the same chunk.
+    // One buffer, [spare | permutation | the counter's blocks]: the counter's lowest block right
+    // after the permutation's last value, the permutation's end at 28 mod 32 bytes, so that the
+    // block walk writes the last three values and the lowest block with one aligned 16-byte
+    // store, and the last five values with it lie in one 32-byte chunk (BlockWalk.h).
     std::vector<std::uint32_t> storage;
     std::span<std::uint32_t> permutation;
+    // A number on fixed storage: its blocks are the buffer's last counterBlocks values.
     bignum::BigInteger counter;
 
-    // Lays unranked out in storage, as permutation.
-    void holdUnranked();
+    // Lays unranked out in storage, as permutation, and makes counter zero on the
+    // counterBlocks values after it. Any earlier counter and permutation views are void.
+    void holdUnranked(bignum::BigUnsigned::Index counterBlocks);
 };
 
 // How a walk ended: at its range's end (or on the successor's guard), or at a stop request.
@@ -85,11 +88,12 @@ enum class StretchEnd { goOn, guard, stopped };
 // last five values descend, then whole blocks of 120 with a report every ~2^20 steps, then the
 // rest singly. Below six values every step is a single one. The counter's block is stored at
 // every step, so it is exact wherever the walk stops.
-template <WalkForm form, class AfterStep>
+template <WalkForm form, blockwalk::Barrier barrier, class AfterStep>
 inline StretchEnd walkStretch(std::uint32_t* begin, std::uint32_t* end,
                               const bignum::BigUnsigned::LowBlockWindow& window, Reports& reports,
                               AfterStep& afterStep) {
     bignum::Block* const counter = window.block();
+    assert(counter == end && "the counter's lowest block lies right after the permutation");
     bignum::Block count = window.value();
     bignum::Block left = window.stepsLeft();
     const auto singleSteps = [&](bignum::Block steps) {
@@ -109,13 +113,15 @@ inline StretchEnd walkStretch(std::uint32_t* begin, std::uint32_t* end,
         if (!singleSteps(singles))
             return StretchEnd::guard;
         left -= singles;
+        blockwalk::BlockValues values = blockwalk::valuesOfDescending(end);
         while (left >= blockwalk::blockSteps) {
             bignum::Block blocks = std::min(left / blockwalk::blockSteps,
                                             blockwalk::blocksBetweenReports);
             left -= blocks * blockwalk::blockSteps;
             reports.add(std::uint64_t{blocks} * blockwalk::blockSteps);
             for (; blocks != 0; --blocks) {
-                if (!blockwalk::walkBlock<form>(begin, end, counter, count + 1, afterStep))
+                if (!blockwalk::walkBlock<form, barrier>(begin, end, values, count + 1,
+                                                          afterStep))
                     return StretchEnd::guard;
                 count += blockwalk::blockSteps;
             }
@@ -144,11 +150,12 @@ inline StretchEnd walkStretch(std::uint32_t* begin, std::uint32_t* end,
 // block's window and the permutation mostly in blocks of 120 (BlockWalk.h). With a monitor in
 // the task, the walk reports its progress and reads the stop request every ~2^20 steps; at a
 // stop it returns WalkEnd::stopped with the counter holding the index of the permutation held.
-template <WalkForm form, class Visitor>
+template <WalkForm form, blockwalk::Barrier barrier = blockwalk::Barrier::kept, class Visitor>
 inline WalkEnd walkRangeAs(const RangeTask& task, RangeWorkerState& state, Visitor&& visit) {
     assert(!(task.last < task.first) && "a range ends where it starts or after");
     unrankPermutation(state.remaining, task.n, state.unranked, task.first);
-    state.holdUnranked();
+    // The counter goes up to last, or to first + 1 for an empty range: never past last + 1.
+    state.holdUnranked(task.last.magnitude().length() + 1);
     state.counter = task.first;
     const bignum::BigInteger& counter = state.counter;
     const std::span<const std::uint32_t> view = state.permutation;
@@ -167,7 +174,7 @@ inline WalkEnd walkRangeAs(const RangeTask& task, RangeWorkerState& state, Visit
         visit(counter, view);
         if (counter.sign() != bignum::BigInteger::positive) [[unlikely]]
             continue; // never from a first that is not negative
-        const rangewalk::StretchEnd stretchEnd = rangewalk::walkStretch<form>(
+        const rangewalk::StretchEnd stretchEnd = rangewalk::walkStretch<form, barrier>(
             begin, end, state.counter.lowBlockWindowBelow(task.last), reports, afterStep);
         if (stretchEnd == rangewalk::StretchEnd::stopped)
             return WalkEnd::stopped;

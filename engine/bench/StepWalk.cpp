@@ -4,7 +4,7 @@ using bignum::BigInteger;
 
 void stepWalk(const RangeTask& task, RangeWorkerState& state) {
     unrankPermutation(state.remaining, task.n, state.unranked, task.first);
-    state.holdUnranked();
+    state.holdUnranked(task.last.magnitude().length() + 1);
     state.counter = task.first;
     std::uint32_t* const begin = state.permutation.data();
     std::uint32_t* const end = begin + state.permutation.size();

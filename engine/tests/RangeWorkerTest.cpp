@@ -226,8 +226,11 @@ void expectWalkMatchesReference(WalkForm form, std::uint32_t n, const BigInteger
     });
     if (mismatch)
         return;
-    // The block's stores rely on it: aligned, and never straddling two 32-byte chunks.
-    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(state.permutation.data() + n) % 32, 0u);
+    // The block's stores rely on the layout: the counter's lowest block right after the
+    // permutation, their 16 bytes aligned, the last five values in the same 32-byte chunk.
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(state.permutation.data() + n) % 32, 28u);
+    EXPECT_EQ(state.counter.magnitude().blocks(), state.permutation.data() + n);
+    EXPECT_TRUE(state.counter.magnitude().hasFixedStorage());
     EXPECT_EQ(BigInteger(visits), first < last ? last - first : BigInteger(1u));
     EXPECT_EQ(state.counter, first < last ? last : expectedCounter) << "where the counter stopped";
 }
@@ -253,6 +256,12 @@ TEST(WalkRange, BlockWalkMatchesTheGeneralSuccessorAndIncrement) {
         {"crosses 2^32", 13, fromBlocks({top - 300}), fromBlocks({400, 1})},
         {"ends exactly at 2^32", 13, fromBlocks({top - 250}), fromBlocks({0, 1})},
         {"crosses 2^64", 21, fromBlocks({top - 260, top}), fromBlocks({500, 0, 1})},
+        {"crosses 2^96", 28, fromBlocks({top - 260, top, top}), fromBlocks({500, 0, 0, 1})},
+        {"ends exactly at 2^96", 28, fromBlocks({top - 250, top, top}), fromBlocks({0, 0, 0, 1})},
+        {"window ends inside a block above 2^32", 13, fromBlocks({top - 300, 0}),
+         fromBlocks({77, 1})},
+        {"carries into a middle block and on", 28, fromBlocks({top - 200, 6, 3}),
+         fromBlocks({1000, 7, 3})},
         {"ends at the final permutation", 9, fromBlocks({362880 - 500}), fromBlocks({362880})},
         {"first = last", 10, fromBlocks({4000}), fromBlocks({4000})},
         {"first = last above 2^64", 21, fromBlocks({5, 0, 1}), fromBlocks({5, 0, 1})},
