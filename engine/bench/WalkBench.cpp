@@ -1,22 +1,28 @@
 // One range worker on one thread against the loop a user would write instead, side by side in
 // one process: the worker's compiled walk in both forms (SSE2 and scalar), the same walk
 // reporting to a job monitor, the whole thread procedure with and without its two clock stamps,
-// the walk as it was before its blocks, and the bare std::next_permutation loop at -O2 and at
-// -O3, each over the same range. Every pass runs all of them in a rotating order, reversed every
+// the block walk as it was with two stores per step (paired, both forms), the walk as it was
+// before its blocks, the walk built without its barrier (both forms), and the bare
+// std::next_permutation loop at -O2 and at -O3, each over the same range. Every pass runs all of them in a rotating order, reversed every
 // other pass, so that drift and neighbours on the machine touch them alike; the ratios are taken
 // pass by pass and reported as median, min and max.
 //
 // A chain of dependent adds, one cycle each, runs in every pass too: it gives the core's running
 // clock, so that the walk's time per permutation can be read in cycles (walk_cycles).
 //
-// Targets: the walk and the thread procedure at most 0.30 times the faster bare loop's time, at
-// most 1.5 cycles per permutation at N = 12; the scalar form at most 0.45 times; the monitor's
-// reports and the stamps within 1%.
+// The walk without its barrier is the proof that the stores are real: it must collapse far
+// below the walk (unkept_cycles), since there the compiler drops what the next step overwrites.
+//
+// Targets: at most 0.85 cycles per permutation at N = 12 (walk_cycles), the walk and the thread
+// procedure at most 0.12 times the faster bare loop's time, the scalar form at most 0.25 times;
+// the monitor's reports and the stamps within 1%.
 
 #include "engine/JobMonitor.h"
 #include "engine/RangeWorker.h"
 #include "engine/bench/BareLoop.h"
+#include "engine/bench/PairedStoreWalk.h"
 #include "engine/bench/StepWalk.h"
+#include "engine/bench/UnkeptWalk.h"
 #include "bignum/bench/Spread.h"
 #include "engine/bench/Turns.h"
 #include "platform/Event.h"
@@ -88,6 +94,10 @@ void BM_WalkRatio(benchmark::State& state) {
         walkMonitored,
         proc,
         procWithoutStamps,
+        paired,
+        pairedScalar,
+        unkept,
+        unkeptScalar,
         before,
         bareO2,
         bareO3,
@@ -113,6 +123,18 @@ void BM_WalkRatio(benchmark::State& state) {
         },
         [&] { benchmark::DoNotOptimize(RangeThreadProc(&task)); },
         [&] { benchmark::DoNotOptimize(threadProcWithoutStamps(&task)); },
+        [&] { benchmark::DoNotOptimize(pairedStoreWalk(WalkForm::sse2, task)); },
+        [&] { benchmark::DoNotOptimize(pairedStoreWalk(WalkForm::scalar, task)); },
+        [&] {
+            RangeWorkerState worker;
+            walkRangeWithoutBarrier(WalkForm::sse2, task, worker);
+            benchmark::DoNotOptimize(worker.permutation.data());
+        },
+        [&] {
+            RangeWorkerState worker;
+            walkRangeWithoutBarrier(WalkForm::scalar, task, worker);
+            benchmark::DoNotOptimize(worker.permutation.data());
+        },
         [&] {
             RangeWorkerState worker;
             stepWalk(task, worker);
@@ -148,11 +170,14 @@ void BM_WalkRatio(benchmark::State& state) {
             value *= 1e9 / static_cast<double>(rangeLength);
         return spreadOf(values).median;
     };
-    // Cycles per permutation, pass by pass: the walk's time over the time of one add.
-    std::vector<double> cycles;
-    for (std::size_t i = 0; i < pass; ++i)
-        cycles.push_back(seconds[walk][i] / static_cast<double>(rangeLength) /
-                         (seconds[chain][i] / static_cast<double>(chainAdds)));
+    // Cycles per permutation, pass by pass: a side's time over the time of one add.
+    const auto cycles = [&](Side side) {
+        std::vector<double> result;
+        for (std::size_t i = 0; i < pass; ++i)
+            result.push_back(seconds[side][i] / static_cast<double>(rangeLength) /
+                             (seconds[chain][i] / static_cast<double>(chainAdds)));
+        return result;
+    };
     state.counters["walk_ns"] = nanoseconds(seconds[walk]);
     state.counters["scalar_ns"] = nanoseconds(seconds[scalar]);
     state.counters["before_ns"] = nanoseconds(seconds[before]);
@@ -161,9 +186,17 @@ void BM_WalkRatio(benchmark::State& state) {
     state.counters["best_bare_is_O2"] = o2Faster;
     state.counters["clock_GHz"] =
         static_cast<double>(chainAdds) / spreadOf(seconds[chain]).median / 1e9;
-    reportSpread(state, "walk_cycles", cycles);
+    reportSpread(state, "walk_cycles", cycles(walk));
+    reportSpread(state, "scalar_cycles", cycles(scalar));
+    reportSpread(state, "paired_cycles", cycles(paired));
+    reportSpread(state, "unkept_cycles", cycles(unkept));
+    reportSpread(state, "unkept_scalar_cycles", cycles(unkeptScalar));
     reportSpread(state, "walk_ratio", ratios(seconds[walk], bare));
     reportSpread(state, "scalar_ratio", ratios(seconds[scalar], bare));
+    reportSpread(state, "paired_ratio", ratios(seconds[paired], bare));
+    reportSpread(state, "paired_scalar_ratio", ratios(seconds[pairedScalar], bare));
+    reportSpread(state, "walk_vs_paired", ratios(seconds[walk], seconds[paired]));
+    reportSpread(state, "scalar_vs_paired", ratios(seconds[scalar], seconds[pairedScalar]));
     reportSpread(state, "proc_ratio", ratios(seconds[proc], bare));
     reportSpread(state, "before_ratio", ratios(seconds[before], bare));
     reportSpread(state, "walk_vs_before", ratios(seconds[walk], seconds[before]));
