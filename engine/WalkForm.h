@@ -8,8 +8,9 @@
 #define QUORVEX_SSE2_WALK 0
 #endif
 
-// How the last four values of a block step are written: one 16-byte store, or a scalar store
-// of each value that changes (for targets without SSE2, and chosen by QUORVEX_SCALAR_WALK).
+// How a block step writes the last three values and the counter's lowest block beside them: one
+// 16-byte store, or scalar stores of the values that change with the last value and the block
+// as one 64-bit store (for targets without SSE2, and chosen by QUORVEX_SCALAR_WALK).
 enum class WalkForm { sse2, scalar };
 
 inline constexpr WalkForm defaultWalkForm = QUORVEX_SSE2_WALK ? WalkForm::sse2 : WalkForm::scalar;

@@ -3,7 +3,7 @@
 // in the same run: what the machine itself allows. Each pass runs the four in a rotating order,
 // reversed every other pass; the figure is the job's speedup over the bare loop's speedup, pass by
 // pass, reported as median, min and max. Target: at least 0.95. Beside it, the job's own time
-// over the bare loop's, at one thread (target at most 0.30) and at one per processor (at most
+// over the bare loop's, at one thread (target at most 0.12) and at one per processor (at most
 // 0.35). One pass takes seconds at N = 12 and about half a minute at N = 13.
 
 #include "bignum/bench/Spread.h"
@@ -123,7 +123,7 @@ void BM_JobScaling(benchmark::State& state) {
     reportSpread(state, "single_vs_bare", singleRatio);
     reportSpread(state, "parallel_vs_bare", parallelRatio);
     state.counters["target"] = 0.95;
-    state.counters["target_single_vs_bare"] = 0.30;
+    state.counters["target_single_vs_bare"] = 0.12;
     state.counters["target_parallel_vs_bare"] = 0.35;
 }
 
