@@ -16,6 +16,7 @@ function(quorvex_target_defaults target)
     target_compile_features(${target} INTERFACE cxx_std_20)
     return()
   endif()
+  add_dependencies(${target} quorvex_layers) # nothing compiles while an include breaks the layers
   target_compile_features(${target} PUBLIC cxx_std_20)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic
                          $<$<BOOL:${QUORVEX_WERROR}>:-Werror> $<$<BOOL:${QUORVEX_ASSERTS}>:-UNDEBUG>)
@@ -33,23 +34,48 @@ function(quorvex_link_headers root)
   endforeach()
 endfunction()
 
+# The headers that a list names, relative to the current source folder, with each pattern
+# (an entry with a "*") expanded and watched like the folder's headers.
+function(quorvex_expand_headers result)
+  set(headers "")
+  foreach(entry IN LISTS ARGN)
+    if(entry MATCHES "\\*")
+      file(GLOB matched CONFIGURE_DEPENDS RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}
+           ${CMAKE_CURRENT_SOURCE_DIR}/${entry})
+      list(SORT matched)
+      list(APPEND headers ${matched})
+    else()
+      list(APPEND headers ${entry})
+    endif()
+  endforeach()
+  set(${result} ${headers} PARENT_SCOPE)
+endfunction()
+
 # quorvex_add_library(<name> [INTERFACE|OBJECT] SOURCES <files...> [HEADERS <headers...>]
 #                     [ALL_HEADERS [EXCEPT <headers...>]] [PRIVATE_HEADERS <headers...>]
-#                     [DEPS <targets...>] [PRIVATE_DEPS <targets...>])
+#                     [INTERNALS <name>] [DEPS <targets...>] [PRIVATE_DEPS <targets...>])
 # A library of this folder. Its public headers are the header beside each source (Foo.h for
-# Foo.cpp) and HEADERS, all open to what links it; PRIVATE_HEADERS only to its own sources.
-# ALL_HEADERS: every header of the folder and its subfolders but tests/ and bench/, less EXCEPT
-# (those of another library of the folder); a header added later joins at the next build. DEPS
-# are linked publicly (their headers are part of this one's interface), PRIVATE_DEPS privately.
-# INTERFACE: headers only, no SOURCES. OBJECT: its objects go into every program that links it
-# whether or not anything calls them (a replacement of the global operator new, for one).
+# Foo.cpp) and HEADERS, all open to what links it; PRIVATE_HEADERS only to its own sources (a
+# header beside a source that is listed there stays private). ALL_HEADERS: every header of the
+# folder and its subfolders but tests/ and bench/, less EXCEPT (those of another library of the
+# folder) and the private ones. HEADERS and PRIVATE_HEADERS may be patterns ("detail/*.h").
+# INTERNALS: an interface target of that name that opens the private headers too, for the
+# library's own tests and benches. DEPS are linked publicly (their headers are part of this
+# one's interface), PRIVATE_DEPS privately. INTERFACE: headers only, no SOURCES. OBJECT: its
+# objects go into every program that links it whether or not anything calls them (a
+# replacement of the global operator new, for one).
+# The folder's headers are watched: one added or removed later re-runs the configuration at the
+# next build, which makes the include roots afresh, so no new header needs a configure by hand.
 function(quorvex_add_library name)
-  cmake_parse_arguments(ARG "INTERFACE;OBJECT;ALL_HEADERS" ""
+  cmake_parse_arguments(ARG "INTERFACE;OBJECT;ALL_HEADERS" "INTERNALS"
                         "SOURCES;HEADERS;EXCEPT;PRIVATE_HEADERS;DEPS;PRIVATE_DEPS" ${ARGN})
-  set(headers ${ARG_HEADERS})
+  # Watched, not only read: the include roots are made here, at configure time.
+  file(GLOB_RECURSE folder_headers CONFIGURE_DEPENDS RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}
+       ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  quorvex_expand_headers(headers ${ARG_HEADERS})
+  quorvex_expand_headers(private_headers ${ARG_PRIVATE_HEADERS})
   if(ARG_ALL_HEADERS)
-    file(GLOB_RECURSE found CONFIGURE_DEPENDS RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}
-         ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+    set(found ${folder_headers})
     list(FILTER found EXCLUDE REGEX "^(tests|bench)/")
     if(ARG_EXCEPT)
       list(REMOVE_ITEM found ${ARG_EXCEPT})
@@ -67,6 +93,9 @@ function(quorvex_add_library name)
     endif()
   endforeach()
   list(REMOVE_DUPLICATES headers)
+  if(private_headers)
+    list(REMOVE_ITEM headers ${private_headers})
+  endif()
 
   set(root ${QUORVEX_INCLUDE_ROOT}/${name})
   file(REMOVE_RECURSE ${root} ${root}.private) # made afresh: a removed header leaves no link
@@ -80,13 +109,18 @@ function(quorvex_add_library name)
     if(ARG_OBJECT)
       set(kind OBJECT)
     endif()
-    add_library(${name} ${kind} ${ARG_SOURCES} ${headers} ${ARG_PRIVATE_HEADERS})
+    add_library(${name} ${kind} ${ARG_SOURCES} ${headers} ${private_headers})
     target_include_directories(${name} PUBLIC ${root})
-    if(ARG_PRIVATE_HEADERS)
-      quorvex_link_headers(${root}.private ${ARG_PRIVATE_HEADERS})
+    if(private_headers)
+      quorvex_link_headers(${root}.private ${private_headers})
       target_include_directories(${name} PRIVATE ${root}.private)
     endif()
     target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+  endif()
+  if(ARG_INTERNALS)
+    add_library(${ARG_INTERNALS} INTERFACE)
+    target_include_directories(${ARG_INTERNALS} INTERFACE ${root}.private)
+    target_link_libraries(${ARG_INTERNALS} INTERFACE ${name})
   endif()
   quorvex_target_defaults(${name})
 endfunction()

@@ -1,8 +1,6 @@
 #include "engine/Factorial.h"
 
-#include "bignum/detail/LimbArithmetic.h"
-#include "bignum/detail/MultiplicationThresholds.h"
-#include "bignum/detail/NumberTheoreticTransform.h"
+#include "bignum/LimbKernel.h"
 
 #include <algorithm>
 #include <bit>

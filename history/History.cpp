@@ -1,6 +1,7 @@
 #include "history/History.h"
 
 #include "history/HistoryPath.h"
+#include "history/SqliteConnection.h"
 #include "platform/MachineInfo.h"
 
 #include <sqlite3.h>
@@ -201,8 +202,11 @@ HistoryError fileError(const std::string& path, std::string after) {
 
 } // namespace
 
-History::History(std::string path, std::optional<Connection> connection)
+History::History(std::string path, std::unique_ptr<Connection> connection)
     : path_(std::move(path)), connection_(std::move(connection)) {}
+History::History(History&& other) noexcept = default;
+History& History::operator=(History&& other) noexcept = default;
+History::~History() = default;
 
 std::variant<History, HistoryError> History::open(const std::string& path, bool create) {
     int error = 0;
@@ -220,7 +224,7 @@ std::variant<History, HistoryError> History::open(const std::string& path, bool 
                             ": " + std::string(std::strerror(error))};
     case FileKind::missing:
         if (!create)
-            return History(path, std::nullopt);
+            return History(path, nullptr);
         if (auto folder = createHistoryFolder(path); std::holds_alternative<HistoryError>(folder))
             return std::get<HistoryError>(folder);
         // Created here, not by SQLite, for its mode: the results and the machine are the user's
@@ -285,7 +289,7 @@ std::variant<History, HistoryError> History::openFile(const std::string& path, b
     if (!blank && state.version < 1)
         return fileError(path, " is damaged (it has no layout version)" + std::string(leftAsItIs));
     if (blank && !create)
-        return History(path, std::nullopt); // an empty file is an empty history
+        return History(path, nullptr); // an empty file is an empty history
     // WAL is persistent in the file: every later connection finds it on. An older layout
     // is upgraded first, so that a failed upgrade leaves its file as it was.
     if (blank)
@@ -294,7 +298,7 @@ std::variant<History, HistoryError> History::openFile(const std::string& path, b
         prepareLayout(connection);
     if (!blank && state.version < historyLayoutVersion)
         connection.execute("PRAGMA journal_mode = WAL");
-    return History(path, std::move(connection));
+    return History(path, std::make_unique<Connection>(std::move(connection)));
 }
 
 HistoryError History::readError(const SqliteError& error) const {

@@ -2,10 +2,10 @@
 
 #include "history/HistoryError.h"
 #include "history/SavedResult.h"
-#include "history/SqliteConnection.h"
 #include "report/ResultRecord.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,6 +26,11 @@
 
 namespace history {
 
+namespace sqlite {
+class Connection; // SqliteConnection.h, private to the history
+struct SqliteError;
+} // namespace sqlite
+
 inline constexpr int historyLayoutVersion = 2;
 // PRAGMA application_id of a history, "QRVX": what tells it from another program's database.
 inline constexpr std::int32_t historyApplicationId = 0x51525658;
@@ -44,6 +49,10 @@ public:
     // folders above it, user-only); without create the history is empty and nothing is made,
     // so that listing and showing store nothing.
     static std::variant<History, HistoryError> open(const std::string& path, bool create);
+
+    History(History&& other) noexcept;
+    History& operator=(History&& other) noexcept;
+    ~History();
 
     const std::string& path() const { return path_; }
 
@@ -71,13 +80,13 @@ public:
     std::variant<bool, HistoryError> forget(std::int64_t id);
 
 private:
-    History(std::string path, std::optional<sqlite::Connection> connection);
+    History(std::string path, std::unique_ptr<sqlite::Connection> connection);
     static std::variant<History, HistoryError> openFile(const std::string& path, bool create);
     HistoryError readError(const sqlite::SqliteError& error) const;
     HistoryError writeError(const sqlite::SqliteError& error) const;
 
     std::string path_;
-    std::optional<sqlite::Connection> connection_; // none for a history that does not exist yet
+    std::unique_ptr<sqlite::Connection> connection_; // none for a history that does not exist yet
 };
 
 // For a front end's "Save to history" command: saves record with its resultJson (as save does)

@@ -6,6 +6,8 @@
 // and all of them higher (below: our time over GMP's, median of 30 or 15 batches, pinned to one
 // core of a loaded machine). The tests multiply just below, at and above each one.
 
+#include "bignum/LimbKernel.h"
+
 #include <cstddef>
 
 namespace bignum::detail {
@@ -28,16 +30,10 @@ inline constexpr std::size_t karatsubaSquareThreshold = 56;
 // slower. Squares from 200 instead of 300: 250 limbs 2.17 against 2.44, 400 2.12 against 2.42.
 inline constexpr std::size_t toom3Threshold = 150;
 inline constexpr std::size_t toom3SquareThreshold = 200;
-// Toom-3 below, the three-prime transform from here. The transform's cost steps with its
-// length (2^k or 3 2^k), so the two trade places over a range. With the transform's levels in
-// pairs, its radix-3 level last and one product a pointwise product: from 500 instead of 700,
-// 500 limbs 2.04-2.07 against 2.18-2.22, 600 1.95-1.99 against 2.01-2.05, 700-1,300 alike;
-// from 350, 400 and 450 lost (2.60, 2.23 against 2.02, 2.07), and 350 won by 2 %. Earlier, from
-// 1,500 instead of 1,000 it lost at 1,000-1,400 (2.08-2.46 against 1.55-2.18).
-inline constexpr std::size_t transformThreshold = 500;
-// Squares from 1,000 as before: from 500 instead, the transform lost at 500 and 800 (2.15, 2.27
-// against 1.91, 2.06), tied at 600 and won at 700 and 900 (1.74, 2.04 against 2.05, 2.20);
-// from 1,500 it lost at 1,000-1,400 (2.19-2.57 against 1.67-2.22).
+// Toom-3 below, the three-prime transform from transformThreshold (in bignum/LimbKernel.h, where
+// the engine reads it too). Squares from 1,000 as before: from 500 instead, the transform lost
+// at 500 and 800 (2.15, 2.27 against 1.91, 2.06), tied at 600 and won at 700 and 900 (1.74, 2.04
+// against 2.05, 2.20); from 1,500 it lost at 1,000-1,400 (2.19-2.57 against 1.67-2.22).
 inline constexpr std::size_t transformSquareThreshold = 1000;
 
 } // namespace bignum::detail

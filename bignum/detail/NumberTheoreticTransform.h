@@ -7,10 +7,7 @@
 
 namespace bignum::detail {
 
-// The transform length (a count of coefficients, 2^k or 3 2^k) that multiplyByTransform uses for
-// na by nb limbs: its time and its working space (about 4 limbs per unit) follow this length,
-// which grows in steps, so callers that cut a product into pieces compare lengths.
-std::size_t transformLength(std::size_t na, std::size_t nb) noexcept;
+// The transform length for na by nb limbs: transformLength, in bignum/LimbKernel.h.
 
 // r[0..na+nb-1] := a * b for na, nb > 0; a == b with na == nb squares (one forward transform
 // per prime). r must not overlap a or b. Allocates its working space once (std::bad_alloc).

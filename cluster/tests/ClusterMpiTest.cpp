@@ -2,6 +2,7 @@
 // own traffic on loopback, no binding, and every command under a time limit whose expiry ends
 // the launcher and its ranks.
 
+#include "platform/tests/TestPaths.h"
 #include "report/tests/SchemaCheck.h"
 
 #include <gtest/gtest.h>
@@ -21,10 +22,17 @@
 
 namespace {
 
+// The programs, from the command line.
+std::string launcher() { return testPath("mpiexec"); }
+std::string runMpi() { return testPath("run-mpi"); }
+std::string testRanks() { return testPath("test-ranks"); }
+std::string quorvexRun() { return testPath("run"); }
+
 // What the tests run: three ranks kept on this machine.
-const std::string mpiexec = std::string(QUORVEX_MPIEXEC) +
-                            " -n 3 --oversubscribe --bind-to none --mca pml ob1"
-                            " --mca btl self,vader --mca oob_tcp_if_include lo";
+std::string mpiexecOfThree() {
+    return launcher() + " -n 3 --oversubscribe --bind-to none --mca pml ob1"
+                        " --mca btl self,vader --mca oob_tcp_if_include lo";
+}
 
 struct Outcome {
     int status = -1;
@@ -66,10 +74,10 @@ std::vector<std::string> workerSizes(const nlohmann::json& result) {
 
 TEST(ClusterJob, ThreeRanksOfTwoThreadsAreTheOneProcessJobOfSix) {
     const Outcome cluster =
-        run(mpiexec + " " + QUORVEX_RUN_MPI + " --elements 8 --threads 2 --runs 2 --json");
+        run(mpiexecOfThree() + " " + runMpi() + " --elements 8 --threads 2 --runs 2 --json");
     ASSERT_EQ(cluster.status, 0) << cluster.err;
     const nlohmann::json envelope = nlohmann::json::parse(cluster.out);
-    SchemaCheck schemas(QUORVEX_CLUSTER_SCHEMAS);
+    SchemaCheck schemas(testPath("cluster-schemas"));
     EXPECT_EQ(schemas.problems(envelope, "cluster.schema.json"), std::vector<std::string>{});
     const nlohmann::json& result = envelope["result"];
     EXPECT_EQ(envelope["cluster"]["ranks"], 3);
@@ -81,11 +89,11 @@ TEST(ClusterJob, ThreeRanksOfTwoThreadsAreTheOneProcessJobOfSix) {
     for (const auto& runWorkers : result["workers"])
         EXPECT_EQ(runWorkers.size(), 6u);
 
-    const Outcome single = run(std::string(QUORVEX_RUN) + " --elements 8 --threads 6 --json");
+    const Outcome single = run(quorvexRun() + " --elements 8 --threads 6 --json");
     ASSERT_EQ(single.status, 0) << single.err;
     EXPECT_EQ(workerSizes(result), workerSizes(nlohmann::json::parse(single.out)));
 
-    const Outcome text = run(mpiexec + " " + QUORVEX_RUN_MPI + " -n 8 -t 2");
+    const Outcome text = run(mpiexecOfThree() + " " + runMpi() + " -n 8 -t 2");
     ASSERT_EQ(text.status, 0) << text.err;
     EXPECT_NE(text.out.find("Total Permutations: 40320\n"), std::string::npos) << text.out;
     EXPECT_NE(text.out.find("Cluster: 3 ranks on 1 node, 2 threads per rank (6 workers)\n"),
@@ -114,7 +122,7 @@ TEST(ClusterJob, TheRanksTogetherWalkEveryPermutationOnce) {
     } while (std::next_permutation(permutation.begin(), permutation.end()));
 
     const Outcome outcome =
-        run(mpiexec + " " + QUORVEX_TEST_RANKS + " visits 0 0 -n 8 -t 2 --json");
+        run(mpiexecOfThree() + " " + testRanks() + " visits 0 0 -n 8 -t 2 --json");
     ASSERT_EQ(outcome.status, 0) << outcome.err;
     std::istringstream lines(outcome.err);
     std::uint64_t count = 0;
@@ -139,9 +147,9 @@ TEST(ClusterJob, TheRanksTogetherWalkEveryPermutationOnce) {
 
 TEST(ClusterJob, ARefusalOnOneRankRefusesEveryRankWithItsMessage) {
     // Two ranks with a thread count, the third with none: only rank 2 refuses.
-    const std::string program = std::string(QUORVEX_RUN_MPI) + " -n 8 ";
+    const std::string program = runMpi() + " -n 8 ";
     const Outcome outcome =
-        run(std::string(QUORVEX_MPIEXEC) +
+        run(launcher() +
             " --bind-to none --mca pml ob1 --mca btl self,vader --mca oob_tcp_if_include lo"
             " --oversubscribe -n 2 " +
             program + "-t 2 : -n 1 " + program + "-t 0");
@@ -168,7 +176,7 @@ TEST(ClusterJob, AFailingRankEndsTheJobWithItsMessage) {
     for (const Row& row : rows) {
         SCOPED_TRACE(testing::Message() << row.kind << " on rank " << row.rank);
         const Outcome outcome =
-            run(mpiexec + " " + QUORVEX_TEST_RANKS + " " + row.kind + " " +
+            run(mpiexecOfThree() + " " + testRanks() + " " + row.kind + " " +
                     std::to_string(row.rank) + " 1 -n 8 -t 2 -r 3 --barrier-timeout 1",
                 30);
         EXPECT_NE(outcome.status, 0);
@@ -211,7 +219,7 @@ TEST(ClusterJob, ASavedJobIsReadByTheRunnersHistoryWithItsClusterPart) {
     const std::string history = folder.file("history.sqlite");
     const std::string inHistory = "env QUORVEX_HISTORY='" + history + "' ";
     const Outcome saved =
-        run(inHistory + mpiexec + " " + QUORVEX_RUN_MPI + " -n 8 -t 2 -r 2 --json --save " +
+        run(inHistory + mpiexecOfThree() + " " + runMpi() + " -n 8 -t 2 -r 2 --json --save " +
             "--label nodes --export-markdown '" + folder.file("cluster.md") + "'");
     ASSERT_EQ(saved.status, 0) << saved.err;
     EXPECT_NE(saved.err.find("quorvex-run-mpi: saved as result 1 in \"" + history + "\"\n"),
@@ -222,11 +230,11 @@ TEST(ClusterJob, ASavedJobIsReadByTheRunnersHistoryWithItsClusterPart) {
     const auto envelope = nlohmann::ordered_json::parse(saved.out);
     nlohmann::ordered_json expected = envelope["result"];
     expected["cluster"] = envelope["cluster"];
-    const Outcome shown = run(inHistory + QUORVEX_RUN + " --show nodes --json");
+    const Outcome shown = run(inHistory + quorvexRun() + " --show nodes --json");
     ASSERT_EQ(shown.status, 0) << shown.err;
     EXPECT_EQ(shown.out, expected.dump() + "\n");
 
-    const Outcome listed = run(inHistory + QUORVEX_RUN + " --history --json");
+    const Outcome listed = run(inHistory + quorvexRun() + " --history --json");
     ASSERT_EQ(listed.status, 0) << listed.err;
     const nlohmann::json entry = nlohmann::json::parse(listed.out).at(0);
     EXPECT_EQ(entry["id"], 1);
@@ -236,20 +244,20 @@ TEST(ClusterJob, ASavedJobIsReadByTheRunnersHistoryWithItsClusterPart) {
     EXPECT_EQ(entry["runs"], 2);
     EXPECT_EQ(entry["medianUs"], envelope["result"]["stats"]["runTimeUs"]["median"]);
 
-    const Outcome text = run(inHistory + QUORVEX_RUN + " --show 1 --export-markdown '" +
+    const Outcome text = run(inHistory + quorvexRun() + " --show 1 --export-markdown '" +
                              folder.file("shown.md") + "'");
     ASSERT_EQ(text.status, 0) << text.err;
     EXPECT_TRUE(text.out.starts_with("N: 8,\nNumber of Threads: 6,\n")) << text.out;
     EXPECT_EQ(fileText(folder.file("cluster.md")), fileText(folder.file("shown.md")));
-    EXPECT_EQ(run(inHistory + QUORVEX_RUN + " --compare 1 nodes").status, 0);
+    EXPECT_EQ(run(inHistory + quorvexRun() + " --compare 1 nodes").status, 0);
 }
 
 TEST(ClusterJob, ASaveThatFailsStillPrintsTheResultThenFails) {
     const TemporaryFolder folder;
     const std::string notHistory = folder.file("runs.csv");
     std::ofstream(notHistory) << "run,time_us\n1,20\n";
-    const Outcome outcome = run("env QUORVEX_HISTORY='" + notHistory + "' " + mpiexec + " " +
-                                QUORVEX_RUN_MPI + " -n 8 -t 2 --save");
+    const Outcome outcome = run("env QUORVEX_HISTORY='" + notHistory + "' " + mpiexecOfThree() + " " +
+                                runMpi() + " -n 8 -t 2 --save");
     EXPECT_EQ(outcome.status, 1);
     EXPECT_TRUE(outcome.out.starts_with("N: 8,\n")) << outcome.out;
     EXPECT_NE(outcome.err.find("quorvex-run-mpi: the history \"" + notHistory +
@@ -259,7 +267,7 @@ TEST(ClusterJob, ASaveThatFailsStillPrintsTheResultThenFails) {
         << outcome.err;
     EXPECT_EQ(fileText(notHistory), "run,time_us\n1,20\n");
 
-    const Outcome command = run(mpiexec + " " + QUORVEX_RUN_MPI + " --history");
+    const Outcome command = run(mpiexecOfThree() + " " + runMpi() + " --history");
     EXPECT_EQ(command.status, 2);
     EXPECT_EQ(command.out, "");
     EXPECT_NE(command.err.find("quorvex-run-mpi: --history, --show, --compare and --forget run "
@@ -270,7 +278,7 @@ TEST(ClusterJob, ASaveThatFailsStillPrintsTheResultThenFails) {
 
 TEST(ClusterJob, AProgramStartedByAnotherMpisLauncherRefuses) {
     // Another launcher's count in the environment, and a world of one: what such a start gives.
-    const Outcome outcome = run(std::string("env PMI_SIZE=3 ") + QUORVEX_RUN_MPI + " -n 8 -t 2");
+    const Outcome outcome = run(std::string("env PMI_SIZE=3 ") + runMpi() + " -n 8 -t 2");
     EXPECT_EQ(outcome.status, 2);
     EXPECT_EQ(outcome.out, "");
     EXPECT_EQ(outcome.err,

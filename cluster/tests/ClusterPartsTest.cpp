@@ -3,6 +3,7 @@
 
 #include "report/ResultReport.h"
 #include "report/tests/SchemaCheck.h"
+#include "platform/tests/TestPaths.h"
 #include "cluster/ClusterArguments.h"
 #include "cluster/ClusterReport.h"
 #include "cluster/GlobalSplit.h"
@@ -224,7 +225,7 @@ TEST(ClusterEnvelope, FitsItsSchemaAfterTheRecordsTravelled) {
         makeResultRecord(figures.job, figures.processors, "24", platform::collectMachineInfo());
     const nlohmann::json envelope = nlohmann::json::parse(
         clusterEnvelope(resultJson(record), clusterJson(records, figures)).dump());
-    SchemaCheck schemas(QUORVEX_CLUSTER_SCHEMAS);
+    SchemaCheck schemas(testPath("cluster-schemas"));
     EXPECT_EQ(schemas.problems(envelope, "cluster.schema.json"), std::vector<std::string>{});
     EXPECT_EQ(envelope["result"]["threads"], 4);
     EXPECT_EQ(envelope["cluster"]["ranks"], 2);

@@ -5,6 +5,7 @@
 #include "report/tests/SchemaCheck.h"
 #include "engine/WalkForm.h"
 #include "engine/tests/FakeRuns.h"
+#include "platform/tests/TestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -155,7 +156,7 @@ TEST(ReportTest, MarkdownOfAFixedJob) {
 }
 
 TEST(ReportTest, JsonFitsItsSchemaWithExactCounts) {
-    SchemaCheck schemas(QUORVEX_REPORT_SCHEMAS);
+    SchemaCheck schemas(testPath("report-schemas"));
     const struct {
         std::uint32_t n;
         const char* permutations; // n!
@@ -188,7 +189,7 @@ TEST(ReportTest, JsonFitsItsSchemaWithExactCounts) {
 }
 
 TEST(ReportTest, SchemaCheckCatchesBrokenResults) {
-    SchemaCheck schemas(QUORVEX_REPORT_SCHEMAS);
+    SchemaCheck schemas(testPath("report-schemas"));
     const json good = json::parse(resultJson(fixedRecord()).dump());
     const struct {
         const char* pointer;
@@ -253,7 +254,7 @@ TEST(ReportTest, SweepTableCsvAndJson) {
               "2                 12.000     2.00      100.0%            2000\n"
               "Cancelled after 2 of 4 thread counts.\n");
 
-    SchemaCheck schemas(QUORVEX_REPORT_SCHEMAS);
+    SchemaCheck schemas(testPath("report-schemas"));
     for (const SweepResult* result : {&sweep, &cancelled}) {
         const json parsed = json::parse(sweepJson(*result, fixedMachine()).dump());
         EXPECT_EQ(schemas.problems(parsed, "sweep.schema.json"), std::vector<std::string>{});

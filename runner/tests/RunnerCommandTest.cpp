@@ -3,6 +3,7 @@
 #include "runner/tests/RunInProcess.h"
 
 #include "platform/Processors.h"
+#include "platform/tests/TestPaths.h"
 #include "quorvex/Version.h"
 
 #include <gtest/gtest.h>
@@ -245,7 +246,7 @@ struct ProgramOutcome {
 // Runs a shell command that calls the built program as "$RUN" and collects what it writes on
 // the pipe.
 ProgramOutcome runShell(const std::string& command) {
-    const std::string full = "RUN='" + std::string(QUORVEX_RUN_PATH) + "'; " + command;
+    const std::string full = "RUN='" + testPath("run") + "'; " + command;
     FILE* pipe = popen(full.c_str(), "r");
     EXPECT_NE(pipe, nullptr);
     if (pipe == nullptr)

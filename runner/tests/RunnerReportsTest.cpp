@@ -7,6 +7,7 @@
 #include "engine/RunStatistics.h"
 #include "engine/tests/TimingChecks.h"
 #include "platform/Clock.h"
+#include "platform/tests/TestPaths.h"
 #include "runner/Progress.h"
 
 #include <gtest/gtest.h>
@@ -68,7 +69,7 @@ TEST(RunnerReports, JsonOfARealJobFitsItsSchemaAndAddsUp) {
     ASSERT_EQ(outcome.status, 0) << outcome.err;
     EXPECT_EQ(outcome.err, "");
     const json report = json::parse(outcome.out);
-    SchemaCheck schemas(QUORVEX_REPORT_SCHEMAS);
+    SchemaCheck schemas(testPath("report-schemas"));
     EXPECT_EQ(schemas.problems(report, "result.schema.json"), std::vector<std::string>{});
 
     const auto inOrder = nlohmann::ordered_json::parse(outcome.out);
@@ -219,7 +220,7 @@ const SweepRow sweepRows[] = {
 // clang-format on
 
 TEST(RunnerReports, SweepAsTableAndJson) {
-    SchemaCheck schemas(QUORVEX_REPORT_SCHEMAS);
+    SchemaCheck schemas(testPath("report-schemas"));
     for (const SweepRow& row : sweepRows) {
         SCOPED_TRACE(row.permutations);
         std::vector<std::string_view> arguments = row.arguments;
