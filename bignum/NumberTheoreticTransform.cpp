@@ -590,63 +590,119 @@ std::size_t convolutionSpaceLimbs(std::size_t n, bool square) noexcept {
     return (square ? 3 : 4) * n + n / 2;
 }
 
+// The operands of a convolution and its shape: their c-bit coefficients, the length n.
+struct Convolution {
+    const Limb* a;
+    std::size_t na;
+    const Limb* b;
+    std::size_t nb;
+    unsigned c;
+    std::size_t n;
+
+    bool square() const noexcept { return a == b && na == nb; }
+};
+
+// x[0..n-1] := the length-n cyclic convolution of the coefficients modulo the prime, in natural
+// order, in [0, 4p) (the inverse transform's), or in [0, 2p) after a three-point level. `top` and
+// `rest` (n/2 limbs each) take the twiddle factors, `other` (n limbs, unused for a square) b's
+// transform.
+void convolveModulo(const Convolution& v, const PrimeChoice& prime, Limb* x, Limb* top, Limb* rest,
+                    Limb* other) {
+    const std::size_t n = v.n;
+    const PrimeField f(prime.p);
+    const Limb root = f.power(prime.generator, (f.p - 1) / n);
+    const Twiddles twiddles = fillTwiddles(top, rest, n, root, f);
+    const Limb cubeRoot = f.power(root, n / 3);
+    const ThreePoint forwardPoint(cubeRoot, f);
+    const ThreePoint inversePoint(f.multiply(cubeRoot, cubeRoot), f);
+    const bool three = n % 3 == 0;
+    const TransformPlan plan{n, twiddles, three ? &forwardPoint : nullptr,
+                             three ? &inversePoint : nullptr};
+    // The scale n^-1 in Montgomery form, 2^64 n^-1, undoes the one Montgomery product of
+    // a pointwise product by b's transform when b comes in times it: one product a
+    // coefficient of b instead of one a value of the transform (products of 3,000 to 10^5
+    // limbs 1.5-2 % faster). A square's operand comes in times a square root of it (squares
+    // of 10^4 to 10^5 limbs 2-3 % faster).
+    if (v.square()) {
+        const Limb rootOfScale = squareRootOfScale(n, prime.generator, f);
+        plan.forward(x, f, load(x, n, v.a, v.na, v.c, f, rootOfScale));
+        for (std::size_t i = 0; i < n; ++i) {
+            x[i] = f.montgomery(x[i], x[i]);
+        }
+    } else {
+        const Limb scale = f.toMontgomery(f.power(static_cast<Limb>(n % f.p), f.p - 2));
+        plan.forward(x, f, load(x, n, v.a, v.na, v.c, f));
+        plan.forward(other, f, load(other, n, v.b, v.nb, v.c, f, scale));
+        for (std::size_t i = 0; i < n; ++i) {
+            x[i] = f.montgomery(x[i], other[i]);
+        }
+    }
+    plan.inverse(x, f);
+}
+
+// Garner's recombination: a coefficient c = y1 + p1 y2 + p1 p2 y3 with y_k < p_k, from its
+// residues modulo the three primes, as three limbs (it is below 2^185).
+class Recombination {
+public:
+    Recombination()
+        : f1_(primes[0].p), f2_(primes[1].p), f3_(primes[2].p),
+          inverse12_(f2_.toMontgomery(f2_.power(f1_.p % f2_.p, f2_.p - 2))),
+          inverse13_(f3_.toMontgomery(f3_.power(f1_.p % f3_.p, f3_.p - 2))),
+          inverse23_(f3_.toMontgomery(f3_.power(f2_.p % f3_.p, f3_.p - 2))) {
+        const Wide p12 = static_cast<Wide>(f1_.p) * f2_.p;
+        p12Low_ = low(p12);
+        p12High_ = high(p12);
+    }
+
+    // The residues as convolveModulo leaves them: in [0, 4p), or in [0, 2p).
+    void coefficient(Limb x1, Limb x2, Limb x3, Limb& c0, Limb& c1, Limb& c2) const noexcept {
+        // p3 < p2 < p1 < 2 p3: y1 < p1 and y2 < p2 go unreduced into differences x - y + 2p
+        // in (0, 4p) for the smaller primes, and each product's [0, 2p) takes one subtraction
+        // to the exact residue: half the subtractions of reducing everything, about 1 % of a
+        // product.
+        const Limb y1 = f1_.reduceOnce(reduceTwoP(x1, f1_.twoP));
+        const Limb y2 =
+            f2_.reduceOnce(f2_.montgomery(reduceTwoP(x2, f2_.twoP) - y1 + f2_.twoP, inverse12_));
+        const Limb t3 = f3_.montgomery(reduceTwoP(x3, f3_.twoP) - y1 + f3_.twoP, inverse13_);
+        const Limb y3 = f3_.reduceOnce(f3_.montgomery(t3 - y2 + f3_.twoP, inverse23_));
+        const Wide first = static_cast<Wide>(f1_.p) * y2 + y1;
+        const Wide lowPart = static_cast<Wide>(p12Low_) * y3;
+        const Wide highPart = static_cast<Wide>(p12High_) * y3;
+        const Wide sum0 = static_cast<Wide>(low(first)) + low(lowPart);
+        const Wide sum1 =
+            static_cast<Wide>(high(first)) + high(lowPart) + low(highPart) + high(sum0);
+        c0 = low(sum0);
+        c1 = low(sum1);
+        c2 = high(highPart) + high(sum1);
+    }
+
+private:
+    PrimeField f1_, f2_, f3_;
+    Limb inverse12_, inverse13_, inverse23_;
+    Limb p12Low_ = 0, p12High_ = 0;
+};
+
 // r[0..rn-1] := the sum of the first `coefficients` coefficients of the length-n cyclic
 // convolution of a's and b's c-bit coefficients, coefficient i at bit i c (the product itself
 // when n holds every coefficient of it); a == b with na == nb squares. `space` has
 // convolutionSpaceLimbs limbs; r, at least n/2 limbs, holds the top level's twiddle factors
 // until the recombination.
-void convolve(Limb* r, std::size_t rn, const Limb* a, std::size_t na, const Limb* b,
-              std::size_t nb, unsigned c, std::size_t n, std::size_t coefficients, Limb* space,
+void convolve(Limb* r, std::size_t rn, const Limb* a, std::size_t na, const Limb* b, std::size_t nb,
+              unsigned c, std::size_t n, std::size_t coefficients, Limb* space,
               const std::atomic<bool>* cancel) {
     assert(rn >= n / 2);
-    const bool square = a == b && na == nb;
+    const Convolution v{a, na, b, nb, c, n};
     Limb* const residues = space;
     Limb* const rest = residues + 3 * n;
     Limb* const other = rest + n / 2;
-
     for (int k = 0; k < 3; ++k) {
         stopIfCancelled(cancel);
-        const PrimeField f(primes[k].p);
-        const Limb root = f.power(primes[k].generator, (f.p - 1) / n);
-        const Twiddles twiddles = fillTwiddles(r, rest, n, root, f);
-        const Limb cubeRoot = f.power(root, n / 3);
-        const ThreePoint forwardPoint(cubeRoot, f);
-        const ThreePoint inversePoint(f.multiply(cubeRoot, cubeRoot), f);
-        const bool three = n % 3 == 0;
-        const TransformPlan plan{n, twiddles, three ? &forwardPoint : nullptr,
-                                 three ? &inversePoint : nullptr};
-        Limb* const x = residues + k * n;
-        // The scale n^-1 in Montgomery form, 2^64 n^-1, undoes the one Montgomery product of
-        // a pointwise product by b's transform when b comes in times it: one product a
-        // coefficient of b instead of one a value of the transform (products of 3,000 to 10^5
-        // limbs 1.5-2 % faster). A square's operand comes in times a square root of it (squares
-        // of 10^4 to 10^5 limbs 2-3 % faster).
-        const Limb scale = f.toMontgomery(f.power(static_cast<Limb>(n % f.p), f.p - 2));
-        if (square) {
-            const Limb rootOfScale = squareRootOfScale(n, primes[k].generator, f);
-            plan.forward(x, f, load(x, n, a, na, c, f, rootOfScale));
-            for (std::size_t i = 0; i < n; ++i) {
-                x[i] = f.montgomery(x[i], x[i]);
-            }
-        } else {
-            plan.forward(x, f, load(x, n, a, na, c, f));
-            plan.forward(other, f, load(other, n, b, nb, c, f, scale));
-            for (std::size_t i = 0; i < n; ++i) {
-                x[i] = f.montgomery(x[i], other[i]);
-            }
-        }
-        plan.inverse(x, f);
+        convolveModulo(v, primes[k], residues + k * n, r, rest, other);
     }
-
     stopIfCancelled(cancel);
-    // Garner's recombination: c = y1 + p1 y2 + p1 p2 y3 with y_k < p_k, then carried into r.
-    const PrimeField f1(primes[0].p), f2(primes[1].p), f3(primes[2].p);
-    const Limb p1 = f1.p, p2 = f2.p, p3 = f3.p;
-    const Limb inverse12 = f2.toMontgomery(f2.power(p1 % p2, p2 - 2));
-    const Limb inverse13 = f3.toMontgomery(f3.power(p1 % p3, p3 - 2));
-    const Limb inverse23 = f3.toMontgomery(f3.power(p2 % p3, p3 - 2));
-    const Wide p12 = static_cast<Wide>(p1) * p2;
-    const Limb p12Low = low(p12), p12High = high(p12);
+    // The carry into r stays here: moved into a function of its own (inlined or not), products
+    // of 10^4 and 10^6 blocks took 2-3 % longer.
+    const Recombination recombination;
     const Limb* const x1 = residues;
     const Limb* const x2 = residues + n;
     const Limb* const x3 = residues + 2 * n;
@@ -664,27 +720,8 @@ void convolve(Limb* r, std::size_t rn, const Limb* a, std::size_t na, const Limb
         pending3 = 0;
     };
     for (std::size_t i = 0; i < coefficients; ++i) {
-        // The residues are in [0, 4p) (the inverse transform's), or in [0, 2p) after a
-        // three-point level.
-        // p3 < p2 < p1 < 2 p3: y1 < p1 and y2 < p2 go unreduced into differences x - y + 2p
-        // in (0, 4p) for the smaller primes, and each product's [0, 2p) takes one subtraction
-        // to the exact residue: half the subtractions of reducing everything, about 1 % of a
-        // product.
-        const Limb y1 = f1.reduceOnce(reduceTwoP(x1[i], f1.twoP));
-        const Limb y2 =
-            f2.reduceOnce(f2.montgomery(reduceTwoP(x2[i], f2.twoP) - y1 + f2.twoP, inverse12));
-        const Limb t3 = f3.montgomery(reduceTwoP(x3[i], f3.twoP) - y1 + f3.twoP, inverse13);
-        const Limb y3 = f3.reduceOnce(f3.montgomery(t3 - y2 + f3.twoP, inverse23));
-        const Wide first = static_cast<Wide>(p1) * y2 + y1;
-        const Wide lowPart = static_cast<Wide>(p12Low) * y3;
-        const Wide highPart = static_cast<Wide>(p12High) * y3;
-        const Wide sum0 = static_cast<Wide>(low(first)) + low(lowPart);
-        const Wide sum1 =
-            static_cast<Wide>(high(first)) + high(lowPart) + low(highPart) + high(sum0);
-        const Limb c0 = low(sum0);
-        const Limb c1 = low(sum1);
-        const Limb c2 = high(highPart) + high(sum1);
-
+        Limb c0, c1, c2;
+        recombination.coefficient(x1[i], x2[i], x3[i], c0, c1, c2);
         const std::size_t offset = i * c;
         while (written < offset / 64) {
             writeLimb();

@@ -23,10 +23,18 @@
 namespace {
 
 // The programs, from the command line.
-std::string launcher() { return testPath("mpiexec"); }
-std::string runMpi() { return testPath("run-mpi"); }
-std::string testRanks() { return testPath("test-ranks"); }
-std::string quorvexRun() { return testPath("run"); }
+std::string launcher() {
+    return testPath("mpiexec");
+}
+std::string runMpi() {
+    return testPath("run-mpi");
+}
+std::string testRanks() {
+    return testPath("test-ranks");
+}
+std::string quorvexRun() {
+    return testPath("run");
+}
 
 // What the tests run: three ranks kept on this machine.
 std::string mpiexecOfThree() {
@@ -256,8 +264,8 @@ TEST(ClusterJob, ASaveThatFailsStillPrintsTheResultThenFails) {
     const TemporaryFolder folder;
     const std::string notHistory = folder.file("runs.csv");
     std::ofstream(notHistory) << "run,time_us\n1,20\n";
-    const Outcome outcome = run("env QUORVEX_HISTORY='" + notHistory + "' " + mpiexecOfThree() + " " +
-                                runMpi() + " -n 8 -t 2 --save");
+    const Outcome outcome = run("env QUORVEX_HISTORY='" + notHistory + "' " + mpiexecOfThree() +
+                                " " + runMpi() + " -n 8 -t 2 --save");
     EXPECT_EQ(outcome.status, 1);
     EXPECT_TRUE(outcome.out.starts_with("N: 8,\n")) << outcome.out;
     EXPECT_NE(outcome.err.find("quorvex-run-mpi: the history \"" + notHistory +
