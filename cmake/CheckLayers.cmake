@@ -16,8 +16,9 @@
 
 cmake_minimum_required(VERSION 3.25)
 
-# The layers from the ground up, the same order as the top CMakeLists.txt adds the folders.
-set(layers "bignum platform" engine "inputs report chart" history runner cluster app)
+# The layers from the ground up, the same order as the top CMakeLists.txt adds the folders. The
+# input rules sit below the reports, which make the Results lines from them.
+set(layers "bignum platform" engine inputs "report chart" history runner cluster app)
 # A folder whose headers only these folders (itself among them) may include.
 set(only_runner runner cluster)
 # Paths private to their first folder.

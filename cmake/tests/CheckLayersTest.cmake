@@ -32,6 +32,7 @@ check_tree(good
   "engine/Factorial.cpp|\"bignum/LimbKernel.h\""
   "engine/Coordinator.cpp|<platform/Thread.h>"
   "report/Format.cpp|\"engine/RunStatistics.h\""
+  "report/ResultReport.cpp|\"inputs/FindMessages.h\""
   "history/History.cpp|\"history/SqliteConnection.h\""
   "history/Comparison.cpp|\"report/TextTable.h\""
   "cluster/ClusterCommand.cpp|\"runner/RunnerCommand.h\""
@@ -51,7 +52,8 @@ set(refused
   "history/bench/HistoryBench.cpp|\"runner/RunnerCommand.h\"|runner/ is above history/"
   "report/Format.cpp|\"app/core/Dialog.h\"|app/ is above report/"
   "bignum/BigUnsigned.cpp|<engine/Factorial.h>|engine/ is above bignum/"
-  "report/Format.cpp|\"inputs/FindInputs.h\"|inputs/ is beside report/"
+  "inputs/FindMessages.cpp|\"report/Format.h\"|report/ is above inputs/"
+  "report/Format.cpp|\"chart/SpeedupChart.h\"|chart/ is beside report/"
   "app/core/Dialog.cpp|\"runner/RunnerCommand.h\"|runner/'s headers are for runner and cluster only"
   "engine/Factorial.cpp|\"bignum/detail/LimbArithmetic.h\"|bignum/detail/ is private to bignum/"
   "app/history/HistoryWindow.cpp|\"history/SqliteConnection.h\"|history/SqliteConnection.h is private to history/")
