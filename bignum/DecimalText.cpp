@@ -12,7 +12,7 @@ namespace {
 
 // What a stream in its default state prints: "-" for a negative value, "0" for zero.
 std::string decimalText(const BigUnsigned& magnitude, bool negative,
-                        const std::atomic<bool>* cancel) {
+                        Cancellation cancel) {
     detail::StringDigitSink sink;
     // The whole text in one array: at most floor(bits log10(2)) + 1 digits and the sign, so
     // that the string is never copied into a larger one while the conversion's working memory
@@ -36,10 +36,10 @@ std::string decimalText(const BigUnsigned& magnitude, bool negative,
 }
 
 std::optional<std::string> cancellableText(const BigUnsigned& magnitude, bool negative,
-                                           const std::atomic<bool>& cancel) {
+                                           Cancellation cancel) {
     try {
-        detail::stopIfCancelled(&cancel);
-        return decimalText(magnitude, negative, &cancel);
+        detail::stopIfCancelled(cancel);
+        return decimalText(magnitude, negative, cancel);
     } catch (const detail::Cancelled&) {
         return std::nullopt;
     }
@@ -48,20 +48,20 @@ std::optional<std::string> cancellableText(const BigUnsigned& magnitude, bool ne
 } // namespace
 
 std::string toDecimalString(const BigUnsigned& value) {
-    return decimalText(value, false, nullptr);
+    return decimalText(value, false, {});
 }
 
 std::string toDecimalString(const BigInteger& value) {
-    return decimalText(value.magnitude(), value.sign() == BigInteger::negative, nullptr);
+    return decimalText(value.magnitude(), value.sign() == BigInteger::negative, {});
 }
 
 std::optional<std::string> toDecimalString(const BigUnsigned& value,
-                                           const std::atomic<bool>& cancel) {
+                                           Cancellation cancel) {
     return cancellableText(value, false, cancel);
 }
 
 std::optional<std::string> toDecimalString(const BigInteger& value,
-                                           const std::atomic<bool>& cancel) {
+                                           Cancellation cancel) {
     return cancellableText(value.magnitude(), value.sign() == BigInteger::negative, cancel);
 }
 

@@ -2,6 +2,7 @@
 
 #include "bignum/BigInteger.h"
 #include "bignum/BigUnsigned.h"
+#include "bignum/Cancellation.h"
 
 #include <atomic>
 #include <optional>
@@ -14,12 +15,12 @@ namespace bignum {
 std::string toDecimalString(const BigUnsigned& value);
 std::string toDecimalString(const BigInteger& value);
 
-// The same, abandoned soon after cancel is set: the conversion reads the flag between its
+// The same, abandoned soon after cancel asks it to stop: the conversion reads it between its
 // pieces, so that a caller can stop the text of a huge value within a fraction of a second.
 // nullopt when it was abandoned. Throws std::bad_alloc like the plain form.
 std::optional<std::string> toDecimalString(const BigUnsigned& value,
-                                           const std::atomic<bool>& cancel);
+                                           Cancellation cancel);
 std::optional<std::string> toDecimalString(const BigInteger& value,
-                                           const std::atomic<bool>& cancel);
+                                           Cancellation cancel);
 
 } // namespace bignum

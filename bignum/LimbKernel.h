@@ -1,7 +1,7 @@
 #pragma once
 
 // What of the limb kernel the layers above the number classes may use: products of limb arrays
-// that a flag can cancel, the conversion from and to the classes' 32-bit blocks, and the figures
+// that a cancellation can abandon, the conversion from and to the classes' 32-bit blocks, and the figures
 // that tell where the kernel switches to its transform, for callers that cut a product into
 // pieces (the engine's factorial). The rest of the kernel is under bignum/detail, private to
 // bignum; its headers include this one.
@@ -9,7 +9,8 @@
 // Unless a function says otherwise, lengths are limb counts, arrays do not overlap, and nothing
 // allocates. The functions that may allocate scratch space say so; they throw std::bad_alloc.
 
-#include <atomic>
+#include "bignum/Cancellation.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -41,11 +42,11 @@ std::size_t significantLimbs(const Limb* a, std::size_t n) noexcept;
 // r[0..n-1] := a * m; returns the high limb. r may equal a.
 Limb multiplyLimbsByLimb(Limb* r, const Limb* a, std::size_t n, Limb m) noexcept;
 
-// Long computations that take a cancel flag (a null pointer: none) read it between their
-// pieces and, once it is set, unwind by throwing Cancelled; their scratch is released on the way.
+// Long computations that take a cancellation read it between their pieces and, once it asks
+// them to stop, unwind by throwing Cancelled; their scratch is released on the way.
 struct Cancelled {};
-inline void stopIfCancelled(const std::atomic<bool>* cancel) {
-    if (cancel != nullptr && cancel->load(std::memory_order_relaxed)) {
+inline void stopIfCancelled(const Cancellation& cancel) {
+    if (cancel.requested()) {
         throw Cancelled{};
     }
 }
@@ -56,17 +57,16 @@ inline void stopIfCancelled(const std::atomic<bool>* cancel) {
 // Allocates its scratch space once per call (std::bad_alloc on failure). A transform reads
 // `cancel` between its passes.
 void multiplyLimbs(Limb* r, const Limb* a, std::size_t na, const Limb* b, std::size_t nb,
-                   const std::atomic<bool>* cancel = nullptr);
+                   Cancellation cancel = {});
 // r[0..2n-1] := a * a for n > 0; r must not overlap a. Allocates like multiplyLimbs.
-void squareLimbs(Limb* r, const Limb* a, std::size_t n, const std::atomic<bool>* cancel = nullptr);
+void squareLimbs(Limb* r, const Limb* a, std::size_t n, Cancellation cancel = {});
 
 // r[0..na+nb-1] := a * b like multiplyLimbs, as a sum of products of at most `piece` by `piece`
 // limbs, so that the working space follows the piece and not the whole product. `temp` has
 // 2 * piece limbs (none are used when neither operand is longer than `piece`). `cancel` is also
 // read before each piece.
 void multiplyLimbsInPieces(Limb* r, const Limb* a, std::size_t na, const Limb* b, std::size_t nb,
-                           std::size_t piece, Limb* temp,
-                           const std::atomic<bool>* cancel = nullptr);
+                           std::size_t piece, Limb* temp, Cancellation cancel = {});
 
 // --- The transform's sizes --------------------------------------------------------------------
 

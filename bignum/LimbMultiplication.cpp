@@ -316,7 +316,7 @@ void multiplyUnbalanced(Limb* r, const Limb* a, std::size_t na, const Limb* b, s
 } // namespace
 
 void multiplyLimbs(Limb* r, const Limb* a, std::size_t na, const Limb* b, std::size_t nb,
-                   const std::atomic<bool>* cancel) {
+                   Cancellation cancel) {
     if (a == b && na == nb) {
         squareLimbs(r, a, na, cancel);
         return;
@@ -337,7 +337,7 @@ void multiplyLimbs(Limb* r, const Limb* a, std::size_t na, const Limb* b, std::s
     multiplyUnbalanced(r, a, na, b, nb, scratch.get());
 }
 
-void squareLimbs(Limb* r, const Limb* a, std::size_t n, const std::atomic<bool>* cancel) {
+void squareLimbs(Limb* r, const Limb* a, std::size_t n, Cancellation cancel) {
     if (n < karatsubaSquareThreshold) {
         squareBasecase(r, a, n);
         return;
@@ -355,7 +355,7 @@ void squareLimbs(Limb* r, const Limb* a, std::size_t n, const std::atomic<bool>*
 namespace bignum::detail {
 
 void multiplyLimbsInPieces(Limb* r, const Limb* a, std::size_t na, const Limb* b, std::size_t nb,
-                           std::size_t piece, Limb* temp, const std::atomic<bool>* cancel) {
+                           std::size_t piece, Limb* temp, Cancellation cancel) {
     if (na <= piece && nb <= piece) {
         stopIfCancelled(cancel);
         multiplyLimbs(r, a, na, b, nb, cancel);

@@ -689,7 +689,7 @@ private:
 // until the recombination.
 void convolve(Limb* r, std::size_t rn, const Limb* a, std::size_t na, const Limb* b, std::size_t nb,
               unsigned c, std::size_t n, std::size_t coefficients, Limb* space,
-              const std::atomic<bool>* cancel) {
+              Cancellation cancel) {
     assert(rn >= n / 2);
     const Convolution v{a, na, b, nb, c, n};
     Limb* const residues = space;
@@ -747,7 +747,7 @@ void convolve(Limb* r, std::size_t rn, const Limb* a, std::size_t na, const Limb
 } // namespace
 
 void multiplyByTransform(Limb* r, const Limb* a, std::size_t na, const Limb* b, std::size_t nb,
-                         const std::atomic<bool>* cancel) {
+                         Cancellation cancel) {
     const unsigned c = coefficientBits(na, nb);
     const std::size_t coefficients = (64 * na + c - 1) / c + (64 * nb + c - 1) / c - 1;
     const std::size_t n = transformLength(na, nb);
@@ -779,7 +779,7 @@ CyclicShape cyclicShape(std::size_t na, std::size_t nb, std::size_t atLeast) noe
 }
 
 void multiplyCyclic(Limb* r, const Limb* a, std::size_t na, const Limb* b, std::size_t nb,
-                    std::size_t limbs, const std::atomic<bool>* cancel) {
+                    std::size_t limbs, Cancellation cancel) {
     const CyclicShape shape = cyclicShape(na, nb, limbs);
     assert(shape.limbs == limbs);
     const std::size_t n = shape.length;

@@ -83,7 +83,7 @@ struct Power {
 
 template <class Radix> class Converter {
 public:
-    Converter(Radix radix, DigitSink& sink, const std::atomic<bool>* cancel)
+    Converter(Radix radix, DigitSink& sink, Cancellation cancel)
         : radix_(radix), chunkShift_(leadingZeros(radix.chunk)),
           chunkDivisor_(radix.chunk << chunkShift_), sink_(sink), cancel_(cancel) {}
 
@@ -361,7 +361,7 @@ private:
     unsigned chunkShift_;
     LimbDivisor chunkDivisor_;
     DigitSink& sink_;
-    const std::atomic<bool>* cancel_;
+    const Cancellation cancel_;
     std::vector<Power> powers_;
     std::unique_ptr<Limb[]> scratch_;
     Digit buffer_[bufferSize];
@@ -371,7 +371,7 @@ private:
 } // namespace
 
 void convertToBase(const Block* x, Index length, Base base, DigitSink& sink,
-                   const std::atomic<bool>* cancel) {
+                   Cancellation cancel) {
     if (length == 0) {
         return;
     }

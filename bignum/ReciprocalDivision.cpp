@@ -18,7 +18,7 @@ inline std::size_t pieceScratchLimbs(std::size_t n, std::size_t piece) noexcept 
 // r[0..na+nb-1] := a * b with no single product beyond `piece` by `piece` limbs; `temp` has
 // pieceScratchLimbs limbs for the longer operand.
 void multiplyInPieces(Limb* r, const Limb* a, std::size_t na, const Limb* b, std::size_t nb,
-                      Limb* temp, std::size_t piece, const std::atomic<bool>* cancel) {
+                      Limb* temp, std::size_t piece, Cancellation cancel) {
     multiplyLimbsInPieces(r, a, na, b, nb, piece, temp, cancel);
 }
 
@@ -56,7 +56,7 @@ CyclicShape residualShape(std::size_t n, std::size_t vn, std::size_t piece) noex
 // modulo B^L - 1 then has its limbs from n + 1 on all zeros where d V >= B^top, and all ones
 // otherwise (R = B^L - 1 - |e|). e has room for L limbs.
 bool cyclicResidual(Limb* e, const Limb* d, std::size_t n, const Limb* v, std::size_t vn,
-                    std::size_t top, std::size_t limbs, const std::atomic<bool>* cancel) {
+                    std::size_t top, std::size_t limbs, Cancellation cancel) {
     multiplyCyclic(e, d, n, v, vn, limbs, cancel);
     // B^top is B^(top - L) modulo B^L - 1. A borrow out of the top wraps round as B^L = 1: the
     // value was below B^k, so one less stays within [0, B^L - 1).
@@ -85,7 +85,7 @@ std::size_t approximateScratchLimbs(std::size_t n, std::size_t piece) noexcept {
 // error; as 2h exceeds n by a limb, the squared error stays below one unit and W is off only by
 // the truncations, so the errors do not grow from level to level.
 void approximateReciprocal(Limb* w, const Limb* d, std::size_t n, Limb* scratch,
-                           std::size_t piece, const std::atomic<bool>* cancel) {
+                           std::size_t piece, Cancellation cancel) {
     if (n <= reciprocalBaseLimbs) {
         knuthReciprocal(w, d, n, scratch);
         return;
@@ -150,7 +150,7 @@ void approximateReciprocal(Limb* w, const Limb* d, std::size_t n, Limb* scratch,
 // The approximation as an n-limb X, clamped to [0, B^n - 1] where it strays beyond (the exact
 // value lies inside).
 void newtonReciprocal(Limb* inv, const Limb* d, std::size_t n, Limb* scratch, std::size_t piece,
-                      const std::atomic<bool>* cancel) {
+                      Cancellation cancel) {
     Limb* const w = scratch; // n + 2 limbs
     approximateReciprocal(w, d, n, w + n + 2, piece, cancel);
     if (w[n + 1] != 0 || w[n] > 1) {
@@ -278,7 +278,7 @@ CyclicShape remainderShape(std::size_t n, std::size_t c, std::size_t piece) noex
 // difference in two's complement, sign-extended over all n + c, and its sign is returned as a
 // borrow: what subtracting the whole product leaves. `product` has room for L limbs.
 Limb subtractCyclicProduct(Limb* w, std::size_t n, const Limb* q, std::size_t c, const Limb* d,
-                           std::size_t limbs, Limb* product, const std::atomic<bool>* cancel) {
+                           std::size_t limbs, Limb* product, Cancellation cancel) {
     multiplyCyclic(product, q, c, d, n, limbs, cancel);
     // w modulo B^L - 1: its limbs from L on wrap round to the bottom; then minus the product,
     // a borrow out of the top taken from the bottom again. R is w - q d modulo B^L - 1, in
@@ -314,7 +314,7 @@ std::size_t reciprocalScratchLimbs(std::size_t n, std::size_t piece) noexcept {
 }
 
 void reciprocalLimbs(Limb* inv, const Limb* d, std::size_t n, Limb* scratch, std::size_t piece,
-                     const std::atomic<bool>* cancel) {
+                     Cancellation cancel) {
     if (n == 1) {
         inv[0] = static_cast<Limb>(((static_cast<Wide>(~d[0]) << 64) | ~Limb{0}) / d[0]);
         return;
@@ -333,7 +333,7 @@ std::size_t extendedReciprocalScratchLimbs(std::size_t m, std::size_t n,
 }
 
 void extendedReciprocalLimbs(Limb* inv, std::size_t m, const Limb* d, std::size_t n,
-                             Limb* scratch, std::size_t piece, const std::atomic<bool>* cancel) {
+                             Limb* scratch, std::size_t piece, Cancellation cancel) {
     assert(m >= n);
     if (m == n) {
         reciprocalLimbs(inv, d, n, scratch, piece, cancel);
@@ -351,7 +351,7 @@ std::size_t reciprocalDivisionScratchLimbs(std::size_t n, std::size_t piece) noe
 
 void divideLimbsByReciprocal(Limb* u, std::size_t ulen, const Limb* d, std::size_t n,
                              const Limb* inv, std::size_t m, Limb* scratch, std::size_t piece,
-                             const std::atomic<bool>* cancel) {
+                             Cancellation cancel) {
     assert(m >= n);
     Limb* const product = scratch;   // 2m limbs
     Limb* const q = scratch + 2 * m; // m limbs
@@ -398,7 +398,7 @@ void divideLimbsByReciprocal(Limb* u, std::size_t ulen, const Limb* d, std::size
 
 void divideLimbsByReciprocal(Limb* u, std::size_t ulen, const Limb* d, std::size_t n,
                              const Limb* inv, Limb* scratch, std::size_t piece,
-                             const std::atomic<bool>* cancel) {
+                             Cancellation cancel) {
     divideLimbsByReciprocal(u, ulen, d, n, inv, n, scratch, piece, cancel);
 }
 

@@ -38,8 +38,10 @@ void RankJob::finish() {
 }
 
 std::vector<RangeTask> RankJob::partition(std::uint32_t n, const bignum::BigInteger& total,
-                                          std::uint32_t threads) {
+                                          std::uint32_t threads, bignum::Cancellation stop) {
     RankJob& job = *activeJob;
+    if (stop.requested()) // this rank's few records are quick; the stop ends the job here
+        return {};
     std::vector<RangeTask> tasks =
         rankPartition(n, total, static_cast<std::uint32_t>(job.world_.size()), threads,
                       static_cast<std::uint32_t>(job.world_.rank()));

@@ -50,7 +50,7 @@ public:
 
 private:
     static std::vector<RangeTask> partition(std::uint32_t n, const bignum::BigInteger& total,
-                                            std::uint32_t threads);
+                                            std::uint32_t threads, bignum::Cancellation stop);
     static int startWorkerInStep(platform::ThreadProc proc, void* parameter);
     static std::string describeBarrier(std::uint32_t index);
     void passBarrier(std::uint32_t index);

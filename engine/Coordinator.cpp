@@ -124,12 +124,16 @@ JobFailure measureJob(BenchmarkJob& job, const CoordinatorServices& services,
                       JobProgress* progress) {
     // The factorial and the partition are part of the measured time.
     const std::uint32_t start = services.millisecondClock();
+    // N! and its partition take seconds at a large n: both read the cancel and the stop request.
+    const bignum::Cancellation interrupted(job.cancel, job.monitor != nullptr
+                                                           ? &job.monitor->stopFlag()
+                                                           : nullptr);
     BigInteger total;
-    if (job.cancel == nullptr)
-        factorial(total, job.n);
-    else if (!factorial(total, job.n, *job.cancel))
-        return JobFailure::cancelled;
-    std::vector<RangeTask> tasks = services.partition(job.n, total, job.threads);
+    if (!factorial(total, job.n, interrupted))
+        return interruption(job);
+    std::vector<RangeTask> tasks = services.partition(job.n, total, job.threads, interrupted);
+    if (tasks.empty() && interruption(job) != JobFailure::none)
+        return interruption(job);
     std::vector<platform::EventHandle> events(job.threads, platform::invalidEventHandle);
     if (job.monitor != nullptr) {
         job.monitor->beginJob(job.warmups, job.times, approximately(total));

@@ -41,10 +41,12 @@ struct CoordinatorServices {
     // Starts the coordinator thread itself (launchBenchmark), on the launching thread.
     std::function<int(platform::ThreadProc proc, void* parameter)> startCoordinator =
         startCoordinatorThread;
-    // The records of the job; the coordinator's largest allocation.
+    // The records of the job; the coordinator's largest allocation. No records when stop asked
+    // the cut to end early.
     std::function<std::vector<RangeTask>(std::uint32_t n, const bignum::BigInteger& total,
-                                         std::uint32_t threads)>
-        partition = partitionRange;
+                                         std::uint32_t threads, bignum::Cancellation stop)>
+        partition = [](std::uint32_t n, const bignum::BigInteger& total, std::uint32_t threads,
+                       bignum::Cancellation stop) { return partitionRange(n, total, threads, stop); };
     // What each worker thread runs on its record: it must signal the record's doneEvent once.
     platform::ThreadProc workerProc = RangeThreadProc;
 };

@@ -55,18 +55,18 @@ void trim(Limbs& x) {
     x.resize(kernel::significantLimbs(x.data(), x.size()));
 }
 
-// The products read the caller's flag inside their transforms: a cancelled computation unwinds
-// with kernel::Cancelled from there or from between two partial products.
-Limbs product(const Limbs& a, const Limbs& b, const std::atomic<bool>& cancel) {
+// The products read the caller's cancellation inside their transforms: a cancelled computation
+// unwinds with kernel::Cancelled from there or from between two partial products.
+Limbs product(const Limbs& a, const Limbs& b, const bignum::Cancellation& cancel) {
     Limbs r(a.size() + b.size());
-    kernel::multiplyLimbs(r.data(), a.data(), a.size(), b.data(), b.size(), &cancel);
+    kernel::multiplyLimbs(r.data(), a.data(), a.size(), b.data(), b.size(), cancel);
     trim(r);
     return r;
 }
 
-Limbs squared(const Limbs& x, const std::atomic<bool>& cancel) {
+Limbs squared(const Limbs& x, const bignum::Cancellation& cancel) {
     Limbs r(2 * x.size());
-    kernel::squareLimbs(r.data(), x.data(), x.size(), &cancel);
+    kernel::squareLimbs(r.data(), x.data(), x.size(), cancel);
     trim(r);
     return r;
 }
@@ -97,7 +97,7 @@ unsigned pieceCount(std::size_t longer, std::size_t shorter, bool leastSpace) {
 // One computation of the odd part of n!: the odd primes up to n, sieved once, serve every level.
 class OddFactorial {
 public:
-    OddFactorial(std::uint32_t n, const std::atomic<bool>& cancel) : n_(n), cancel_(cancel) {
+    OddFactorial(std::uint32_t n, bignum::Cancellation cancel) : n_(n), cancel_(cancel) {
         if (n > largestWordFactorial)
             sieveOddPrimes(n);
     }
@@ -145,13 +145,13 @@ private:
         const Limb* const low = x.data();
         const Limb* const high = x.data() + m;
         Limbs sum(2 * size);
-        kernel::squareLimbs(sum.data(), low, m, &cancel_);
+        kernel::squareLimbs(sum.data(), low, m, cancel_);
         checkCancel();
-        kernel::squareLimbs(sum.data() + 2 * m, high, size - m, &cancel_);
+        kernel::squareLimbs(sum.data() + 2 * m, high, size - m, cancel_);
         checkCancel();
         {
             Limbs cross(size);
-            kernel::multiplyLimbs(cross.data(), low, m, high, size - m, &cancel_);
+            kernel::multiplyLimbs(cross.data(), low, m, high, size - m, cancel_);
             // Every partial sum is below x^2 < B^(2 size): nothing carries out of the top.
             kernel::addLimbsInPlace(sum.data() + m, 2 * size - m, cross.data(), size);
             kernel::addLimbsInPlace(sum.data() + m, 2 * size - m, cross.data(), size);
@@ -177,7 +177,7 @@ private:
         return squared(base, cancel_);
     }
 
-    void checkCancel() const { kernel::stopIfCancelled(&cancel_); }
+    void checkCancel() const { kernel::stopIfCancelled(cancel_); }
 
     void sieveOddPrimes(std::uint32_t n) {
         if (n < 3)
@@ -242,7 +242,7 @@ private:
         Limbs r(longer.size() + shorter.size());
         Limbs temp(2 * piece);
         kernel::multiplyLimbsInPieces(r.data(), longer.data(), longer.size(), shorter.data(),
-                                      shorter.size(), piece, temp.data(), &cancel_);
+                                      shorter.size(), piece, temp.data(), cancel_);
         trim(r);
         return r;
     }
@@ -273,14 +273,14 @@ private:
     }
 
     const std::uint32_t n_;
-    const std::atomic<bool>& cancel_;
+    bignum::Cancellation cancel_;
     std::vector<std::uint32_t> oddPrimes_;
 };
 
 // n! = 2^twos * the odd part, with twos = n - popcount(n): the odd part is computed with the
 // low bits of the power, and its blocks are then written above twos / 32 zero blocks. Each array
 // is let go before the next is made, so no more than two arrays of n!'s size live at once.
-BigInteger withTwos(std::uint32_t n, const std::atomic<bool>& cancel) {
+BigInteger withTwos(std::uint32_t n, bignum::Cancellation cancel) {
     const std::uint64_t twos = n - static_cast<std::uint64_t>(std::popcount(n));
     const std::size_t zeroBlocks = static_cast<std::size_t>(twos / 32);
     std::vector<Block> blocks;
@@ -299,12 +299,11 @@ BigInteger withTwos(std::uint32_t n, const std::atomic<bool>& cancel) {
 } // namespace
 
 void factorial(BigInteger& result, std::uint32_t n) {
-    const std::atomic<bool> never{false};
-    factorial(result, n, never);
+    factorial(result, n, bignum::Cancellation{});
 }
 
-bool factorial(BigInteger& result, std::uint32_t n, const std::atomic<bool>& cancel) {
-    if (cancel.load(std::memory_order_relaxed))
+bool factorial(BigInteger& result, std::uint32_t n, bignum::Cancellation cancel) {
+    if (cancel.requested())
         return false;
     try {
         // Assigned rather than built in place: result keeps its array when that is large enough,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "bignum/BigInteger.h"
+#include "bignum/Cancellation.h"
 
 #include <atomic>
 #include <cstdint>
@@ -9,7 +10,7 @@
 // every call: there is no table.
 void factorial(bignum::BigInteger& result, std::uint32_t n);
 
-// The same, abandoned soon after cancel is set (read between the partial products and inside the
-// transforms of the long ones). Returns false when it was cancelled; result then holds no
-// meaningful value.
-bool factorial(bignum::BigInteger& result, std::uint32_t n, const std::atomic<bool>& cancel);
+// The same, abandoned soon after cancel asks it to stop (read between the partial products and
+// inside the transforms of the long ones). Returns false when it was cancelled; result then
+// holds no meaningful value.
+bool factorial(bignum::BigInteger& result, std::uint32_t n, bignum::Cancellation cancel);

@@ -28,6 +28,8 @@ public:
     // starts, and the job comes back with failure == JobFailure::stopped and no result.
     void requestStop() noexcept { stop_.store(true, std::memory_order_relaxed); }
     bool stopRequested() const noexcept { return stop_.load(std::memory_order_relaxed); }
+    // The request itself, for the job's long computations to read between their sub-products.
+    const std::atomic<bool>& stopFlag() const noexcept { return stop_; }
 
     // The job's side: the coordinator announces the plan and each run; the workers add the
     // permutations they have held since their last report, every ~2^20 of them and at the end

@@ -149,11 +149,21 @@ inline StretchEnd walkStretch(std::uint32_t* begin, std::uint32_t* end,
 // Between the counter's carries and before last, the counter is stepped through its lowest
 // block's window and the permutation mostly in blocks of 120 (BlockWalk.h). With a monitor in
 // the task, the walk reports its progress and reads the stop request every ~2^20 steps; at a
-// stop it returns WalkEnd::stopped with the counter holding the index of the permutation held.
+// stop it returns WalkEnd::stopped with the counter holding the index of the permutation held
+// (first, with no permutation visited, when the stop came during the unranking).
 template <WalkForm form, blockwalk::Barrier barrier = blockwalk::Barrier::kept, class Visitor>
 inline WalkEnd walkRangeAs(const RangeTask& task, RangeWorkerState& state, Visitor&& visit) {
     assert(!(task.last < task.first) && "a range ends where it starts or after");
-    unrankPermutation(state.remaining, task.n, state.unranked, task.first);
+    // At a large n the unranking is the longest part of the walk's start: it reads the stop
+    // request too, and a stop there leaves no permutation held.
+    const bignum::Cancellation stop =
+        task.monitor != nullptr ? bignum::Cancellation(task.monitor->stopFlag())
+                                : bignum::Cancellation();
+    if (!unrankPermutationUnlessStopped(state.remaining, task.n, state.unranked, task.first, stop)
+             .has_value()) {
+        state.counter = task.first;
+        return WalkEnd::stopped;
+    }
     // The counter goes up to last, or to first + 1 for an empty range: never past last + 1.
     state.holdUnranked(task.last.magnitude().length() + 1);
     state.counter = task.first;

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "bignum/BigInteger.h"
+#include "bignum/Cancellation.h"
 
 #include <cstdint>
 #include <list>
+#include <optional>
 #include <vector>
 
 // Makes permutation the arrangement of 0..n-1 whose lexicographic index is `index` (0 is the
@@ -13,6 +15,15 @@
 // after a successful call remaining is empty. The index is taken by value and not changed.
 bool unrankPermutation(std::list<std::uint32_t>& remaining, std::uint32_t n,
                        std::vector<std::uint32_t>& permutation, bignum::BigInteger index);
+
+// The same, abandoned soon after stop asks it to (read between its multiplications and inside
+// the factorials it forms): nullopt then, with permutation and remaining holding no meaningful
+// arrangement. Otherwise what the plain form returns.
+std::optional<bool> unrankPermutationUnlessStopped(std::list<std::uint32_t>& remaining,
+                                                   std::uint32_t n,
+                                                   std::vector<std::uint32_t>& permutation,
+                                                   bignum::BigInteger index,
+                                                   bignum::Cancellation stop);
 
 // Refills the pool with 0..n-1 in ascending order and empties permutation (keeping its storage).
 void fillRemaining(std::list<std::uint32_t>& remaining, std::uint32_t n,

@@ -103,6 +103,10 @@ private:
 };
 
 std::optional<std::string> cancellableCountText(std::uint32_t n, const std::atomic<bool>& cancel) {
+    return countTextUnlessCancelled(n, cancel);
+}
+
+std::optional<std::string> countTextUnlessCancelled(std::uint32_t n, bignum::Cancellation cancel) {
     bignum::BigInteger total;
     if (!factorial(total, n, cancel))
         return std::nullopt;

@@ -13,7 +13,7 @@ namespace bignum::detail {
 // per prime). r must not overlap a or b. Allocates its working space once (std::bad_alloc).
 // Reads `cancel` before each prime's transforms and before the recombination.
 void multiplyByTransform(Limb* r, const Limb* a, std::size_t na, const Limb* b, std::size_t nb,
-                         const std::atomic<bool>* cancel = nullptr);
+                         Cancellation cancel = {});
 
 // A product modulo B^L - 1 (B = 2^64): the cyclic convolution of length n needs no room for the
 // product's upper half, so it takes about half the transform of the whole product when L is
@@ -30,6 +30,6 @@ CyclicShape cyclicShape(std::size_t na, std::size_t nb, std::size_t atLeast) noe
 // from cyclicShape(na, nb, ...). r must not overlap a or b. Allocates its working space once
 // (std::bad_alloc, r untouched); reads `cancel` like multiplyByTransform.
 void multiplyCyclic(Limb* r, const Limb* a, std::size_t na, const Limb* b, std::size_t nb,
-                    std::size_t limbs, const std::atomic<bool>* cancel = nullptr);
+                    std::size_t limbs, Cancellation cancel = {});
 
 } // namespace bignum::detail

@@ -14,6 +14,7 @@
 // those of the repeated division by the base.
 
 #include "bignum/BigUnsigned.h"
+#include "bignum/Cancellation.h"
 
 #include <atomic>
 #include <cstddef>
@@ -41,7 +42,7 @@ protected:
 // With `cancel`, the flag is read between the pieces and inside the long products; once it is
 // set the conversion throws Cancelled (LimbArithmetic.h), part of the digits already delivered.
 void convertToBase(const Block* x, BigUnsigned::Index length, Base base, DigitSink& sink,
-                   const std::atomic<bool>* cancel = nullptr);
+                   Cancellation cancel = {});
 
 // The symbol of a digit below 36: 0-9, then upper-case A-Z.
 inline char digitSymbol(Digit d) noexcept {

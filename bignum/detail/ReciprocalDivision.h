@@ -59,7 +59,7 @@ std::size_t reciprocalScratchLimbs(std::size_t n, std::size_t piece = wholeProdu
 // inv[0..n-1] := floor((B^2n - 1) / d) - B^n for d[0..n-1] with its top bit set, n >= 1; for
 // n > reciprocalBaseLimbs within reciprocalErrorUnits of it (and within [0, B^n - 1]).
 void reciprocalLimbs(Limb* inv, const Limb* d, std::size_t n, Limb* scratch,
-                     std::size_t piece = wholeProducts, const std::atomic<bool>* cancel = nullptr);
+                     std::size_t piece = wholeProducts, Cancellation cancel = {});
 
 std::size_t reciprocalDivisionScratchLimbs(std::size_t n,
                                            std::size_t piece = wholeProducts) noexcept;
@@ -72,7 +72,7 @@ std::size_t extendedReciprocalScratchLimbs(std::size_t m, std::size_t n,
                                            std::size_t piece = wholeProducts) noexcept;
 void extendedReciprocalLimbs(Limb* inv, std::size_t m, const Limb* d, std::size_t n,
                              Limb* scratch, std::size_t piece = wholeProducts,
-                             const std::atomic<bool>* cancel = nullptr);
+                             Cancellation cancel = {});
 
 // The contract of divideLimbsNormalised, with inv the reciprocal of d: u has ulen >= n limbs,
 // d has n limbs with its top bit set, u's top n limbs are below d. Afterwards u[0..n-1] is the
@@ -80,14 +80,14 @@ void extendedReciprocalLimbs(Limb* inv, std::size_t m, const Limb* d, std::size_
 // top, each chunk with two products. Both functions pass `cancel` to their products.
 void divideLimbsByReciprocal(Limb* u, std::size_t ulen, const Limb* d, std::size_t n,
                              const Limb* inv, Limb* scratch, std::size_t piece = wholeProducts,
-                             const std::atomic<bool>* cancel = nullptr);
+                             Cancellation cancel = {});
 
 // The same with inv[0..m-1] from extendedReciprocalLimbs: the quotient m limbs at a time.
 // Scratch: reciprocalDivisionScratchLimbs(m, piece).
 void divideLimbsByReciprocal(Limb* u, std::size_t ulen, const Limb* d, std::size_t n,
                              const Limb* inv, std::size_t m, Limb* scratch,
                              std::size_t piece = wholeProducts,
-                             const std::atomic<bool>* cancel = nullptr);
+                             Cancellation cancel = {});
 
 // The contract of divideLimbsNormalised for any sizes (n >= 2): Knuth's algorithm D for short
 // divisors or short quotients, the reciprocal otherwise. A quotient shorter than the divisor

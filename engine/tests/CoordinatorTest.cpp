@@ -252,7 +252,7 @@ CoordinatorServices fakeServices(FakePlatform& fake) {
         platform::closeEvent(event);
     };
     services.partition = [&fake](std::uint32_t n, const bignum::BigInteger& total,
-                                 std::uint32_t threads) {
+                                 std::uint32_t threads, bignum::Cancellation) {
         if (fake.throwInPartition)
             throw std::bad_alloc();
         return partitionRange(n, total, threads);
