@@ -20,7 +20,8 @@ public:
     constexpr Cancellation(const std::atomic<bool>& flag) noexcept : first_(&flag) {}
     constexpr Cancellation(const std::atomic<bool>* first, const std::atomic<bool>* second) noexcept
         : first_(first), second_(second) {}
-    constexpr Cancellation(Poll poll, void* context) noexcept : poll_(poll), context_(context) {}
+    constexpr Cancellation(const std::atomic<bool>* flag, Poll poll, void* context) noexcept
+        : first_(flag), poll_(poll), context_(context) {}
 
     bool requested() const {
         return isSet(first_) || isSet(second_) || (poll_ != nullptr && poll_(context_));

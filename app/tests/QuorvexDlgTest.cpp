@@ -6,6 +6,8 @@
 #include "app/core/QuorvexDlg.h"
 #include "app/core/ResultsBox.h"
 #include "bignum/BigInteger.h"
+#include "bignum/DecimalText.h"
+#include "bignum/tests/CancellationReadings.h"
 #include "engine/Coordinator.h"
 #include "engine/Factorial.h"
 #include "engine/FactorialSize.h"
@@ -947,51 +949,60 @@ TEST_F(MainDialog, LargeCountOffersCopyAndSaveOfTheWholeNumber) {
 }
 
 // The real count at a size whose product and text take seconds: a cancel set while it runs
-// ends the thread soon, whichever part it is in. The rows are placed by the product's own time
-// on this machine, so that the later ones fall in the text conversion however loaded it is.
+// ends the thread soon, whichever part it is in. The rows are placed by the count's own
+// progress: its readings of the cancellation are counted once, product and text apart, and each
+// row's cancel is set from this thread once the count has reached a given reading.
 TEST(CancellableCount, EndsSoonAfterItsCancel) {
     constexpr std::uint32_t n = 3000000; // 18 million digits: the text takes seconds
-    const auto productStarted = std::chrono::steady_clock::now();
+    bignum::test_support::CancellationReadings readings;
+    std::uint64_t productReadings = 0;
+    std::uint64_t textReadings = 0;
     {
         bignum::BigInteger product;
-        factorial(product, n);
+        ASSERT_TRUE(factorial(product, n, readings.cancellation()));
+        productReadings = readings.readings();
+        readings.restart();
+        ASSERT_TRUE(bignum::toDecimalString(product, readings.cancellation()).has_value());
+        textReadings = readings.readings();
     }
-    const auto product = std::chrono::duration_cast<std::chrono::milliseconds>(
-        std::chrono::steady_clock::now() - productStarted);
-    std::printf("the product of %u! took %lld ms\n", n, static_cast<long long>(product.count()));
+    std::printf("%u!: %llu readings in the product, %llu in the text\n", n,
+                static_cast<unsigned long long>(productReadings),
+                static_cast<unsigned long long>(textReadings));
+    ASSERT_GT(productReadings, 10u);
+    ASSERT_GT(textReadings, 10u);
     const struct {
         const char* name;
-        std::chrono::milliseconds after;
+        std::uint64_t atReading;
     } rows[] = {
-        {"in the product", 50ms},
-        {"early in the text", product * 3 / 2 + 200ms},
-        {"late in the text", product * 3 / 2 + 1500ms},
+        {"in the product", productReadings / 2},
+        {"early in the text", productReadings + textReadings / 10},
+        {"late in the text", productReadings + textReadings * 9 / 10},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        std::atomic<bool> cancel{false};
+        readings.restart(row.atReading);
         std::optional<std::string> text = "unset";
         std::atomic<bool> ended{false};
         std::thread count([&] {
-            text = cancellableCountText(n, cancel);
+            text = countTextUnlessCancelled(n, readings.cancellation());
             ended = true;
         });
-        std::this_thread::sleep_for(row.after);
-        if (ended.load()) {
+        if (!readings.waitForReading(ended)) {
             count.join();
             ADD_FAILURE() << "the count ended before its cancel";
             continue;
         }
         const auto cancelled = std::chrono::steady_clock::now();
-        cancel = true;
+        readings.cancel = true;
         while (!ended.load() && std::chrono::steady_clock::now() - cancelled < 2s)
             std::this_thread::sleep_for(1ms);
         const auto took = std::chrono::steady_clock::now() - cancelled;
         const bool endedInTime = ended.load();
         count.join(); // a count that goes on is a failure below, not a hang
         const auto tookMs = std::chrono::duration_cast<std::chrono::milliseconds>(took).count();
-        std::printf("%s (cancel after %lld ms): the count ended %lld ms later\n", row.name,
-                    static_cast<long long>(row.after.count()), static_cast<long long>(tookMs));
+        std::printf("%s (cancel at reading %llu): the count ended %lld ms later\n", row.name,
+                    static_cast<unsigned long long>(row.atReading),
+                    static_cast<long long>(tookMs));
         // 0.2 s on a quiet machine; the bound allows for a loaded one.
         EXPECT_TRUE(endedInTime) << "still counting " << tookMs << " ms after the cancel";
         EXPECT_FALSE(text.has_value()); // the flag reaches the text as well as the product

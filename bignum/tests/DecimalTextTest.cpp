@@ -9,6 +9,8 @@
 #include "bignum/detail/LimbArithmetic.h"
 #include "bignum/detail/RadixConversion.h"
 
+#include "bignum/tests/CancellationReadings.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -98,17 +100,24 @@ TEST(DecimalText, AFlagSetMidwayStopsTheConversionBeforeItsNextPiece) {
     }
 }
 
-// A value whose text takes far longer than the 20 ms before the flag is set: inside the first,
-// long divisions.
+// A flag set from another thread while a long conversion is halfway, by its readings of the
+// flag: inside the long divisions.
 TEST(DecimalText, AFlagSetFromAnotherThreadAbandonsALongConversion) {
     const BigUnsigned x = randomValue(65537, 600000);
-    std::atomic<bool> cancel{false};
-    std::thread canceller([&cancel] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        cancel = true;
+    bignum::test_support::CancellationReadings readings;
+    ASSERT_TRUE(toDecimalString(x, readings.cancellation()).has_value());
+    const std::uint64_t total = readings.readings();
+    ASSERT_GT(total, 4u);
+    readings.restart(total / 2);
+    std::atomic<bool> ended{false};
+    std::thread canceller([&] {
+        if (readings.waitForReading(ended))
+            readings.cancel = true;
     });
-    const std::optional<std::string> text = toDecimalString(x, cancel);
+    const std::optional<std::string> text = toDecimalString(x, readings.cancellation());
+    ended = true;
     canceller.join();
+    EXPECT_TRUE(readings.reached.load());
     EXPECT_EQ(text, std::nullopt);
 }
 

@@ -2,6 +2,8 @@
 
 #include "TestNumbers.h"
 
+#include "bignum/tests/CancellationReadings.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -85,17 +87,24 @@ TEST(Factorial, CancelledBeforehandReturnsFalseAtOnce) {
     }
 }
 
-// 1,000,000! takes far longer than the 20 ms before the flag is set: the computation must notice
-// it between two partial products and give up.
+// A flag set from another thread while 1,000,000! is halfway (by its readings of the flag): the
+// computation must notice it between two partial products or inside a transform and give up.
 TEST(Factorial, CancelledWhileComputingReturnsFalse) {
-    std::atomic<bool> cancel{false};
-    std::thread canceller([&cancel] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        cancel = true;
-    });
+    bignum::test_support::CancellationReadings readings;
     BigInteger result;
-    const bool finished = factorial(result, 1'000'000, cancel);
+    ASSERT_TRUE(factorial(result, 1'000'000, readings.cancellation()));
+    const std::uint64_t total = readings.readings();
+    ASSERT_GT(total, 4u);
+    readings.restart(total / 2);
+    std::atomic<bool> ended{false};
+    std::thread canceller([&] {
+        if (readings.waitForReading(ended))
+            readings.cancel = true;
+    });
+    const bool finished = factorial(result, 1'000'000, readings.cancellation());
+    ended = true;
     canceller.join();
+    EXPECT_TRUE(readings.reached.load());
     EXPECT_FALSE(finished);
 }
 

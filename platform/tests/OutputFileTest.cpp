@@ -1,5 +1,7 @@
 #include "platform/OutputFile.h"
 
+#include "platform/tests/OwnFullDevice.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
@@ -8,10 +10,13 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -62,24 +67,31 @@ TEST_F(OutputFile, ReplacesTheFileALinkNamesAndKeepsItsMode) {
 TEST_F(OutputFile, AFailedWriteLeavesTheTargetAsItWas) {
     const fs::path existing = folder_ / "kept.csv";
     { std::ofstream(existing) << "kept"; }
+    // The full device is the test's own node: a wrong rename can replace nothing but it.
     const fs::path full = folder_ / "full.csv";
-    fs::create_symlink("/dev/full", full);
+    const std::optional<std::string> noDevice = platform::test_support::makeOwnFullDevice(full);
     fs::create_directory(folder_ / "folder.csv");
     struct Row {
         const char* what;
         fs::path path;
         const char* reason;
     };
-    const Row rows[] = {
-        {"a full device", full, "No space left on device"},
+    std::vector<Row> rows = {
         {"a missing folder", folder_ / "missing" / "a.csv", "No such file or directory"},
         {"a directory", folder_ / "folder.csv", "Is a directory"},
     };
+    if (noDevice)
+        std::printf("the full device's case is skipped: %s\n", noDevice->c_str());
+    else
+        rows.push_back({"a full device", full, "No space left on device"});
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         EXPECT_EQ(platform::replaceFile(row.path.string(), "data"), row.reason);
     }
-    EXPECT_EQ(entries(), 3u); // nothing new beside them
+    if (!noDevice) { // still the device, written in place rather than renamed over
+        EXPECT_TRUE(fs::is_character_file(full));
+    }
+    EXPECT_EQ(entries(), noDevice ? 2u : 3u); // nothing new beside them
 
     // A read-only folder binds everyone but root.
     if (geteuid() != 0) {

@@ -7,6 +7,7 @@
 #include "engine/RunStatistics.h"
 #include "engine/tests/TimingChecks.h"
 #include "platform/Clock.h"
+#include "platform/tests/OwnFullDevice.h"
 #include "platform/tests/TestPaths.h"
 #include "runner/Progress.h"
 
@@ -16,12 +17,14 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -173,6 +176,17 @@ TEST(RunnerReports, FilesThatCannotBeWrittenFailAndLeaveTheTargetAsItWas) {
     std::vector<Place> places = {{"a full device", "full", "No space left on device"},
                                  {"a missing folder", "missing/file", "No such file or directory"},
                                  {"a directory", "folder", "Is a directory"}};
+    // The full device is each folder's own node (a wrong rename replaces nothing but it); where
+    // none can be made, its case is left out.
+    {
+        TemporaryFolder probe;
+        if (const auto reason =
+                platform::test_support::makeOwnFullDevice((probe.path() / "full").string())) {
+            std::printf("the full device's case is skipped: %s\n", reason->c_str());
+            places.erase(places.begin());
+        }
+    }
+    const bool withDevice = places.front().name == std::string_view("full");
     if (geteuid() != 0) // a read-only folder binds everyone but root
         places.push_back({"a read-only folder", "locked/kept", "Permission denied"});
 
@@ -180,7 +194,10 @@ TEST(RunnerReports, FilesThatCannotBeWrittenFailAndLeaveTheTargetAsItWas) {
         TemporaryFolder folder;
         const fs::path& base = folder.path();
         const std::string suffix = std::string(".") + kind.suffix;
-        fs::create_symlink("/dev/full", base / ("full" + suffix));
+        if (withDevice) {
+            ASSERT_EQ(platform::test_support::makeOwnFullDevice((base / ("full" + suffix)).string()),
+                      std::nullopt);
+        }
         fs::create_directory(base / ("folder" + suffix));
         fs::create_directory(base / "locked");
         { std::ofstream(base / "locked" / ("kept" + suffix)) << "kept"; }
@@ -195,11 +212,13 @@ TEST(RunnerReports, FilesThatCannotBeWrittenFailAndLeaveTheTargetAsItWas) {
             EXPECT_EQ(outcome.err, "quorvex-run: could not write the " + std::string(kind.what) +
                                        " \"" + path + "\": " + place.reason + "\n");
         }
-        EXPECT_EQ(fs::read_symlink(base / ("full" + suffix)), "/dev/full");
+        if (withDevice) { // still the device, written in place rather than renamed over
+            EXPECT_TRUE(fs::is_character_file(base / ("full" + suffix)));
+        }
         EXPECT_TRUE(fs::is_directory(base / ("folder" + suffix)));
         EXPECT_FALSE(fs::exists(base / "missing"));
         EXPECT_EQ(fileText(base / "locked" / ("kept" + suffix)), "kept");
-        EXPECT_EQ(std::distance(fs::directory_iterator(base), {}), 3);
+        EXPECT_EQ(std::distance(fs::directory_iterator(base), {}), withDevice ? 3 : 2);
         EXPECT_EQ(std::distance(fs::directory_iterator(base / "locked"), {}), 1);
         fs::permissions(base / "locked", fs::perms::owner_write, fs::perm_options::add);
     }
