@@ -84,6 +84,7 @@ public:
     std::vector<ProgressReading> readings; // the first poll of each wait that has one
     int cancelWaits = 0;                   // the user cancels this many waits at once
     std::function<void()> duringWait;      // runs at the start of every wait
+    std::function<ProgressReading()> poll; // the poll of the wait in progress, if it has one
     bool waitEnded = false;
     std::shared_ptr<FakeDialogThread> thread = std::make_shared<FakeDialogThread>();
 
@@ -135,6 +136,7 @@ public:
     bool waitWithProgress(const ProgressWait& wait) override {
         waits.emplace_back(wait.text);
         waitButtons.emplace_back(wait.button);
+        poll = wait.poll;
         if (wait.poll)
             readings.push_back(wait.poll());
         if (duringWait)

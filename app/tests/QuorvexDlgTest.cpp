@@ -476,8 +476,12 @@ TEST(StoppedJob, SaysSoSoonAndEnablesTheInputs) {
         std::optional<std::chrono::steady_clock::time_point> stopped;
         window.duringWait = [&] {
             if (window.waits.back() == runningJobText) {
-                std::this_thread::sleep_for(300ms); // into the first run
-                window.cancelWaits = 1;             // Stop in the job's progress window
+                // Into the first run: its workers have reported their first steps.
+                const auto deadline = std::chrono::steady_clock::now() + 1min;
+                while (window.poll().permille <= 0 && std::chrono::steady_clock::now() < deadline)
+                    std::this_thread::sleep_for(1ms);
+                EXPECT_GT(window.poll().permille, 0) << "the first run never showed progress";
+                window.cancelWaits = 1; // Stop in the job's progress window
             } else if (window.waits.back() == stoppingJobText) {
                 stopped = std::chrono::steady_clock::now();
             }

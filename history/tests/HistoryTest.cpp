@@ -383,16 +383,25 @@ TEST(History, AKilledSaveLeavesAValidHistory) {
     ::kill(stopped, SIGKILL);
     EXPECT_EQ(exitStatus(stopped), -1);
 
-    // Killed at whatever point of a stream of saves it has reached.
+    // Killed at whatever point of a stream of saves it has reached, once it has made a few
+    // (more in each round): the saver says so through a pipe after each save.
     for (int round = 0; round < 5; ++round) {
+        int saves[2];
+        ASSERT_EQ(::pipe(saves), 0);
         const pid_t saver = fork([&]() -> bool {
+            ::close(saves[0]);
             History history = openHistory(path);
-            for (;;)
+            for (;;) {
                 value(history.save(result.record, json, std::nullopt));
+                (void)::write(saves[1], "s", 1);
+            }
         });
-        ::usleep(20'000 + round * 7'000);
+        ::close(saves[1]);
+        for (int made = 0; made <= round; ++made)
+            ASSERT_EQ(::read(saves[0], &signal, 1), 1);
         ::kill(saver, SIGKILL);
         exitStatus(saver);
+        ::close(saves[0]);
     }
 
     EXPECT_EQ(integrity(path), "ok");
