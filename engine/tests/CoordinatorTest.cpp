@@ -476,6 +476,27 @@ TEST(CoordinatorFailure, CancelledBeforeTheJobStartsNoRun) {
     EXPECT_EQ(recorded.eventCalls, 0);
 }
 
+// The stop request reaches the job's own N!: a job stopped before it starts ends there, before
+// its partition; with its N! of 100,000 elements, it would otherwise run on to the first run.
+TEST(CoordinatorFailure, StoppedBeforeTheJobEndsInItsFactorial) {
+    FakePlatform recorded;
+    JobMonitor monitor;
+    monitor.requestStop();
+    auto job = makeJob({.n = 100000, .times = 1, .threads = 2});
+    job->monitor = &monitor;
+    bool partitioned = false;
+    CoordinatorServices services = fakeServices(recorded);
+    services.partition = [&](std::uint32_t, const bignum::BigInteger&, std::uint32_t,
+                             bignum::Cancellation) {
+        partitioned = true;
+        return std::vector<RangeTask>{};
+    };
+    runBenchmarkJob(*job, services);
+    EXPECT_EQ(job->failure, JobFailure::stopped);
+    EXPECT_FALSE(partitioned);
+    EXPECT_EQ(recorded.eventCalls, 0);
+}
+
 int refuseThread(platform::ThreadProc, void*) {
     return EAGAIN;
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -62,6 +63,15 @@ TEST(PartitionRange, RangesOfManyBlocksStillAdjoinAndEndAtTheTotal) {
 
 // Outside the coordinator's domain (the Find command never asks for 0 threads); the error of
 // the chunk's division passes through unchanged.
+// A stop request read between the records: none are given.
+TEST(PartitionRange, AStopGivesNoRecords) {
+    const std::atomic<bool> stop{true};
+    BigInteger total;
+    factorial(total, 30);
+    EXPECT_TRUE(partitionRange(30, total, 7, &stop).empty());
+    EXPECT_EQ(partitionRange(30, total, 7, {}).size(), 7u);
+}
+
 TEST(PartitionRange, NoThreadsIsTheDivisionByZeroError) {
     const char* thrown = nullptr;
     try {

@@ -11,11 +11,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <list>
 #include <map>
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -321,6 +323,55 @@ TEST(WalkRange, StopsSoonAfterARequestWithTheCounterExact) {
 
 // The ranges of a partition together hold every permutation exactly once; an empty share
 // makes no successor step.
+// At a large n the unranking alone takes seconds (a factorial per position): a stop request
+// made before it ends the walk there, with no permutation held. Unranking 20,000 elements
+// without reading it takes seconds and then visits the first permutation.
+TEST(WalkRange, AStopEndsTheUnrankingOfALargeN) {
+    for (const bool stop : {true, false}) {
+        SCOPED_TRACE(stop ? "stopped" : "not stopped");
+        JobMonitor monitor;
+        if (stop)
+            monitor.requestStop();
+        const std::uint32_t n = stop ? 20000 : 300;
+        RangeTask task = taskFor(n, 7, 8);
+        task.monitor = &monitor;
+        RangeWorkerState state;
+        std::uint64_t visits = 0;
+        const WalkEnd end = walkRange(task, state, [&](const BigInteger&,
+                                                       std::span<const std::uint32_t>) {
+            ++visits;
+        });
+        EXPECT_EQ(end, stop ? WalkEnd::stopped : WalkEnd::finished);
+        EXPECT_EQ(visits, stop ? 0u : 1u);
+        EXPECT_EQ(state.counter, BigInteger(stop ? 7u : 8u));
+    }
+}
+
+// The stop read between the multiples of one position: a poll that sets the flag at its k-th
+// reading, past the first factorial, ends the unranking with nullopt.
+TEST(Unranking, AStopBetweenItsMultiplesEndsIt) {
+    std::list<std::uint32_t> remaining;
+    std::vector<std::uint32_t> permutation;
+    std::atomic<bool> stop{false};
+    struct Readings {
+        std::atomic<bool>* stop;
+        int left;
+    } readings{&stop, 40};
+    const bignum::Cancellation cancellation(&stop, [](void* context) {
+        auto& r = *static_cast<Readings*>(context);
+        if (--r.left == 0)
+            r.stop->store(true);
+        return false;
+    }, &readings);
+    EXPECT_EQ(unrankPermutationUnlessStopped(remaining, 9, permutation, BigInteger(362879u),
+                                             cancellation),
+              std::nullopt);
+    EXPECT_TRUE(stop.load());
+    EXPECT_EQ(unrankPermutationUnlessStopped(remaining, 9, permutation, BigInteger(362879u), {}),
+              std::optional<bool>(true));
+    EXPECT_EQ(permutation, (std::vector<std::uint32_t>{8, 7, 6, 5, 4, 3, 2, 1, 0}));
+}
+
 TEST(WalkRange, PartitionedRangesCoverEachPermutationExactlyOnce) {
     struct Row {
         std::uint32_t n, threads;
