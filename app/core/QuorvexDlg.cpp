@@ -1,6 +1,7 @@
 #include "app/core/QuorvexDlg.h"
 
 #include "app/core/AboutDlg.h"
+#include "app/core/CountUnlessCancelled.h"
 #include "inputs/CountText.h"
 #include "inputs/FindInputs.h"
 #include "inputs/FindMessages.h"

@@ -4,7 +4,6 @@
 #include "app/core/Dialog.h"
 #include "inputs/FindInputs.h"
 #include "app/core/Resources.h"
-#include "bignum/Cancellation.h"
 #include "engine/BenchmarkJob.h"
 #include "engine/JobMonitor.h"
 #include "engine/Launch.h"
@@ -182,8 +181,6 @@ private:
 
 // The count text of n! (countTextOf), abandoned when cancel is set.
 std::optional<std::string> cancellableCountText(std::uint32_t n, const std::atomic<bool>& cancel);
-// The same with any cancellation: the product and the text read it between their pieces.
-std::optional<std::string> countTextUnlessCancelled(std::uint32_t n, bignum::Cancellation cancel);
 
 // Shown, with the error caption, when N! or its text ran out of memory.
 inline constexpr std::string_view countOutOfMemoryMessage = "Not enough memory to compute N!.";

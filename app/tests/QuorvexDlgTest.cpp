@@ -4,6 +4,7 @@
 #include "inputs/FindMessages.h"
 #include "app/core/JobProgressText.h"
 #include "app/core/QuorvexDlg.h"
+#include "app/core/CountUnlessCancelled.h"
 #include "app/core/ResultsBox.h"
 #include "bignum/BigInteger.h"
 #include "bignum/DecimalText.h"
