@@ -25,7 +25,8 @@ std::string decimalText(const bignum::BigInteger& value);
 inline constexpr std::size_t wholeCountLimit = 20000;
 // Beyond it, a box shows this many digits from each end, with shownCountGap between them.
 inline constexpr std::size_t countEdgeDigits = 1000;
-inline constexpr std::string_view shownCountGap = " \u2026 ";
+// The mark of the digits that a shown count leaves out: " … 5,563,709 more digits … ".
+std::string shownCountGap(std::size_t leftOut);
 
 // The count as a box shows it: digits itself up to wholeCountLimit digits, else its first and
 // last countEdgeDigits digits around shownCountGap. Only the shown form leaves out digits; the
@@ -34,3 +35,6 @@ std::string shownCount(std::string_view digits);
 
 // "N! has 12,674 digits", with the count in groups of three and "1 digit" in the singular.
 std::string digitCountText(std::size_t digits);
+
+// value in groups of three: "5,563,709".
+std::string groupedThousands(std::size_t value);

@@ -70,6 +70,17 @@ struct ReportBox {
     // When set, "Save to history…" asks for a label (which may be left empty), calls this with
     // it and shows the answer.
     std::function<HistorySaveAnswer(const std::string& label)> saveToHistory = {};
+    // A text built around one long number, as the confirmation shows the count.
+    struct LongNumber {
+        // The text's last lines that stay in view below the number while it scrolls.
+        std::size_t linesBelow = 0;
+        // Offered by Copy and Save… when the number does not show whole at once (it scrolls in
+        // its area), unless the box has a Copy and Save… of its own.
+        std::string copyText;
+        std::vector<SaveChoice> saves;
+    };
+    // The number keeps the box's font, however long it is, and scrolls rather than shrink.
+    std::optional<LongNumber> longNumber = {};
 };
 
 // What a wait with progress shows at one moment: its text and the bar.

@@ -33,3 +33,10 @@ ProgressReading jobProgressReading(const JobMonitor::Snapshot& snapshot, std::ui
     }
     return reading;
 }
+
+ProgressReading countProgressReading(std::string_view computingText, std::uint64_t elapsedUs) {
+    ProgressReading reading;
+    reading.text = computingText;
+    reading.text += "\nElapsed: " + durationText(elapsedUs);
+    return reading;
+}

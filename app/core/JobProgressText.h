@@ -17,3 +17,7 @@ inline constexpr std::string_view stopButtonText = "Stop";
 // one in progress by its workers' share. The time left assumes that the rest goes at the pace
 // so far, so it counts down within a run too; "estimating" until some work is done.
 ProgressReading jobProgressReading(const JobMonitor::Snapshot& snapshot, std::uint64_t elapsedUs);
+
+// The reading of the count of N! elapsedUs after its start: computingText, then "Elapsed: …",
+// over a busy bar, so that a long count shows that it is still at work.
+ProgressReading countProgressReading(std::string_view computingText, std::uint64_t elapsedUs);

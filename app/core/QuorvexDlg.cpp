@@ -322,7 +322,15 @@ std::optional<std::string> CQuorvexDlg::countTextWithProgress(std::uint32_t n) {
     }
 
     step(JobState::idle, JobState::counting);
-    const bool finished = window.waitWithProgress(ProgressWait{computingCountText});
+    const auto started = std::chrono::steady_clock::now();
+    const bool finished = window.waitWithProgress(ProgressWait{
+        computingCountText, "Cancel", false, [started] {
+            const auto elapsed = std::chrono::steady_clock::now() - started;
+            return countProgressReading(
+                computingCountText,
+                static_cast<std::uint64_t>(
+                    std::chrono::duration_cast<std::chrono::microseconds>(elapsed).count()));
+        }});
     if (!finished) {
         result->cancel.store(true);
         step(JobState::counting, JobState::idle);

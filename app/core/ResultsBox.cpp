@@ -49,9 +49,11 @@ ReportBox confirmationReportBox(const std::string& countText) {
     box.text = confirmationText(countText);
     box.caption = confirmationCaption;
     box.buttons = MessageBoxButtons::okCancel;
+    // The question and the digit count stay in view below the number.
+    box.longNumber = ReportBox::LongNumber{2, countText, {{"Text (*.txt)", countText + "\n"}}};
+    box.fileName = "count.txt";
     if (countText.size() > wholeCountLimit) {
         box.copyText = countText;
-        box.fileName = "count.txt";
         box.saves = {{"Text (*.txt)", countText + "\n"}};
     }
     return box;

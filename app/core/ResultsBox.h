@@ -19,6 +19,7 @@ ReportBox resultsReportBox(ResultRecord record);
 HistorySaveAnswer saveResultToHistory(const ResultRecord& record, const std::string& resultJson,
                                       const std::string& label);
 
-// The confirmation of a Find command for a count of countText; past wholeCountLimit digits it
-// offers Copy and Save… of the whole number, which it does not show.
+// The confirmation of a Find command for a count of countText, the question and the digit count
+// in view below the number; past wholeCountLimit digits it offers Copy and Save… of the whole
+// number, which it does not show, and below that whenever the number scrolls.
 ReportBox confirmationReportBox(const std::string& countText);

@@ -12,6 +12,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QScreen>
 #include <QScrollBar>
@@ -61,21 +62,41 @@ QFont scaled(const QFont& font, double factor) {
 
 TextMessageBox::TextMessageBox(const QString& text, const QString& caption,
                                MessageBoxButtons buttons, QWidget* owner)
+    : TextMessageBox(text, caption, buttons, owner, std::nullopt, false) {
+    fitIntoOwnersScreen(owner);
+}
+
+TextMessageBox::TextMessageBox(const QString& text, const QString& caption,
+                               MessageBoxButtons buttons, QWidget* owner,
+                               std::optional<std::size_t> linesBelow, bool keepFont)
     : QDialog(owner), text_(text), scrolled_(text), view_(new QTextEdit(this)),
       okButton_(new QPushButton(QStringLiteral("OK"), this)),
       buttonBox_(new QDialogButtonBox(this)) {
+    keepFont_ = keepFont;
     setObjectName(QStringLiteral("QuorvexMessageBox"));
     setWindowRole(objectName());
     view_->setObjectName(QStringLiteral("messageText"));
     okButton_->setObjectName(QStringLiteral("okButton"));
 
-    const qsizetype lastBreak = text.lastIndexOf(u'\n');
-    if (lastBreak >= 0 && text.size() - lastBreak - 1 <= longestFixedLine) {
+    // The lines kept in view below the text: the ones asked for, or one short last line.
+    QStringList below;
+    if (linesBelow) {
+        QStringList lines = text.split(u'\n');
+        const auto kept = static_cast<qsizetype>(qMin<std::size_t>(*linesBelow, lines.size() - 1));
+        below = lines.mid(lines.size() - kept);
+        scrolled_ = lines.mid(0, lines.size() - kept).join(u'\n');
+    } else if (const qsizetype lastBreak = text.lastIndexOf(u'\n');
+               lastBreak >= 0 && text.size() - lastBreak - 1 <= longestFixedLine) {
         scrolled_ = text.left(lastBreak);
-        lastLine_ = new QLabel(text.mid(lastBreak + 1), this);
-        lastLine_->setObjectName(QStringLiteral("lastLine"));
-        lastLine_->setTextFormat(Qt::PlainText);
-        lastLine_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        below.append(text.mid(lastBreak + 1));
+    }
+    for (qsizetype line = 0; line < below.size(); ++line) {
+        auto* label = new QLabel(below[line], this);
+        label->setObjectName(line + 1 == below.size() ? QStringLiteral("lastLine")
+                                                      : QStringLiteral("keptLine"));
+        label->setTextFormat(Qt::PlainText);
+        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        keptLines_.push_back(label);
     }
 
     view_->setReadOnly(true);
@@ -113,32 +134,38 @@ TextMessageBox::TextMessageBox(const QString& text, const QString& caption,
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(view_);
-    if (lastLine_ != nullptr)
-        layout->addWidget(lastLine_);
+    for (QLabel* label : keptLines_)
+        layout->addWidget(label);
     layout->addWidget(buttonBox);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
     setWindowTitle(caption);
     setModal(true);
     okButton_->setFocus();
+}
 
+void TextMessageBox::fitIntoOwnersScreen(QWidget* owner) {
     const QScreen* screen = owner != nullptr ? owner->screen() : QGuiApplication::primaryScreen();
     if (screen != nullptr)
         fitInto(screen->availableGeometry());
 }
 
+QPushButton* TextMessageBox::addActionButton(const QString& text, const char* name) {
+    auto* button = new QPushButton(text, this);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setAutoDefault(false); // Enter still answers the box
+    buttonBox_->addButton(button, QDialogButtonBox::ActionRole);
+    return button;
+}
+
 TextMessageBox::TextMessageBox(const ReportBox& report, const QString& caption, QWidget* owner)
-    : TextMessageBox(QString::fromStdString(report.text), caption, report.buttons, owner) {
+    : TextMessageBox(QString::fromStdString(report.text), caption, report.buttons, owner,
+                     report.longNumber ? std::optional(report.longNumber->linesBelow)
+                                       : std::nullopt,
+                     report.longNumber.has_value()) {
     copyText_ = QString::fromStdString(report.copyText);
     saves_ = report.saves;
     fileName_ = QString::fromStdString(report.fileName);
-    const auto addButton = [this](const QString& text, const char* name) {
-        auto* button = new QPushButton(text, this);
-        button->setObjectName(QString::fromLatin1(name));
-        button->setAutoDefault(false); // Enter still answers the box
-        buttonBox_->addButton(button, QDialogButtonBox::ActionRole);
-        return button;
-    };
     if (!report.details.empty()) {
         auto* details = new QPlainTextEdit(QString::fromStdString(report.details), this);
         details->setObjectName(QStringLiteral("detailsText"));
@@ -151,41 +178,44 @@ TextMessageBox::TextMessageBox(const ReportBox& report, const QString& caption, 
         details->hide();
         auto* layout = static_cast<QVBoxLayout*>(this->layout());
         layout->insertWidget(layout->indexOf(buttonBox_), details);
-        QPushButton* toggle = addButton(QStringLiteral("&Details"), "detailsButton");
+        QPushButton* toggle = addActionButton(QStringLiteral("&Details"), "detailsButton");
         toggle->setCheckable(true);
         connect(toggle, &QPushButton::toggled, details, &QWidget::setVisible);
     }
-    if (!copyText_.isEmpty()) {
-        connect(addButton(QStringLiteral("&Copy"), "copyButton"), &QPushButton::clicked, this,
-                [this] { QGuiApplication::clipboard()->setText(copyText_); });
+    // A long number without a Copy of its own gets one that shows while the number scrolls.
+    const bool numberOnly = copyText_.isEmpty() && saves_.empty() && report.longNumber &&
+                            !report.longNumber->copyText.empty();
+    if (numberOnly) {
+        numberCopy_ = QString::fromStdString(report.longNumber->copyText);
+        saves_ = report.longNumber->saves;
+    }
+    if (!(numberOnly ? numberCopy_ : copyText_).isEmpty()) {
+        QPushButton* copy = addActionButton(QStringLiteral("&Copy"), "copyButton");
+        connect(copy, &QPushButton::clicked, this, [this, numberOnly] {
+            QGuiApplication::clipboard()->setText(numberOnly ? numberCopy_ : copyText_);
+        });
+        if (numberOnly)
+            whenScrolled_.push_back(copy);
     }
     if (!saves_.empty()) {
-        connect(addButton(QStringLiteral("&Save\u2026"), "saveButton"), &QPushButton::clicked, this,
-                [this] {
-                    QStringList filters;
-                    for (const SaveChoice& choice : saves_)
-                        filters.append(QString::fromStdString(choice.filter));
-                    QString filter = filters.front();
-                    const QString path =
-                        QFileDialog::getSaveFileName(this, QStringLiteral("Save"), fileName_,
-                                                     filters.join(QStringLiteral(";;")), &filter);
-                    if (path.isEmpty())
-                        return;
-                    const auto index = static_cast<std::size_t>(qMax(0, filters.indexOf(filter)));
-                    if (const std::optional<QString> error = saveTo(path, index))
-                        QMessageBox::warning(this, QStringLiteral("Save"), *error);
-                });
+        QPushButton* save = addSaveButton("saveButton");
+        if (numberOnly)
+            whenScrolled_.push_back(save);
     }
     if (report.saveToHistory) {
-        QPushButton* button = addButton(QStringLiteral("Save to &history\u2026"), "historyButton");
+        QPushButton* button =
+            addActionButton(QStringLiteral("Save to &history\u2026"), "historyButton");
         connect(button, &QPushButton::clicked, this, [this, button, save = report.saveToHistory] {
-            bool accepted = false;
-            const QString label =
-                QInputDialog::getText(this, historyCaption(), QStringLiteral("Label (optional):"),
-                                      QLineEdit::Normal, QString(), &accepted);
-            if (!accepted)
+            QInputDialog ask(this);
+            ask.setObjectName(QStringLiteral("labelBox"));
+            ask.setWindowTitle(historyCaption());
+            ask.setLabelText(QStringLiteral("Label (optional):"));
+            ask.setInputMode(QInputDialog::TextInput);
+            // Wide enough for its title, which the window manager cuts in a narrow box.
+            ask.setMinimumWidth(ask.fontMetrics().horizontalAdvance(historyCaption()) * 2 + 120);
+            if (ask.exec() != QDialog::Accepted)
                 return;
-            const HistorySaveAnswer answer = save(label.toStdString());
+            const HistorySaveAnswer answer = save(ask.textValue().toStdString());
             // Once kept, the result is not offered again: a second click would only
             // keep a copy.
             button->setEnabled(!answer.saved);
@@ -197,6 +227,51 @@ TextMessageBox::TextMessageBox(const ReportBox& report, const QString& caption, 
         });
     }
     okButton_->setFocus();
+    fitIntoOwnersScreen(owner);
+}
+
+QPushButton* TextMessageBox::addSaveButton(const char* name) {
+    QPushButton* button = addActionButton(QStringLiteral("&Save\u2026"), name);
+    connect(button, &QPushButton::clicked, this, [this] {
+        QStringList filters;
+        for (const SaveChoice& choice : saves_)
+            filters.append(QString::fromStdString(choice.filter));
+        QString filter = filters.front();
+        const QString typed =
+            QFileDialog::getSaveFileName(this, QStringLiteral("Save"), fileName_,
+                                         filters.join(QStringLiteral(";;")), &filter);
+        if (typed.isEmpty())
+            return;
+        const auto selected = static_cast<std::size_t>(qMax(0, filters.indexOf(filter)));
+        const SaveTarget target = saveTarget(typed, filters, selected);
+        if (const std::optional<QString> error = saveTo(target.path, target.choice))
+            QMessageBox::warning(this, QStringLiteral("Save"), *error);
+    });
+    return button;
+}
+
+TextMessageBox::SaveTarget TextMessageBox::saveTarget(const QString& typed,
+                                                      const QStringList& filters,
+                                                      std::size_t selected) {
+    // "JSON (*.json)" -> "json"
+    const auto extensionOf = [](const QString& filter) {
+        static const QRegularExpression pattern(QStringLiteral("\\*\\.([^ );]+)"));
+        return pattern.match(filter).captured(1);
+    };
+    const QString name = typed.section(u'/', -1);
+    const qsizetype dot = name.lastIndexOf(u'.');
+    if (dot > 0) {
+        const QString typedExtension = name.mid(dot + 1);
+        for (qsizetype index = 0; index < filters.size(); ++index) {
+            if (extensionOf(filters[index]).compare(typedExtension, Qt::CaseInsensitive) == 0)
+                return {typed, static_cast<std::size_t>(index)};
+        }
+        return {typed, selected}; // an extension of the user's own: the selected format
+    }
+    const QString extension = selected < static_cast<std::size_t>(filters.size())
+                                  ? extensionOf(filters[static_cast<qsizetype>(selected)])
+                                  : QString();
+    return {extension.isEmpty() ? typed : typed + u'.' + extension, selected};
 }
 
 QString TextMessageBox::historyCaption() {
@@ -217,23 +292,31 @@ std::optional<QString> TextMessageBox::saveTo(const QString& path, std::size_t i
 }
 
 void TextMessageBox::fitInto(const QRect& available) {
+    // The Copy and Save… of a long number take room in the button row only while it scrolls;
+    // they are measured in, so that showing them never widens a fitted box past the screen.
+    for (QPushButton* button : whenScrolled_)
+        button->setVisible(true);
     const QMargins margins = layout()->contentsMargins();
     const int spacing = layout()->spacing();
-    int fixedHeight = okButton_->sizeHint().height() + spacing;
-    if (lastLine_ != nullptr)
-        fixedHeight += lastLine_->sizeHint().height() + spacing;
+    int fixedHeight = buttonBox_->sizeHint().height() + spacing;
+    for (const QLabel* label : keptLines_)
+        fixedHeight += label->sizeHint().height() + spacing;
     const int maxWidth =
         qMax(100, available.width() - frameAllowanceWidth - margins.left() - margins.right());
-    const int maxHeight = qMax(40, available.height() - frameAllowanceHeight - margins.top() -
-                                       margins.bottom() - fixedHeight);
+    const int maxBoxHeight = qMin(qFloor(available.height() * maxHeightShare),
+                                  available.height() - frameAllowanceHeight);
+    const int maxHeight = qMax(40, maxBoxHeight - margins.top() - margins.bottom() - fixedHeight);
     const int comfortableWidth = qMin(maxWidth, available.width() * 5 / 8);
 
     const QFont normal = font();
     QFont chosen = normal;
     QSize textSize;
     bool fits = false;
-    // Full size first; smaller steps only for texts that would not fit otherwise.
-    for (const double factor : {1.0, 0.9, 0.8, 0.75}) {
+    // Full size first; smaller steps only for texts that would not fit otherwise, and never for
+    // a long number, whose digits would only turn into a screenful of tiny ones.
+    const std::vector<double> factors =
+        keepFont_ ? std::vector<double>{1.0} : std::vector<double>{1.0, 0.9, 0.8, 0.75};
+    for (const double factor : factors) {
         chosen = scaled(normal, factor);
         TextMeasure measure(scrolled_, chosen);
         int width = qMin(measure.naturalWidth(), comfortableWidth);
@@ -249,17 +332,22 @@ void TextMessageBox::fitInto(const QRect& available) {
         }
     }
     if (!fits) {
-        // The last resort: the smallest step, scrolled.
+        // The last resort: the smallest step, scrolled; a long number at a comfortable width,
+        // since it scrolls anyway.
+        const int width = keepFont_ ? comfortableWidth : maxWidth;
         const int scrollBar = view_->verticalScrollBar()->sizeHint().width();
         TextMeasure measure(scrolled_, chosen);
-        textSize = QSize(maxWidth, qMin(maxHeight, measure.heightAt(maxWidth - scrollBar)));
+        textSize = QSize(width, qMin(maxHeight, measure.heightAt(width - scrollBar)));
     }
+    showsWhole_ = fits;
+    for (QPushButton* button : whenScrolled_)
+        button->setVisible(!fits);
     view_->setFont(chosen);
     view_->document()->setDocumentMargin(0);
     view_->setVerticalScrollBarPolicy(fits ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
     view_->setFixedSize(textSize);
-    if (lastLine_ != nullptr)
-        lastLine_->setMaximumWidth(maxWidth);
+    for (QLabel* label : keptLines_)
+        label->setMaximumWidth(maxWidth);
     adjustSize();
 }
 

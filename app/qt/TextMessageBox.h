@@ -7,6 +7,7 @@
 #include <QRect>
 #include <QString>
 
+#include <cstddef>
 #include <optional>
 #include <vector>
 
@@ -21,8 +22,11 @@ class QTextEdit;
 // anywhere, and the box sizes itself to the screen's available area (see fitInto). When the
 // text still does not fit, it scrolls (wheel, scroll bar, Page Up/Down, Home/End, the arrow
 // keys) while a short last line (a confirmation's question) and the buttons stay in view
-// below it. The text can be selected with the mouse; Ctrl+C copies the selection, or the whole
-// text (a report's copy text) when nothing is selected.
+// below it. A box is never taller than maxHeightShare of the available area. A box around a
+// long number (ReportBox::longNumber) keeps its last lines in view below the number, keeps its
+// font, and offers Copy and Save… of the number whenever the number scrolls. The text can be
+// selected with the mouse; Ctrl+C copies the selection, or the whole text (a report's copy text)
+// when nothing is selected.
 class TextMessageBox final : public QDialog {
     Q_OBJECT
 
@@ -39,6 +43,16 @@ public:
     // nullopt, or the reason it failed.
     std::optional<QString> saveTo(const QString& path, std::size_t index) const;
 
+    // The file and format of a Save…: the filter whose extension the typed name has, whatever
+    // filter is selected; a name without an extension takes the selected filter's, and keeps
+    // that filter. filters read as "JSON (*.json)".
+    struct SaveTarget {
+        QString path;
+        std::size_t choice = 0;
+    };
+    static SaveTarget saveTarget(const QString& typed, const QStringList& filters,
+                                 std::size_t selected);
+
     const QString& text() const noexcept { return text_; }
 
     // Lays the box out for a screen's available area: the text at its natural width up to
@@ -53,6 +67,10 @@ public:
     static constexpr int frameAllowanceHeight = 48;
     // A last line at most this long stays in view below a scrolled text.
     static constexpr int longestFixedLine = 80;
+    // The share of the available height that a box may take, frame included where it fits.
+    static constexpr double maxHeightShare = 0.8;
+    // Whether the text shows whole, without scrolling, after the last fitInto.
+    bool showsWhole() const noexcept { return showsWhole_; }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -62,10 +80,22 @@ public slots:
     void reject() override;
 
 private:
+    // linesBelow: the text's last lines kept in view below it; nullopt for one short last line.
+    TextMessageBox(const QString& text, const QString& caption, MessageBoxButtons buttons,
+                   QWidget* owner, std::optional<std::size_t> linesBelow, bool keepFont);
+    void fitIntoOwnersScreen(QWidget* owner);
+    QPushButton* addActionButton(const QString& text, const char* name);
+    QPushButton* addSaveButton(const char* name);
+
     QString text_;
     QString scrolled_; // the part of the text in the view
     QTextEdit* view_;
-    QLabel* lastLine_ = nullptr; // the short last line kept below the view, if any
+    std::vector<QLabel*> keptLines_; // the last lines kept below the view, if any
+    bool keepFont_ = false;
+    bool showsWhole_ = true;
+    // Copy and Save… of a long number, shown only while it scrolls.
+    std::vector<QPushButton*> whenScrolled_;
+    QString numberCopy_;
     QPushButton* okButton_;
     QPushButton* cancelButton_ = nullptr;
     QDialogButtonBox* buttonBox_;

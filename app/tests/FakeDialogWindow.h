@@ -63,6 +63,7 @@ public:
         std::string details = {};
         std::string copyText = {};
         std::vector<SaveChoice> saves = {};
+        std::optional<ReportBox::LongNumber> longNumber = {};
     };
     struct MenuItem {
         std::uint32_t command; // 0 for a separator
@@ -126,6 +127,7 @@ public:
         boxes.back().details = box.details;
         boxes.back().copyText = box.copyText;
         boxes.back().saves = box.saves;
+        boxes.back().longNumber = box.longNumber;
         return answer;
     }
     void appendMenuSeparator() override { menu.push_back({0, ""}); }

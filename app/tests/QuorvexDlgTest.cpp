@@ -353,6 +353,12 @@ TEST_F(MainDialog, WholeJobReportsResultsAndEnablesTheInputs) {
     EXPECT_TRUE(disabledDuringTheJob);
     EXPECT_EQ(window.waits, (std::vector<std::string>{std::string(computingCountText),
                                                       std::string(runningJobText)}));
+    // The count's wait shows its elapsed time over a busy bar.
+    ASSERT_FALSE(window.readings.empty());
+    EXPECT_EQ(window.readings.front().text.rfind(std::string(computingCountText) + "\nElapsed: ", 0),
+              0u)
+        << window.readings.front().text;
+    EXPECT_EQ(window.readings.front().permille, -1);
     EXPECT_EQ(window.waitButtons.back(), "Stop");
     ASSERT_EQ(window.boxes.size(), 2u);
     const FakeDialogWindow::Box& results = window.boxes[1];
@@ -822,6 +828,20 @@ TEST(JobProgressText, ReadingsFollowTheMonitor) {
     }
 }
 
+// The count's wait: its text and the time since it began, a busy bar.
+TEST(CountProgressText, SaysForHowLongTheCountHasRun) {
+    const std::pair<std::uint64_t, std::string_view> rows[] = {
+        {0, "Computing N!\u2026\nElapsed: 0.0 s"},
+        {250'000, "Computing N!\u2026\nElapsed: 0.2 s"},
+        {14'300'000, "Computing N!\u2026\nElapsed: 14 s"},
+        {185'000'000, "Computing N!\u2026\nElapsed: 3 min 05 s"}};
+    for (const auto& [elapsedUs, text] : rows) {
+        const ProgressReading reading = countProgressReading(computingCountText, elapsedUs);
+        EXPECT_EQ(reading.text, text);
+        EXPECT_EQ(reading.permille, -1);
+    }
+}
+
 // The Results box: the six lines first, then the warning; Details is the runner's --details
 // text, Copy what the runner prints with --details, Save… its JSON and CSV.
 TEST(ResultsBox, HoldsTheRunnersDetailsAndTheWholeCount) {
@@ -935,6 +955,14 @@ TEST_F(MainDialog, LargeCountOffersCopyAndSaveOfTheWholeNumber) {
     ASSERT_EQ(window.boxes.size(), 1u);
     EXPECT_TRUE(window.boxes[0].copyText.empty());
     EXPECT_TRUE(window.boxes[0].saves.empty());
+    // The question and the digit count stay below the number; its Copy and Save… are the
+    // window's to offer when the number scrolls.
+    ASSERT_TRUE(window.boxes[0].longNumber.has_value());
+    EXPECT_EQ(window.boxes[0].longNumber->linesBelow, 2u);
+    EXPECT_EQ(window.boxes[0].longNumber->copyText, "24");
+    ASSERT_EQ(window.boxes[0].longNumber->saves.size(), 1u);
+    EXPECT_EQ(window.boxes[0].longNumber->saves[0].filter, "Text (*.txt)");
+    EXPECT_EQ(window.boxes[0].longNumber->saves[0].content, "24\n");
 
     scriptedCount = countOfAMillionDigits;
     window.answers = {IDCANCEL};

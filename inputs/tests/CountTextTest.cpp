@@ -76,8 +76,11 @@ TEST(CountText, LargeCountShowsBothEndsAroundAMarkedGap) {
     EXPECT_EQ(shownCount(digits), digits); // at the limit: whole
     digits = "12" + std::string(wholeCountLimit, '5') + "90";
     const std::string shown = shownCount(digits);
-    EXPECT_EQ(shown, digits.substr(0, countEdgeDigits) + std::string(shownCountGap) +
+    EXPECT_EQ(shown, digits.substr(0, countEdgeDigits) + shownCountGap(18004) +
                          digits.substr(digits.size() - countEdgeDigits));
+    // The gap says how many digits it leaves out.
+    EXPECT_EQ(shownCountGap(18004), " \u2026 18,004 more digits \u2026 ");
+    EXPECT_EQ(shownCountGap(5563709), " \u2026 5,563,709 more digits \u2026 ");
     EXPECT_EQ(shown.substr(0, 2), "12");
     EXPECT_EQ(shown.substr(shown.size() - 2), "90");
     EXPECT_NE(shown.find("\u2026"), std::string::npos);

@@ -8,6 +8,7 @@
 #include "app/qt/ProgressWaitLoop.h"
 #include "app/qt/QuorvexWindow.h"
 #include "app/qt/TextMessageBox.h"
+#include "app/core/ResultsBox.h"
 #include "inputs/tests/FactorialCountText.h"
 #include "platform/Processors.h"
 
@@ -138,6 +139,10 @@ private slots:
     void ctrlCCopiesTheWholeText();
     void longConfirmationFitsTheScreen_data();
     void longConfirmationFitsTheScreen();
+    void confirmationAtEverySize_data();
+    void confirmationAtEverySize();
+    void saveTakesTheTypedExtension_data();
+    void saveTakesTheTypedExtension();
     void confirmationOnThisScreen();
     void textsShowWholeInAnyFont_data();
     void textsShowWholeInAnyFont();
@@ -686,10 +691,27 @@ void QuorvexDialogTest::ctrlCCopiesTheWholeText() {
 void QuorvexDialogTest::longConfirmationFitsTheScreen_data() {
     QTest::addColumn<QRect>("screen"); // the available area in device-independent pixels
     QTest::addColumn<bool>("scrolls");
-    QTest::newRow("1280x800") << QRect(0, 0, 1280, 800) << false;
+    // Its digits in the box's own font: on no screen here do 9,999 of them fit in 80% of it.
+    QTest::newRow("1280x800") << QRect(0, 0, 1280, 800) << true;
     QTest::newRow("1280x800 at scale 1.5") << QRect(0, 0, 853, 533) << true;
     QTest::newRow("1280x800 at scale 2") << QRect(0, 0, 640, 400) << true;
+    QTest::newRow("2560x1600") << QRect(0, 0, 2560, 1600) << false;
 }
+
+namespace {
+
+// The confirmation as the dialog shows it, for count.
+std::unique_ptr<TextMessageBox> confirmationBox(const std::string& count, QWidget* owner) {
+    return std::make_unique<TextMessageBox>(confirmationReportBox(count),
+                                            QStringLiteral("Confirmation"), owner);
+}
+
+bool inBox(QWidget* box, QWidget* widget) {
+    return widget != nullptr && widget->isVisible() &&
+           box->rect().contains(QRect(widget->mapTo(box, QPoint(0, 0)), widget->size()));
+}
+
+} // namespace
 
 // The N = 3249 confirmation: the question and the buttons always in view, the digits scrolled
 // by keyboard and wheel when the screen is too small for them, the text selectable.
@@ -698,8 +720,8 @@ void QuorvexDialogTest::longConfirmationFitsTheScreen() {
     QFETCH(bool, scrolls);
     const std::string count = factorialCountText(3249);
     const QString text = QString::fromStdString(confirmationText(count));
-    TextMessageBox box(text, QStringLiteral("Confirmation"), MessageBoxButtons::okCancel,
-                       window_.get());
+    const auto owned = confirmationBox(count, window_.get());
+    TextMessageBox& box = *owned;
     box.fitInto(screen);
     box.show();
     QVERIFY(QTest::qWaitForWindowExposed(&box));
@@ -707,19 +729,18 @@ void QuorvexDialogTest::longConfirmationFitsTheScreen() {
              qPrintable(QString::number(box.width())));
     QVERIFY2(box.height() + TextMessageBox::frameAllowanceHeight <= screen.height(),
              qPrintable(QString::number(box.height())));
-    const auto inBox = [&box](QWidget* widget) {
-        return widget->isVisible() &&
-               box.rect().contains(QRect(widget->mapTo(&box, QPoint(0, 0)), widget->size()));
-    };
     auto* question = box.findChild<QLabel*>(QStringLiteral("lastLine"));
     QVERIFY(question != nullptr);
     QCOMPARE(question->text(), QStringLiteral(" Do you want to continue?"));
-    QVERIFY(inBox(question));
+    QVERIFY(inBox(&box, question));
     for (const char* name : {"okButton", "cancelButton"})
-        QVERIFY2(inBox(buttonNamed(&box, name)), name);
+        QVERIFY2(inBox(&box, buttonNamed(&box, name)), name);
 
     auto* view = box.findChild<QTextEdit*>(QStringLiteral("messageText"));
-    QCOMPARE(view->toPlainText() + u'\n' + question->text(), text); // all 9,999 digits
+    auto* digitLine = box.findChild<QLabel*>(QStringLiteral("keptLine"));
+    QVERIFY(digitLine != nullptr);
+    QCOMPARE(view->toPlainText() + u'\n' + digitLine->text() + u'\n' + question->text(),
+             text); // all 9,999 digits
     QVERIFY(view->textInteractionFlags() & Qt::TextSelectableByMouse);
     QVERIFY(view->font().pointSizeF() >= 0.75 * box.font().pointSizeF() - 0.01);
     QScrollBar* bar = view->verticalScrollBar();
@@ -744,18 +765,124 @@ void QuorvexDialogTest::longConfirmationFitsTheScreen() {
     QVERIFY(buttonNamed(&box, "okButton")->hasFocus()); // Enter still answers
 }
 
+void QuorvexDialogTest::confirmationAtEverySize_data() {
+    QTest::addColumn<int>("n");
+    QTest::addColumn<int>("digits"); // when not 0, a count of this many digits instead of n!'s
+    QTest::addColumn<int>("scale");
+    for (const int scale : {1, 2}) {
+        for (const int n : {3248, 5900, 10'000, 19'999, 20'001, 1'000'000})
+            QTest::addRow("N = %d at scale %d", n, scale) << n << 0 << scale;
+        // Either side of the whole-count limit.
+        for (const int digits : {19'999, 20'000, 20'001})
+            QTest::addRow("%d digits at scale %d", digits, scale) << 0 << digits << scale;
+    }
+}
+
+// The confirmation on a 1280x800 screen, as scale 1 and 2 leave it in device-independent
+// pixels: never taller than 80% of the area, the question, the digit count and the buttons in
+// view, the digits in the box's own font, Copy and Save… whenever the number is not all in view
+// (whenever it scrolls, or past the whole-count limit), and the gap saying what it leaves out.
+void QuorvexDialogTest::confirmationAtEverySize() {
+    QFETCH(int, n);
+    QFETCH(int, digits);
+    QFETCH(int, scale);
+    const QRect screen(0, 0, 1280 / scale, 800 / scale);
+    // 10^6! has 5,565,709 digits; which digits they are does not change the layout.
+    if (n == 1'000'000)
+        digits = 5'565'709;
+    const std::string count = digits > 0
+                                  ? "8" + std::string(static_cast<std::size_t>(digits) - 1, '2')
+                                  : factorialCountText(static_cast<std::uint32_t>(n));
+    const auto owned = confirmationBox(count, window_.get());
+    TextMessageBox& box = *owned;
+    box.fitInto(screen);
+    box.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&box));
+
+    QVERIFY2(box.height() <= screen.height() * TextMessageBox::maxHeightShare,
+             qPrintable(QString::number(box.height())));
+    QVERIFY(box.height() + TextMessageBox::frameAllowanceHeight <= screen.height());
+    QVERIFY(box.width() + TextMessageBox::frameAllowanceWidth <= screen.width());
+    auto* view = box.findChild<QTextEdit*>(QStringLiteral("messageText"));
+    QVERIFY(inBox(&box, view));
+    QCOMPARE(view->verticalScrollBar()->value(), 0); // the question's start in view
+    QVERIFY(view->toPlainText().startsWith(
+        QStringLiteral("Total number of permutations to be generated is ")));
+    QCOMPARE(view->font(), box.font()); // not shrunk
+    const QString lines[][2] = {
+        {QStringLiteral("keptLine"), QString::fromStdString(digitCountText(count.size()))},
+        {QStringLiteral("lastLine"), QStringLiteral(" Do you want to continue?")}};
+    for (const auto& [name, line] : lines) {
+        auto* label = box.findChild<QLabel*>(name);
+        QVERIFY2(label != nullptr, qPrintable(name));
+        QCOMPARE(label->text(), line);
+        QVERIFY2(inBox(&box, label), qPrintable(name));
+        QVERIFY(label->width() >= label->sizeHint().width());
+    }
+    for (const char* name : {"okButton", "cancelButton"})
+        QVERIFY2(inBox(&box, buttonNamed(&box, name)), name);
+
+    const bool cut = count.size() > wholeCountLimit;
+    QCOMPARE(view->toPlainText().contains(QStringLiteral(" more digits \u2026 ")), cut);
+    if (cut) {
+        const QString gap = QString::fromStdString(shownCountGap(count.size() - 2 * countEdgeDigits));
+        QVERIFY2(view->toPlainText().contains(gap), qPrintable(gap));
+    }
+    const bool scrolls = view->verticalScrollBar()->maximum() > 0;
+    QCOMPARE(box.showsWhole(), !scrolls);
+    QPushButton* copy = box.findChild<QPushButton*>(QStringLiteral("copyButton"));
+    QPushButton* save = box.findChild<QPushButton*>(QStringLiteral("saveButton"));
+    const bool offered = scrolls || cut;
+    QCOMPARE(copy != nullptr && copy->isVisible(), offered);
+    QCOMPARE(save != nullptr && save->isVisible(), offered);
+    if (offered) {
+        QVERIFY(inBox(&box, copy));
+        QVERIFY(inBox(&box, save));
+        QGuiApplication::clipboard()->clear();
+        copy->click();
+        QVERIFY(QGuiApplication::clipboard()->text() == QString::fromStdString(count));
+    }
+    qInfo("%d digits: box %dx%d, %s", int(count.size()), box.width(), box.height(),
+          scrolls ? "scrolls" : "whole");
+}
+
+void QuorvexDialogTest::saveTakesTheTypedExtension_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("selected");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("choice");
+    QTest::newRow("csv typed, JSON selected") << "/tmp/x.csv" << 0 << "/tmp/x.csv" << 1;
+    QTest::newRow("json typed, CSV selected") << "/tmp/x.json" << 1 << "/tmp/x.json" << 0;
+    QTest::newRow("capitals") << "/tmp/X.CSV" << 0 << "/tmp/X.CSV" << 1;
+    QTest::newRow("no extension: the selected one's") << "/tmp/x" << 1 << "/tmp/x.csv" << 1;
+    QTest::newRow("a dot in a folder only") << "/tmp/a.b/x" << 0 << "/tmp/a.b/x.json" << 0;
+    QTest::newRow("another extension: the selected format") << "/tmp/x.txt" << 1 << "/tmp/x.txt"
+                                                            << 1;
+}
+
+void QuorvexDialogTest::saveTakesTheTypedExtension() {
+    QFETCH(QString, typed);
+    QFETCH(int, selected);
+    QFETCH(QString, path);
+    QFETCH(int, choice);
+    const QStringList filters = {QStringLiteral("JSON (*.json)"), QStringLiteral("CSV (*.csv)")};
+    const TextMessageBox::SaveTarget target =
+        TextMessageBox::saveTarget(typed, filters, static_cast<std::size_t>(selected));
+    QCOMPARE(target.path, path);
+    QCOMPARE(target.choice, static_cast<std::size_t>(choice));
+}
+
 // The same box as the dialog shows it, on the screen the test runs on: ctest runs this under
 // QT_SCALE_FACTOR=1.5 and 2 on a 1280x800 offscreen screen too.
 void QuorvexDialogTest::confirmationOnThisScreen() {
     const QRect available = window_->screen()->availableGeometry();
-    const QString text = QString::fromStdString(confirmationText(factorialCountText(3249)));
-    TextMessageBox box(text, QStringLiteral("Confirmation"), MessageBoxButtons::okCancel,
-                       window_.get());
+    const auto owned = confirmationBox(factorialCountText(3249), window_.get());
+    TextMessageBox& box = *owned;
     box.show();
     QVERIFY(QTest::qWaitForWindowExposed(&box));
     QVERIFY(box.width() <= available.width());
-    QVERIFY(box.height() <= available.height());
-    for (const char* name : {"lastLine", "okButton", "cancelButton"}) {
+    QVERIFY(box.height() <= available.height() * TextMessageBox::maxHeightShare);
+    for (const char* name : {"keptLine", "lastLine", "okButton", "cancelButton", "copyButton"}) {
         auto* widget = box.findChild<QWidget*>(QString::fromLatin1(name));
         QVERIFY2(widget != nullptr && widget->isVisible(), name);
         QVERIFY2(box.rect().contains(QRect(widget->mapTo(&box, QPoint(0, 0)), widget->size())),
@@ -897,7 +1024,8 @@ void QuorvexDialogTest::countShowsProgressAndCanBeAbandoned() {
 
     QVERIFY(shownAfter >= ProgressWaitLoop::delayMs - 20);
     QVERIFY2(shownAfter < 1500, "the progress window came late"); // 0.5 s on a quiet machine
-    QCOMPARE(label, QStringLiteral("Computing N!\u2026"));
+    // The elapsed time below the text, renewed by the poll.
+    QVERIFY2(label.startsWith(QStringLiteral("Computing N!\u2026\nElapsed: ")), qPrintable(label));
     QVERIFY(busyCursor);
     QVERIFY(findDisabled);
     QCOMPARE(visibleProgress(), nullptr);
