@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QSvgGenerator>
 
+#include <algorithm>
 #include <memory>
 #include <string_view>
 
@@ -28,7 +29,12 @@ void drawChart(QChart& chart, QPainter& painter, const QRectF& target, QSize siz
         ownScene = std::make_unique<QGraphicsScene>();
         scene = ownScene.get();
         scene->addItem(&chart);
-        chart.resize(size);
+        // A picture larger than the chart's natural size is the natural one drawn larger, its
+        // text included, so that the text keeps its share of the picture; a smaller one is laid
+        // out at its own size, where the text stays readable.
+        const double factor = std::max(1.0, std::min(size.width() / double(naturalChartSize.width()),
+                                                      size.height() / double(naturalChartSize.height())));
+        chart.resize(QSizeF(size) / factor);
     }
     if (chart.layout() != nullptr)
         chart.layout()->activate();

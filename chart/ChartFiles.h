@@ -11,6 +11,10 @@
 class QApplication;
 class QChart;
 
+// The size at which a chart's text has its intended share of the picture: a chart drawn
+// larger is this one scaled up, text included.
+inline constexpr QSize naturalChartSize{800, 500};
+
 // Draws chart at the given size into path, a PNG or an SVG file by its suffix (.png, .svg, in
 // any case). A chart shown in a view is drawn from the view's scene as it is laid out there
 // (size is then ignored); a chart in no scene is laid out at size first. Needs no display.

@@ -10,8 +10,10 @@
 
 namespace {
 
-// Whole-number ticks, 1, 2 or 5 times a power of ten apart, at most ten intervals up to top.
-void setWholeTicks(QValueAxis& axis, double top) {
+// Whole-number ticks, 1, 2 or 5 times a power of ten apart, at most ten intervals up to top;
+// the axis reaches a quarter interval past top when headroom is set, so that a point at top is
+// drawn whole rather than cut by the plot's edge.
+void setWholeTicks(QValueAxis& axis, double top, bool headroom = false) {
     double step = 1;
     for (double scale = 1;; scale *= 10) {
         if (top <= 10 * scale) {
@@ -30,7 +32,7 @@ void setWholeTicks(QValueAxis& axis, double top) {
     axis.setTickType(QValueAxis::TicksDynamic);
     axis.setTickAnchor(0);
     axis.setTickInterval(step);
-    axis.setRange(0, top);
+    axis.setRange(0, headroom ? top + step / 4 : top);
 }
 
 } // namespace
@@ -58,7 +60,7 @@ SpeedupChart::SpeedupChart(std::uint32_t maxThreads, const QString& title)
     QValueAxis* threadAxis = threadAxis_;
     threadAxis->setTitleText(QStringLiteral("threads"));
     threadAxis->setLabelFormat(QStringLiteral("%d"));
-    setWholeTicks(*threadAxis, top);
+    setWholeTicks(*threadAxis, top, true); // the last point lies at top
     speedupAxis_->setTitleText(QStringLiteral("speedup"));
     speedupAxis_->setLabelFormat(QStringLiteral("%d"));
     setWholeTicks(*speedupAxis_, top);
@@ -97,7 +99,7 @@ void SpeedupChart::markProcessors(std::uint32_t processors) {
     processors_->append(processors, 0);
     processors_->append(processors, speedupAxis_->max());
     if (processors > threadAxis_->max())
-        setWholeTicks(*threadAxis_, processors);
+        setWholeTicks(*threadAxis_, processors, true);
 }
 
 int SpeedupChart::pointCount() const {

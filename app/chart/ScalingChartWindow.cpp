@@ -6,7 +6,10 @@
 #include "engine/JobMonitor.h"
 
 #include <QApplication>
+#include <QChart>
 #include <QChartView>
+#include <QGraphicsLayout>
+#include <QLegend>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QDialog>
@@ -69,10 +72,11 @@ ScalingChartWindow::ScalingChartWindow(const SweepSettings& settings, JobRunner 
       chartView_(new QChartView(chart_.releaseChart())), progress_(new QProgressBar),
       progressPoll_(new QTimer(this)), status_(new QLabel), table_(new QTableWidget),
       cancelButton_(new QPushButton(QStringLiteral("Cancel"))),
-      saveButton_(new QPushButton(QStringLiteral("Save chart…"))),
-      copyButton_(new QPushButton(QStringLiteral("Copy table"))),
-      closeButton_(new QPushButton(QStringLiteral("Close"))),
-      runAgainButton_(new QPushButton(QStringLiteral("Run again"))), warnings_(new QLabel) {
+      saveButton_(new QPushButton(QStringLiteral("&Save chart…"))),
+      copyButton_(new QPushButton(QStringLiteral("Copy &table"))),
+      closeButton_(new QPushButton(QStringLiteral("C&lose"))),
+      runAgainButton_(new QPushButton(QStringLiteral("&Run again"))), warnings_(new QLabel),
+      warningsArea_(new QScrollArea) {
     result_ = planScalingSweep(settings);
     machine_ = platform::collectMachineInfo();
     setUpWidgets();
@@ -85,7 +89,13 @@ void ScalingChartWindow::setUpWidgets() {
     chartView_->setRenderHint(QPainter::Antialiasing);
     // Small minimums, so that the window fits a small or scaled-up screen; its natural size is
     // larger (see showEvent).
-    chartView_->setMinimumSize(240, 150);
+    chartView_->setMinimumSize(240, 110);
+    // On a small or scaled-up screen every pixel of height goes to the plot: thin margins, the
+    // legend beside the plot rather than below it.
+    QChart* chart = chartView_->chart();
+    chart->setMargins(QMargins(2, 2, 2, 2));
+    chart->layout()->setContentsMargins(0, 0, 0, 0);
+    chart->legend()->setAlignment(Qt::AlignRight);
     chart_.markProcessors(machine_.usableProcessors);
     progress_->setRange(0, static_cast<int>(result_.threadCounts.size()) * stepsPerJob);
     progress_->setValue(0);
@@ -104,11 +114,19 @@ void ScalingChartWindow::setUpWidgets() {
     table_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     table_->verticalHeader()->setVisible(false);
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    table_->setMinimumHeight(60);
+    sizeTableToItsRows();
     warnings_->setObjectName(QStringLiteral("warnings"));
     warnings_->setWordWrap(true);
     warnings_->setTextFormat(Qt::PlainText);
-    warnings_->hide();
+    warnings_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    warningsArea_->setObjectName(QStringLiteral("warningsArea"));
+    warningsArea_->setWidget(warnings_);
+    warningsArea_->setWidgetResizable(true);
+    warningsArea_->setFrameShape(QFrame::NoFrame);
+    warningsArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Two lines in view; more scroll.
+    warningsArea_->setMaximumHeight(warnings_->fontMetrics().lineSpacing() * 2 + 4);
+    warningsArea_->hide();
     saveButton_->setEnabled(false);
     copyButton_->setEnabled(false);
     runAgainButton_->setEnabled(false);
@@ -137,22 +155,25 @@ void ScalingChartWindow::layOutWidgets() {
     progressLine->addWidget(status_, 1);
     progressLine->addWidget(cancelButton_);
     progressLine->addWidget(runAgainButton_);
-    // Chart, table and warnings scroll when the window is smaller than they would like.
-    auto* content = new QWidget;
-    auto* contentLayout = new QVBoxLayout(content);
-    contentLayout->setContentsMargins(0, 0, 0, 0);
-    contentLayout->addWidget(chartView_, 3);
-    contentLayout->addWidget(table_, 1);
-    contentLayout->addWidget(warnings_);
-    auto* scroll = new QScrollArea;
-    scroll->setWidget(content);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setMinimumSize(200, 120);
+    // The chart takes what the table, the warnings and the two rows leave.
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(scroll, 1);
+    layout->addWidget(chartView_, 1);
+    layout->addWidget(table_);
+    layout->addWidget(warningsArea_);
     layout->addLayout(progressLine);
     layout->addLayout(buttons);
+}
+
+void ScalingChartWindow::sizeTableToItsRows() {
+    QHeaderView* rows = table_->verticalHeader();
+    rows->setSectionResizeMode(QHeaderView::Fixed);
+    rows->setMinimumSectionSize(0);
+    rows->setDefaultSectionSize(table_->fontMetrics().height() + 6);
+    table_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    table_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    const int planned = static_cast<int>(result_.threadCounts.size());
+    table_->setFixedHeight(table_->horizontalHeader()->sizeHint().height() +
+                           planned * rows->defaultSectionSize() + 2 * table_->frameWidth());
 }
 
 ScalingChartWindow::~ScalingChartWindow() {
@@ -250,7 +271,7 @@ void ScalingChartWindow::addRow(const SweepRow& row, std::size_t jobsDone, std::
                                   : QStringLiteral("%1 threads: ").arg(row.threads)) +
                 QString::fromStdString(*row.statistics.warning);
         warnings_->setText(text);
-        warnings_->show();
+        warningsArea_->show();
     }
     showProgress();
     copyButton_->setEnabled(true);

@@ -14,6 +14,7 @@
 
 class QChartView;
 class QLabel;
+class QScrollArea;
 class QProgressBar;
 class QPushButton;
 class QTableWidget;
@@ -79,6 +80,9 @@ private:
     void setUpWidgets();
     void connectWidgets();
     void layOutWidgets();
+    // The table exactly as tall as its header and a row for every planned thread count, so
+    // that no row ever hides behind a scroll bar; the chart takes the rest.
+    void sizeTableToItsRows();
     void addRow(const SweepRow& row, std::size_t jobsDone, std::size_t jobsTotal);
     void finish(SweepResult result);
     void saveChart();
@@ -105,6 +109,7 @@ private:
     QPushButton* closeButton_;
     QPushButton* runAgainButton_;
     QLabel* warnings_;
+    QScrollArea* warningsArea_; // the warnings scroll here, never pushing the table away
     platform::MachineInfo machine_;
     bool fitted_ = false;
     std::jthread thread_; // the sweep's, joined by the destructor

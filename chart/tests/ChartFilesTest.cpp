@@ -94,4 +94,41 @@ TEST(ChartFilesTest, SpeedupAxisGrowsForPointsAboveTheIdealLine) {
     EXPECT_EQ(static_cast<QValueAxis*>(axes.front())->max(), 6);
 }
 
+// The last point lies inside the thread axis, not on the plot's edge, where it would be cut.
+TEST(ChartFilesTest, LastPointKeepsAMargin) {
+    const ChartApplication application;
+    for (const std::uint32_t threads : {1u, 6u, 15u, 64u}) {
+        SpeedupChart chart(threads);
+        chart.addPoint(threads, threads * 0.9);
+        const auto axes = chart.chart()->axes(Qt::Horizontal);
+        ASSERT_EQ(axes.size(), 1);
+        const double max = static_cast<QValueAxis*>(axes.front())->max();
+        EXPECT_GT(max, threads * 1.015) << threads;
+        EXPECT_LT(max, threads * 1.3 + 1) << threads;
+    }
+}
+
+// A picture twice the natural size is the natural one drawn twice as large: its text grows
+// with it rather than staying small in a big picture.
+TEST(ChartFilesTest, TextScalesWithThePicture) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const SweepResult sweep = idealSweep(6);
+    const QString small = folder.filePath(QStringLiteral("small.png"));
+    const QString large = folder.filePath(QStringLiteral("large.png"));
+    ASSERT_EQ(writeSweepChart(sweep, small, naturalChartSize), std::nullopt);
+    ASSERT_EQ(writeSweepChart(sweep, large, naturalChartSize * 2), std::nullopt);
+    QImage smallImage(small);
+    const QImage largeImage = QImage(large).scaled(naturalChartSize, Qt::IgnoreAspectRatio,
+                                                   Qt::SmoothTransformation);
+    smallImage = smallImage.convertToFormat(largeImage.format());
+    double difference = 0;
+    for (int y = 0; y < smallImage.height(); ++y) {
+        for (int x = 0; x < smallImage.width(); ++x)
+            difference += std::abs(qGray(smallImage.pixel(x, y)) - qGray(largeImage.pixel(x, y)));
+    }
+    difference /= smallImage.width() * smallImage.height();
+    EXPECT_LT(difference, 4.0); // grey levels per pixel; laid out anew at the large size: ~20
+}
+
 } // namespace

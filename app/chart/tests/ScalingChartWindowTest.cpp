@@ -13,6 +13,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTableWidget>
@@ -211,6 +212,52 @@ private slots:
             QVERIFY2(
                 window.rect().contains(QRect(button->mapTo(&window, QPoint(0, 0)), button->size())),
                 qPrintable(button->text()));
+    }
+
+    // Every row of the table in view without scrolling, the all-processors one last, also
+    // once every row has warned: the warnings scroll in their own area. ctest runs this at
+    // scale 1.5 and 2 on a 1280x800 screen too.
+    void everyTableRowInView_data() {
+        QTest::addColumn<int>("maxThreads");
+        QTest::newRow("6 threads") << 6;
+        QTest::newRow("15 threads") << 15;
+        QTest::newRow("64 threads") << 64;
+    }
+    void everyTableRowInView() {
+        QFETCH(int, maxThreads);
+        const JobRunner busyEverywhere = [](std::unique_ptr<BenchmarkJob> job) {
+            fillNearlyIdealRuns(*job);
+            job->runTimings[1].endUs += 3 * (job->runTimings[1].endUs - job->runTimings[1].startUs);
+            return job;
+        };
+        ScalingChartWindow window({5, 2, 1, static_cast<std::uint32_t>(maxThreads), nullptr},
+                                  busyEverywhere);
+        QSignalSpy finished(&window, &ScalingChartWindow::sweepFinished);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.start();
+        QVERIFY(finished.wait(20000));
+        QTest::qWait(50);
+        QTableWidget* table = window.table();
+        QCOMPARE(table->rowCount(), static_cast<int>(window.result().threadCounts.size()));
+        QVERIFY(window.warnings()->isVisible());
+        const QRect inWindow(table->mapTo(&window, QPoint(0, 0)), table->size());
+        QVERIFY(window.rect().contains(inWindow));
+        QCOMPARE(table->verticalScrollBar()->maximum(), 0);
+        for (int row = 0; row < table->rowCount(); ++row) {
+            const QRect cell = table->visualRect(table->model()->index(row, 0));
+            QVERIFY2(table->viewport()->rect().contains(cell),
+                     qPrintable(QStringLiteral("row %1 of %2 at %3, viewport %4 high")
+                                    .arg(row + 1)
+                                    .arg(table->rowCount())
+                                    .arg(cell.bottom())
+                                    .arg(table->viewport()->height())));
+        }
+        QCOMPARE(table->item(table->rowCount() - 1, 0)->text(),
+                 QString::number(window.result().threadCounts.back()));
+        qInfo("plot area %gx%g", window.chart().chart()->plotArea().width(),
+              window.chart().chart()->plotArea().height());
+        QVERIFY(window.chart().chart()->plotArea().height() >= 40);
     }
 
     void cancelStopsTheRunningJob() {
