@@ -13,6 +13,12 @@
 #include <QDateTimeAxis>
 #include <QFontDatabase>
 #include <QHBoxLayout>
+#include <QHelpEvent>
+#include <QKeyEvent>
+#include <QLegend>
+#include <QLocale>
+#include <QShortcut>
+#include <QToolTip>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -21,12 +27,14 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScatterSeries>
+#include <QScreen>
 #include <QSortFilterProxyModel>
 #include <QTabWidget>
 #include <QTableView>
 #include <QVBoxLayout>
 #include <QValueAxis>
 
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -79,6 +87,21 @@ void clearChart(QChart& chart) {
     }
 }
 
+// The rate axis in a unit that keeps its labels short.
+struct RateUnit {
+    double divisor;
+    QString title;
+};
+RateUnit rateUnitFor(double highest) {
+    if (highest >= 1e9)
+        return {1e9, QStringLiteral("billion permutations/s")};
+    if (highest >= 1e6)
+        return {1e6, QStringLiteral("million permutations/s")};
+    if (highest >= 1e3)
+        return {1e3, QStringLiteral("thousand permutations/s")};
+    return {1, QStringLiteral("permutations/s")};
+}
+
 QDateTime savedMoment(const std::string& savedAt) {
     return QDateTime::fromString(QString::fromStdString(savedAt), Qt::ISODate);
 }
@@ -88,10 +111,11 @@ QDateTime savedMoment(const std::string& savedAt) {
 HistoryWindow::HistoryWindow(std::string path, QWidget* parent)
     : QWidget(parent), path_(std::move(path)), model_(new HistoryTableModel(this)),
       filter_(new HistoryFilter(this)), nFilter_(new QComboBox), machineFilter_(new QComboBox),
-      table_(new QTableView), status_(new QLabel), tabs_(new QTabWidget), text_(new QPlainTextEdit),
-      runTimesChart_(new QChart), rateChart_(new QChart), showButton_(new QPushButton(tr("Show"))),
-      compareButton_(new QPushButton(tr("Compare"))), deleteButton_(new QPushButton(tr("Delete"))),
-      copyButton_(new QPushButton(tr("Copy"))), closeButton_(new QPushButton(tr("Close"))) {
+      table_(new QTableView), status_(new QLabel), count_(new QLabel), tabs_(new QTabWidget),
+      text_(new QPlainTextEdit), runTimesChart_(new QChart), rateChart_(new QChart),
+      showButton_(new QPushButton(tr("&Show"))), compareButton_(new QPushButton(tr("C&ompare"))),
+      deleteButton_(new QPushButton(tr("&Delete"))), copyButton_(new QPushButton(tr("&Copy"))),
+      closeButton_(new QPushButton(tr("C&lose"))) {
     filter_->setSourceModel(model_);
     filter_->setSortRole(HistoryTableModel::sortRole);
     table_->setModel(filter_);
@@ -103,6 +127,12 @@ HistoryWindow::HistoryWindow(std::string path, QWidget* parent)
     // Fixed row heights: the view then never measures ten thousand rows.
     table_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     table_->horizontalHeader()->setStretchLastSection(true);
+    // Columns are sized to what the rows in view hold, never by reading ten thousand rows; a
+    // cell that is still cut shows its whole text as a tooltip.
+    table_->horizontalHeader()->setResizeContentsPrecision(0);
+    table_->viewport()->installEventFilter(this);
+    count_->setObjectName(QStringLiteral("historyCount"));
+    status_->setWordWrap(true);
     text_->setReadOnly(true);
     text_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     text_->setLineWrapMode(QPlainTextEdit::NoWrap);
@@ -110,6 +140,13 @@ HistoryWindow::HistoryWindow(std::string path, QWidget* parent)
     rateChart_->setTitle(tr("Permutations per second over time, per machine"));
     auto* runTimesView = new QChartView(runTimesChart_);
     auto* rateView = new QChartView(rateChart_);
+    // Tall enough for whole axis titles and readable labels.
+    for (QChartView* view : {runTimesView, rateView}) {
+        view->setMinimumHeight(minimumChartHeight);
+        view->setRenderHint(QPainter::Antialiasing);
+    }
+    rateChart_->legend()->setAlignment(Qt::AlignRight);
+    runTimesChart_->legend()->setAlignment(Qt::AlignRight);
     tabs_->addTab(text_, tr("Details"));
     tabs_->addTab(runTimesView, tr("Run times"));
     tabs_->addTab(rateView, tr("Over time"));
@@ -129,10 +166,19 @@ HistoryWindow::HistoryWindow(std::string path, QWidget* parent)
     connect(machineFilter_, &QComboBox::activated, this, applyFilters);
 
     auto* filters = new QHBoxLayout;
-    filters->addWidget(new QLabel(tr("N:")));
+    auto* nLabel = new QLabel(tr("&N:"));
+    nLabel->setBuddy(nFilter_);
+    auto* machineLabel = new QLabel(tr("&Machine:"));
+    machineLabel->setBuddy(machineFilter_);
+    filters->addWidget(nLabel);
     filters->addWidget(nFilter_);
-    filters->addWidget(new QLabel(tr("Machine:")));
+    filters->addWidget(machineLabel);
     filters->addWidget(machineFilter_, 1);
+    // The Delete key deletes the selection as the button does, asking first.
+    auto* deleteKey = new QShortcut(QKeySequence::Delete, table_);
+    deleteKey->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(deleteKey, &QShortcut::activated, this, &HistoryWindow::askAndDelete);
+
     auto* buttons = new QHBoxLayout;
     for (QPushButton* button : {showButton_, compareButton_, deleteButton_, copyButton_})
         buttons->addWidget(button);
@@ -141,11 +187,15 @@ HistoryWindow::HistoryWindow(std::string path, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(filters);
     layout->addWidget(table_, 3);
+    layout->addWidget(count_);
     layout->addWidget(status_);
     layout->addWidget(tabs_, 2);
     layout->addLayout(buttons);
     setWindowTitle(tr("History"));
-    resize(900, 640);
+    QSize natural(900, 640);
+    if (const QScreen* shown = screen()) // the frame's room allowed for
+        natural = natural.boundedTo(shown->availableGeometry().size() - QSize(16, 48));
+    resize(natural);
     reload();
 }
 
@@ -161,12 +211,11 @@ void HistoryWindow::reload() {
             status_->setText(QString::fromStdString(error->text()));
         } else {
             model_->setEntries(std::move(std::get<std::vector<history::HistoryEntry>>(entries)));
-            status_->setText(tr("%n saved result(s) in %1", nullptr, model_->rowCount())
-                                 .arg(QString::fromStdString(path_)));
+            status_->setText(QString::fromStdString(path_));
         }
     }
     fillFilters();
-    fillRateChart();
+    table_->resizeColumnsToContents();
 }
 
 void HistoryWindow::fillFilters() {
@@ -190,28 +239,25 @@ void HistoryWindow::fillFilters() {
 
 void HistoryWindow::fillRateChart() {
     clearChart(*rateChart_);
-    std::map<QString, QList<QPointF>> lines;
-    for (int row = model_->rowCount() - 1; row >= 0; --row) { // oldest first
+    // One line per machine and N, of the rows that the filters let through, oldest first.
+    std::map<std::pair<QString, std::uint32_t>, QList<QPointF>> lines;
+    for (int shown = 0; shown < filter_->rowCount(); ++shown) {
+        const int row = filter_->mapToSource(filter_->index(shown, 0)).row();
         const history::HistoryEntry& entry = model_->entry(row);
         if (!entry.figures.permutationsPerSecond)
             continue;
-        lines[QString::fromStdString(entry.figures.machine.cpuModel + ", " +
-                                     std::to_string(entry.figures.machine.usableProcessors) +
-                                     " usable")]
-            .append(QPointF(double(savedMoment(entry.savedAt).toMSecsSinceEpoch()),
-                            *entry.figures.permutationsPerSecond));
+        const QString machine = QString::fromStdString(
+            entry.figures.machine.cpuModel + ", " +
+            std::to_string(entry.figures.machine.usableProcessors) + " usable");
+        lines[{machine, entry.figures.n}].append(
+            QPointF(double(savedMoment(entry.savedAt).toMSecsSinceEpoch()),
+                    *entry.figures.permutationsPerSecond));
     }
-    auto* time = new QDateTimeAxis;
-    time->setFormat(QStringLiteral("yyyy-MM-dd hh:mm"));
-    auto* rate = new QValueAxis;
-    rate->setTitleText(tr("permutations/s"));
-    rateChart_->addAxis(time, Qt::AlignBottom);
-    rateChart_->addAxis(rate, Qt::AlignLeft);
     double lowest = 0, highest = 1, earliest = 0, latest = 1;
     bool first = true;
-    for (auto& [machine, points] : lines) {
-        auto* series = new QLineSeries;
-        series->setName(machine);
+    for (auto& [key, points] : lines) {
+        std::sort(points.begin(), points.end(),
+                  [](const QPointF& a, const QPointF& b) { return a.x() < b.x(); });
         for (const QPointF& point : points) {
             earliest = first ? point.x() : std::min(earliest, point.x());
             latest = first ? point.x() : std::max(latest, point.x());
@@ -219,6 +265,25 @@ void HistoryWindow::fillRateChart() {
             highest = first ? point.y() : std::max(highest, point.y());
             first = false;
         }
+    }
+    // The rate in thousands, millions, … so that its labels stay short.
+    const RateUnit unit = rateUnitFor(highest);
+    auto* time = new QDateTimeAxis;
+    time->setFormat(QStringLiteral("yyyy-MM-dd hh:mm"));
+    time->setTitleText(tr("saved (UTC)"));
+    time->setTickCount(4);
+    auto* rate = new QValueAxis;
+    rate->setTitleText(unit.title);
+    rate->setLabelFormat(highest / unit.divisor < 10 ? QStringLiteral("%.1f")
+                                                     : QStringLiteral("%.0f"));
+    rateChart_->addAxis(time, Qt::AlignBottom);
+    rateChart_->addAxis(rate, Qt::AlignLeft);
+    for (auto& [key, points] : lines) {
+        auto* series = new QLineSeries;
+        series->setName(tr("N = %1, %2").arg(key.second).arg(key.first));
+        series->setPointsVisible(points.size() < 200);
+        for (QPointF& point : points)
+            point.setY(point.y() / unit.divisor);
         series->replace(points);
         rateChart_->addSeries(series);
         series->attachAxis(time);
@@ -226,8 +291,40 @@ void HistoryWindow::fillRateChart() {
     }
     time->setRange(
         QDateTime::fromMSecsSinceEpoch(qint64(earliest)),
-        QDateTime::fromMSecsSinceEpoch(qint64(latest == earliest ? latest + 1 : latest)));
-    rate->setRange(0, highest * 1.05);
+        QDateTime::fromMSecsSinceEpoch(qint64(latest == earliest ? latest + 60'000 : latest)));
+    rate->setRange(0, highest / unit.divisor * 1.05);
+    rate->applyNiceNumbers();
+}
+
+void HistoryWindow::showCount() {
+    const QLocale english(QLocale::English);
+    const int saved = model_->rowCount();
+    count_->setText((saved == 1 ? tr("1 saved result") : tr("%1 saved results").arg(english.toString(saved))) +
+                    tr(", %1 shown").arg(english.toString(filter_->rowCount())));
+}
+
+void HistoryWindow::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && (event->modifiers() & ~Qt::KeypadModifier) == 0) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+bool HistoryWindow::eventFilter(QObject* watched, QEvent* event) {
+    // A cut cell's whole text as its tooltip; none for a cell that shows whole.
+    if (watched == table_->viewport() && event->type() == QEvent::ToolTip) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        const QModelIndex index = table_->indexAt(help->pos());
+        const QString text = index.data(Qt::DisplayRole).toString();
+        const int room = table_->visualRect(index).width() - 8;
+        if (index.isValid() && table_->fontMetrics().horizontalAdvance(text) > room)
+            QToolTip::showText(help->globalPos(), text, table_->viewport());
+        else
+            QToolTip::hideText();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 std::vector<int> HistoryWindow::selectedRows() const {
@@ -239,6 +336,8 @@ std::vector<int> HistoryWindow::selectedRows() const {
 
 void HistoryWindow::setFilter(std::optional<std::uint32_t> n, std::optional<QString> machineKey) {
     static_cast<HistoryFilter*>(filter_)->setFilter(n, std::move(machineKey));
+    showCount();
+    fillRateChart();
 }
 
 QString HistoryWindow::text() const {
@@ -366,6 +465,7 @@ void HistoryWindow::deleteSelected() {
         ids.push_back(id);
     }
     model_->removeIds(ids);
+    showCount();
     fillRateChart();
 }
 

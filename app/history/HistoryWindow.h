@@ -20,9 +20,10 @@ class QTableView;
 
 // "History": the saved results in a sortable table, filtered by N and machine; Show puts a
 // result's Details text below it, Compare (two selected) the comparison's text and both sides'
-// run times as strips, Delete forgets the selected results, Copy puts the header and the selected
-// rows on the clipboard as tab-separated cells. A chart shows permutations per second over time,
-// one line per machine. The table reads only the listing's small rows; a result's JSON is read when
+// run times as strips, Delete (the button or the key, both asking first) forgets the selected
+// results, Copy puts the header and the selected rows on the clipboard as tab-separated cells.
+// A chart shows permutations per second over time for the results that the filters let
+// through, one line per machine and N. Escape closes the window. The table reads only the listing's small rows; a result's JSON is read when
 // it is shown or compared, so that ten thousand results open at once.
 class HistoryWindow : public QWidget {
     Q_OBJECT
@@ -30,6 +31,9 @@ class HistoryWindow : public QWidget {
 public:
     // The history at path; it is not created when it does not exist.
     explicit HistoryWindow(std::string path, QWidget* parent = nullptr);
+
+    // The charts' least height: whole axis titles, readable labels.
+    static constexpr int minimumChartHeight = 200;
 
     // Reads the listing again.
     void reload();
@@ -47,6 +51,8 @@ public:
     // For tests and screenshots.
     QTableView* table() const noexcept { return table_; }
     QLabel* status() const noexcept { return status_; }
+    // "9,999 saved results, 120 shown": the history's results and those the filters let through.
+    QLabel* count() const noexcept { return count_; }
     QString text() const;
     QChart* runTimesChart() const noexcept { return runTimesChart_; }
     QChart* rateChart() const noexcept { return rateChart_; }
@@ -56,7 +62,14 @@ private:
     std::vector<int> selectedRows() const; // model rows, in view order
     void fillFilters();
     void fillRateChart();
+    void showCount();
     void askAndDelete();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override; // Escape closes
+
+private:
 
     std::string path_;
     HistoryTableModel* model_;
@@ -65,6 +78,7 @@ private:
     QComboBox* machineFilter_;
     QTableView* table_;
     QLabel* status_;
+    QLabel* count_;
     QTabWidget* tabs_;
     QPlainTextEdit* text_;
     QChart* runTimesChart_;

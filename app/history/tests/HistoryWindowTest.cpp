@@ -13,7 +13,14 @@
 #include <QLabel>
 #include <QSortFilterProxyModel>
 #include <QTableView>
+#include <QGraphicsView>
+#include <QLegend>
+#include <QLineSeries>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
+#include <QValueAxis>
 
 #include <stdlib.h>
 
@@ -77,10 +84,13 @@ private slots:
             QVERIFY(median(row - 1) <= median(row));
 
         // Filtered by N: the second result alone has N = 7.
+        QCOMPARE(window.count()->text(), QString("10,000 saved results, 10,000 shown"));
         window.setFilter(7, std::nullopt);
         QCOMPARE(view->rowCount(), 1);
+        QCOMPARE(window.count()->text(), QString("10,000 saved results, 1 shown"));
         window.setFilter(8, std::nullopt);
         QCOMPARE(view->rowCount(), 9'999);
+        QCOMPARE(window.count()->text(), QString("10,000 saved results, 9,999 shown"));
         window.setFilter(std::nullopt, std::nullopt);
 
         const auto select = [&](std::initializer_list<int> ids) {
@@ -115,10 +125,91 @@ private slots:
         select({1, 3});
         window.deleteSelected();
         QCOMPARE(view->rowCount(), 9'998);
+        QCOMPARE(window.count()->text(), QString("9,998 saved results, 9,998 shown"));
         auto history = std::get<history::History>(history::History::open(path_, false));
         QCOMPARE(std::get<std::vector<history::HistoryEntry>>(history.entries()).size(),
                  std::size_t{9'998});
         QVERIFY(!window.rateChart()->series().isEmpty());
+    }
+
+    // The over-time chart shows what the filters let through, one line per machine and N, and
+    // the count follows the filters. Runs after the test above, which leaves 9,998 results: the
+    // second (N = 7) and 9,997 copies of the first (N = 8), all on this machine.
+    void chartFollowsTheFilters_data() {
+        QTest::addColumn<int>("n"); // 0: every N
+        QTest::addColumn<bool>("otherMachine");
+        QTest::addColumn<QStringList>("series"); // their names, "N = 7" for "N = 7, <machine>"
+        QTest::addColumn<QList<int>>("points");
+        QTest::addColumn<QString>("count");
+        QTest::newRow("no filter") << 0 << false << QStringList{"N = 7", "N = 8"}
+                                   << QList<int>{1, 9'997} << "9,998 saved results, 9,998 shown";
+        QTest::newRow("N = 7") << 7 << false << QStringList{"N = 7"} << QList<int>{1}
+                               << "9,998 saved results, 1 shown";
+        QTest::newRow("N = 8") << 8 << false << QStringList{"N = 8"} << QList<int>{9'997}
+                               << "9,998 saved results, 9,997 shown";
+        QTest::newRow("a machine with none") << 0 << true << QStringList{} << QList<int>{}
+                                             << "9,998 saved results, 0 shown";
+    }
+    void chartFollowsTheFilters() {
+        QFETCH(int, n);
+        QFETCH(bool, otherMachine);
+        QFETCH(QStringList, series);
+        QFETCH(QList<int>, points);
+        QFETCH(QString, count);
+        HistoryWindow window(path_);
+        window.setFilter(n == 0 ? std::nullopt : std::optional<std::uint32_t>(n),
+                         otherMachine ? std::optional<QString>("no such machine") : std::nullopt);
+        QCOMPARE(window.count()->text(), count);
+        const QList<QAbstractSeries*> drawn = window.rateChart()->series();
+        QCOMPARE(drawn.size(), series.size());
+        for (int index = 0; index < drawn.size(); ++index) {
+            const auto* line = static_cast<QXYSeries*>(drawn[index]);
+            QVERIFY2(line->name().startsWith(series[index] + ", "), qPrintable(line->name()));
+            QCOMPARE(line->count(), points[index]);
+        }
+        QVERIFY(window.rateChart()->legend()->isVisible());
+    }
+
+    // Whole axis titles and short labels: the chart tall enough, the rate in a unit.
+    void chartsReadWell() {
+        HistoryWindow window(path_);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        for (QChart* chart : {window.rateChart(), window.runTimesChart()})
+            QVERIFY(chart->scene()->views().front()->minimumHeight() >= 200);
+        const auto axes = window.rateChart()->axes(Qt::Vertical);
+        QCOMPARE(axes.size(), 1);
+        QVERIFY2(axes.front()->titleText().endsWith("permutations/s"),
+                 qPrintable(axes.front()->titleText()));
+        const double top = static_cast<QValueAxis*>(axes.front())->max();
+        QVERIFY2(top < 10'000, qPrintable(QString::number(top))); // at most four digits a label
+    }
+
+    // The Delete key asks as the button does and deletes on Yes; Escape closes the window.
+    void deleteKeyAsksAndEscapeCloses() {
+        HistoryWindow window(path_);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.activateWindow();
+        QAbstractItemModel* view = window.table()->model();
+        const int before = view->rowCount();
+        window.table()->setFocus();
+        window.table()->selectRow(0);
+        QString asked;
+        QTimer::singleShot(0, &window, [&asked] {
+            QTRY_VERIFY(qobject_cast<QMessageBox*>(QApplication::activeModalWidget()) != nullptr);
+            auto* box = static_cast<QMessageBox*>(QApplication::activeModalWidget());
+            asked = box->text();
+            box->button(QMessageBox::Yes)->click();
+        });
+        QTest::keyClick(window.table(), Qt::Key_Delete);
+        QCOMPARE(asked, QString("Delete 1 saved result(s)?"));
+        QCOMPARE(view->rowCount(), before - 1);
+        QCOMPARE(window.count()->text(),
+                 QLocale(QLocale::English).toString(before - 1) + " saved results, " +
+                     QLocale(QLocale::English).toString(before - 1) + " shown");
+        QTest::keyClick(window.table(), Qt::Key_Escape);
+        QVERIFY(!window.isVisible());
     }
 
     void saysWhyAFileIsNoHistory() {
