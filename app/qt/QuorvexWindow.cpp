@@ -3,10 +3,12 @@
 #include "app/chart/ScalingChartWindow.h"
 #include "app/core/QuorvexDlg.h"
 #include "app/history/HistoryWindow.h"
+#include "app/qt/HelpWindow.h"
 #include "engine/Launch.h"
 
 #include <QCheckBox>
 #include <QPushButton>
+#include <QShortcut>
 
 #include <functional>
 
@@ -22,9 +24,12 @@ QuorvexWindow::QuorvexWindow(CQuorvexDlg& dialog, QWidget* owner)
     onSystemCommand(std::bind_front(&CQuorvexDlg::OnSysCommand, &dialog));
     initDialog(); // the rules start on a window whose signals are all connected
     // The window's own context-menu entries, after the rules' commands; one line each.
-    contextMenu().append(QStringLiteral("Scaling chart\u2026"),
+    contextMenu().append(QStringLiteral("&Scaling chart\u2026"),
                          std::bind_front(&QuorvexWindow::openScalingChart, this, std::ref(dialog)));
-    contextMenu().append(QStringLiteral("History\u2026"), [this] { openHistoryWindow(this); });
+    contextMenu().append(QStringLiteral("&History\u2026"), [this] { openHistoryWindow(this); });
+    contextMenu().append(QStringLiteral("He&lp"), [this] { openHelpWindow(this); });
+    auto* help = new QShortcut(QKeySequence::HelpContents, this);
+    connect(help, &QShortcut::activated, this, [this] { openHelpWindow(this); });
 }
 
 QuorvexWindow::~QuorvexWindow() {

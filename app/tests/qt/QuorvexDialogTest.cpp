@@ -137,6 +137,7 @@ private slots:
     void aboutBoxFromTheContextMenu();
     void scalingChartFromTheContextMenu();
     void ctrlCCopiesTheWholeText();
+    void f1OpensTheHelp();
     void longConfirmationFitsTheScreen_data();
     void longConfirmationFitsTheScreen();
     void confirmationAtEverySize_data();
@@ -643,7 +644,7 @@ void QuorvexDialogTest::scalingChartFromTheContextMenu() {
                       if (action->text() == QStringLiteral("&About Quorvex...") ||
                           !dialogEntries.isEmpty())
                           dialogEntries.append(action->text());
-                      if (action->text() == QStringLiteral("Scaling chart\u2026")) {
+                      if (action->text() == QStringLiteral("&Scaling chart\u2026")) {
                           hadEntry = true;
                           menu->setActiveAction(action);
                       }
@@ -654,8 +655,9 @@ void QuorvexDialogTest::scalingChartFromTheContextMenu() {
     QTest::keyClick(control(IDC_ELEMENTS_EDIT), Qt::Key_F10, Qt::ShiftModifier);
     QVERIFY(hadEntry);
     QCOMPARE(dialogEntries, QStringList({QStringLiteral("&About Quorvex..."),
-                                         QStringLiteral("Scaling chart\u2026"),
-                                         QStringLiteral("History\u2026")}));
+                                         QStringLiteral("&Scaling chart\u2026"),
+                                         QStringLiteral("&History\u2026"),
+                                         QStringLiteral("He&lp")}));
 
     ScalingChartWindow* chart = nullptr;
     for (QWidget* widget : QApplication::topLevelWidgets()) {
@@ -672,6 +674,26 @@ void QuorvexDialogTest::scalingChartFromTheContextMenu() {
     QCOMPARE(result.rows.size(), result.threadCounts.size());
     chart->close(); // deletes itself
     QVERIFY(window_->isVisible());
+}
+
+// F1 opens the help in a window of its own, once: a second F1 raises the same one.
+void QuorvexDialogTest::f1OpensTheHelp() {
+    const auto helpWindows = [] {
+        QList<QWidget*> found;
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (widget->objectName() == QStringLiteral("helpWindow") && widget->isVisible())
+                found.append(widget);
+        return found;
+    };
+    QVERIFY(helpWindows().isEmpty());
+    QTest::keyClick(window_.get(), Qt::Key_F1);
+    QTRY_COMPARE(helpWindows().size(), 1);
+    auto* text = helpWindows().front()->findChild<QPlainTextEdit*>(QStringLiteral("helpText"));
+    QVERIFY(text != nullptr);
+    QVERIFY(text->toPlainText().contains(QStringLiteral("Find (Enter)")));
+    QTest::keyClick(window_.get(), Qt::Key_F1);
+    QCOMPARE(helpWindows().size(), 1);
+    helpWindows().front()->close();
 }
 
 void QuorvexDialogTest::ctrlCCopiesTheWholeText() {
