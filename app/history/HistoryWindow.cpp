@@ -87,19 +87,20 @@ void clearChart(QChart& chart) {
     }
 }
 
-// The rate axis in a unit that keeps its labels short.
+// The rate axis in an SI unit that keeps its labels short.
 struct RateUnit {
     double divisor;
     QString title;
 };
 RateUnit rateUnitFor(double highest) {
+    // Short, so that the title stands whole beside a low plot.
     if (highest >= 1e9)
-        return {1e9, QStringLiteral("billion permutations/s")};
+        return {1e9, QStringLiteral("G perm/s")};
     if (highest >= 1e6)
-        return {1e6, QStringLiteral("million permutations/s")};
+        return {1e6, QStringLiteral("M perm/s")};
     if (highest >= 1e3)
-        return {1e3, QStringLiteral("thousand permutations/s")};
-    return {1, QStringLiteral("permutations/s")};
+        return {1e3, QStringLiteral("k perm/s")};
+    return {1, QStringLiteral("perm/s")};
 }
 
 QDateTime savedMoment(const std::string& savedAt) {
@@ -127,9 +128,9 @@ HistoryWindow::HistoryWindow(std::string path, QWidget* parent)
     // Fixed row heights: the view then never measures ten thousand rows.
     table_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     table_->horizontalHeader()->setStretchLastSection(true);
-    // Columns are sized to what the rows in view hold, never by reading ten thousand rows; a
+    // Columns are sized to what the first hundred rows hold, never by reading ten thousand; a
     // cell that is still cut shows its whole text as a tooltip.
-    table_->horizontalHeader()->setResizeContentsPrecision(0);
+    table_->horizontalHeader()->setResizeContentsPrecision(100);
     table_->viewport()->installEventFilter(this);
     count_->setObjectName(QStringLiteral("historyCount"));
     status_->setWordWrap(true);
@@ -137,7 +138,7 @@ HistoryWindow::HistoryWindow(std::string path, QWidget* parent)
     text_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     text_->setLineWrapMode(QPlainTextEdit::NoWrap);
     runTimesChart_->setTitle(tr("Run times of the compared results"));
-    rateChart_->setTitle(tr("Permutations per second over time, per machine"));
+    rateChart_->setTitle(tr("Permutations per second over time, per machine and N"));
     auto* runTimesView = new QChartView(runTimesChart_);
     auto* rateView = new QChartView(rateChart_);
     // Tall enough for whole axis titles and readable labels.
@@ -189,7 +190,7 @@ HistoryWindow::HistoryWindow(std::string path, QWidget* parent)
     layout->addWidget(table_, 3);
     layout->addWidget(count_);
     layout->addWidget(status_);
-    layout->addWidget(tabs_, 2);
+    layout->addWidget(tabs_, 3);
     layout->addLayout(buttons);
     setWindowTitle(tr("History"));
     QSize natural(900, 640);
@@ -301,6 +302,12 @@ void HistoryWindow::showCount() {
     const int saved = model_->rowCount();
     count_->setText((saved == 1 ? tr("1 saved result") : tr("%1 saved results").arg(english.toString(saved))) +
                     tr(", %1 shown").arg(english.toString(filter_->rowCount())));
+}
+
+void HistoryWindow::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // Measured again once shown: only now has the table its style's fonts and margins.
+    table_->resizeColumnsToContents();
 }
 
 void HistoryWindow::keyPressEvent(QKeyEvent* event) {

@@ -68,6 +68,7 @@ private:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override; // Escape closes
+    void showEvent(QShowEvent* event) override;
 
 private:
 

@@ -179,7 +179,7 @@ private slots:
             QVERIFY(chart->scene()->views().front()->minimumHeight() >= 200);
         const auto axes = window.rateChart()->axes(Qt::Vertical);
         QCOMPARE(axes.size(), 1);
-        QVERIFY2(axes.front()->titleText().endsWith("permutations/s"),
+        QVERIFY2(axes.front()->titleText().endsWith("perm/s"),
                  qPrintable(axes.front()->titleText()));
         const double top = static_cast<QValueAxis*>(axes.front())->max();
         QVERIFY2(top < 10'000, qPrintable(QString::number(top))); // at most four digits a label
