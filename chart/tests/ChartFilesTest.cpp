@@ -128,7 +128,8 @@ TEST(ChartFilesTest, TextScalesWithThePicture) {
             difference += std::abs(qGray(smallImage.pixel(x, y)) - qGray(largeImage.pixel(x, y)));
     }
     difference /= smallImage.width() * smallImage.height();
-    EXPECT_LT(difference, 4.0); // grey levels per pixel; laid out anew at the large size: ~20
+    // Grey levels per pixel, mostly white ones: 0.2 here; laid out anew at the large size, 2.8.
+    EXPECT_LT(difference, 1.0);
 }
 
 } // namespace
