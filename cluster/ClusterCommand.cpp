@@ -26,6 +26,7 @@
 #include "runner/Progress.h"
 #include "runner/RunnerArguments.h"
 #include "runner/RunnerOptions.h"
+#include "quorvex/Version.h"
 
 #include <algorithm>
 #include <array>
@@ -272,6 +273,12 @@ int runOnEveryRank(const ClusterWorld& world, std::span<const std::string_view> 
     if (asksForHelp(arguments)) {
         if (root)
             out << clusterHelpText();
+        return finishOutput(out, err, clusterProgramName);
+    }
+    // Answered without a job, also outside a launcher: what a packager or a user checks first.
+    if (std::find(arguments.begin(), arguments.end(), "--version") != arguments.end()) {
+        if (root)
+            out << clusterProgramName << ' ' << quorvexVersionText << '\n';
         return finishOutput(out, err, clusterProgramName);
     }
 

@@ -1,19 +1,24 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that a build needs, only when some are missing.
 #   install-deps.sh run    what building and starting the program needs
-#   install-deps.sh test   that plus the test, benchmark and display-test tools
+#   install-deps.sh test   that plus the test, benchmark, display-test and package-test tools
+#   install-deps.sh package what making the Debian packages needs (scripts/package.sh)
 set -euo pipefail
 
 run_packages=(g++ cmake make pkg-config fonts-dejavu-core
               qt6-base-dev qt6-charts-dev libqt6opengl6-dev qt6-svg-dev libqt6svg6
               libcli11-dev nlohmann-json3-dev libsqlite3-dev)
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev libgmp-dev openmpi-bin libopenmpi-dev
-               xvfb xauth xdotool xclip x11-utils imagemagick desktop-file-utils librsvg2-bin)
+               xvfb xauth xdotool xclip x11-utils imagemagick desktop-file-utils librsvg2-bin
+               dpkg-dev file lintian appstream bash-completion man-db)
+# dpkg-shlibdeps (dpkg-dev) computes the packages' dependencies; Open MPI for quorvex-mpi.
+package_packages=(dpkg-dev file openmpi-bin libopenmpi-dev)
 
 packages=("${run_packages[@]}")
-if [[ "${1:-run}" == test ]]; then
-    packages+=("${test_packages[@]}")
-fi
+case "${1:-run}" in
+    test) packages+=("${test_packages[@]}") ;;
+    package) packages+=("${package_packages[@]}") ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

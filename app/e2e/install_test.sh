@@ -23,16 +23,23 @@ for program in quorvex quorvex-run; do
     [[ -x "$root/bin/$program" ]] || fail "bin/$program is missing"
 done
 for size in "${sizes[@]}"; do
-    icon="$root/share/icons/hicolor/${size}x${size}/apps/quorvex.png"
+    icon="$root/share/icons/hicolor/${size}x${size}/apps/org.quorvex.Quorvex.png"
     [[ -f "$icon" ]] || fail "no ${size}px icon"
 done
-[[ -f "$root/share/icons/hicolor/scalable/apps/quorvex.svg" ]] || fail "no scalable icon"
-entry="$root/share/applications/quorvex.desktop"
+[[ -f "$root/share/icons/hicolor/scalable/apps/org.quorvex.Quorvex.svg" ]] || fail "no scalable icon"
+entry="$root/share/applications/org.quorvex.Quorvex.desktop"
 [[ -f "$entry" ]] || fail "no .desktop entry"
 if command -v desktop-file-validate >/dev/null; then
     desktop-file-validate "$entry" || fail "the .desktop entry does not validate"
 fi
 grep -q '^Keywords=' "$entry" || fail "the .desktop entry has no Keywords"
+grep -qx 'Icon=org.quorvex.Quorvex' "$entry" || fail "the .desktop entry names another icon"
+metainfo="$root/share/metainfo/org.quorvex.Quorvex.metainfo.xml"
+[[ -f "$metainfo" ]] || fail "no AppStream metainfo"
+if command -v appstreamcli >/dev/null; then
+    appstreamcli validate --no-net "$metainfo" >"$stage/metainfo.log" 2>&1 ||
+        { cat "$stage/metainfo.log" >&2; fail "the metainfo does not validate"; }
+fi
 
 version=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$root/bin/quorvex" --version)
 [[ "$version" == "quorvex $expected_version" ]] || fail "--version gave \"$version\""

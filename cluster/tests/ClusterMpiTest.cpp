@@ -284,6 +284,20 @@ TEST(ClusterJob, ASaveThatFailsStillPrintsTheResultThenFails) {
         << command.err;
 }
 
+TEST(ClusterJob, VersionAndHelpAnswerOnRankZeroAloneWithoutAJob) {
+    const Outcome version = run(mpiexec + " " + QUORVEX_RUN_MPI + " --version");
+    EXPECT_EQ(version.status, 0) << version.err;
+    EXPECT_EQ(version.out, std::string("quorvex-run-mpi ") + QUORVEX_VERSION + "\n");
+    // Started without a launcher, as a packager or a user checks the program.
+    const Outcome alone = run(std::string(QUORVEX_RUN_MPI) + " --version");
+    EXPECT_EQ(alone.status, 0) << alone.err;
+    EXPECT_EQ(alone.out, version.out);
+    const Outcome help = run(mpiexec + " " + QUORVEX_RUN_MPI + " --help");
+    EXPECT_EQ(help.status, 0) << help.err;
+    EXPECT_TRUE(help.out.starts_with("Usage: mpiexec [MPI options] quorvex-run-mpi")) << help.out;
+    EXPECT_EQ(help.out.find("Usage:", 1), std::string::npos) << "printed by one rank only";
+}
+
 TEST(ClusterJob, AProgramStartedByAnotherMpisLauncherRefuses) {
     // Another launcher's count in the environment, and a world of one: what such a start gives.
     const Outcome outcome = run(std::string("env PMI_SIZE=3 ") + runMpi() + " -n 8 -t 2");
