@@ -54,10 +54,12 @@ expect "$completion" "quorvex-run --show "
 quorvex-run -n 3 --save --label 'before change' >/dev/null 2>&1
 quorvex-run -n 3 --save --label after >/dev/null 2>&1
 quorvex-run -n 3 --save >/dev/null 2>&1
-expect "$completion" "quorvex-run --show " 1 2 3 'before\ change' after
+quorvex-run -n 3 --save --label 'say "hi"' >/dev/null 2>&1
+expect "$completion" "quorvex-run --show " 1 2 3 4 'before\ change' after 'say\ \"hi\"'
 expect "$completion" "quorvex-run --show b" 'before\ change'
+expect "$completion" "quorvex-run --show s" 'say\ \"hi\"' # the label, not its JSON escapes
 expect "$completion" "quorvex-run --show=a" after
-expect "$completion" "quorvex-run --forget " 1 2 3 # ids only
+expect "$completion" "quorvex-run --forget " 1 2 3 4 # ids only
 
 touch "$scratch/runs.csv" "$scratch/result.json"
 expect "$completion" "quorvex-run -n 5 --export-csv $scratch/ru" "$scratch/runs.csv"
