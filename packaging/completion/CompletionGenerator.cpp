@@ -52,7 +52,8 @@ std::vector<std::string> splitAtCommas(std::string_view text) {
 
 // Shell function names may not hold '-'.
 std::string functionName(std::string_view program) {
-    std::string name = "_" + std::string(program);
+    std::string name(1, '_');
+    name.append(program);
     std::replace(name.begin(), name.end(), '-', '_');
     return name;
 }
