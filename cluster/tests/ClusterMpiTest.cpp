@@ -285,14 +285,14 @@ TEST(ClusterJob, ASaveThatFailsStillPrintsTheResultThenFails) {
 }
 
 TEST(ClusterJob, VersionAndHelpAnswerOnRankZeroAloneWithoutAJob) {
-    const Outcome version = run(mpiexec + " " + QUORVEX_RUN_MPI + " --version");
+    const Outcome version = run(launcher() + " " + runMpi() + " --version");
     EXPECT_EQ(version.status, 0) << version.err;
     EXPECT_EQ(version.out, std::string("quorvex-run-mpi ") + QUORVEX_VERSION + "\n");
     // Started without a launcher, as a packager or a user checks the program.
-    const Outcome alone = run(std::string(QUORVEX_RUN_MPI) + " --version");
+    const Outcome alone = run(runMpi() + " --version");
     EXPECT_EQ(alone.status, 0) << alone.err;
     EXPECT_EQ(alone.out, version.out);
-    const Outcome help = run(mpiexec + " " + QUORVEX_RUN_MPI + " --help");
+    const Outcome help = run(launcher() + " " + runMpi() + " --help");
     EXPECT_EQ(help.status, 0) << help.err;
     EXPECT_TRUE(help.out.starts_with("Usage: mpiexec [MPI options] quorvex-run-mpi")) << help.out;
     EXPECT_EQ(help.out.find("Usage:", 1), std::string::npos) << "printed by one rank only";
