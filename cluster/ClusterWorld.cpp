@@ -5,7 +5,10 @@
 #include <cstdlib>
 #include <limits>
 #include <stdexcept>
+#include <system_error>
 #include <thread>
+
+#include <unistd.h>
 
 ClusterWorld::ClusterWorld() {
     int provided = 0;
@@ -73,6 +76,23 @@ void abortJob(const ClusterWorld& world, std::string_view message, int status) {
                  clusterProgramName.data(), world.rank(), world.host().c_str(),
                  static_cast<int>(message.size()), message.data());
     std::fflush(stderr);
+    // MPI_Abort asks the launcher to end the job and can wait for it forever when the launcher
+    // cannot be reached (a host cut off the network): then this rank ends itself, so that none
+    // walks on alone.
+    try {
+        std::thread([rank = world.rank(), host = world.host()] {
+            std::this_thread::sleep_for(abortGrace);
+            std::fprintf(stderr,
+                         "%.*s: rank %d (%s): MPI_Abort did not end this rank within %lld s: "
+                         "ending it\n",
+                         static_cast<int>(clusterProgramName.size()), clusterProgramName.data(),
+                         rank, host.c_str(), static_cast<long long>(abortGrace.count()));
+            std::fflush(stderr);
+            _exit(1);
+        }).detach();
+    } catch (const std::system_error&) {
+        // No thread to be had: MPI_Abort alone has to do.
+    }
     MPI_Abort(MPI_COMM_WORLD, status);
     std::abort(); // MPI_Abort does not return; this only tells the compiler
 }

@@ -51,8 +51,10 @@ bool waitWithoutSpinning(
     const std::function<void()>& between = {});
 
 // Ends the whole job from this rank: writes "quorvex-run-mpi: rank R (host): message" on standard
-// error and calls MPI_Abort, which takes every rank down with the given status.
+// error and calls MPI_Abort, which takes every rank down with the given status. Should MPI_Abort
+// not have ended this rank abortGrace later, the rank says so and exits with status 1.
 [[noreturn]] void abortJob(const ClusterWorld& world, std::string_view message, int status);
+inline constexpr std::chrono::seconds abortGrace{10};
 
 // What every rank sent, gathered on rank 0 in rank order (empty elsewhere), waited for without
 // spinning.

@@ -75,11 +75,13 @@ void RunBarriers::timedOut(std::uint32_t index) {
     }
     if (heard_[0] <= index)
         abortJob(world_, "rank 0 (" + world_.hosts()[0] + ")" + where, 1);
-    // Rank 0 is there and names who is missing; should it not, this rank ends the job.
+    // Rank 0 is there and names who is missing; should it not, it is lost to this rank, which
+    // says so and ends the job.
     std::this_thread::sleep_for(namingGrace);
     abortJob(world_,
              "the barrier before " + describe_(index) + " was not complete within " +
-                 std::to_string(timeout_.count() / 1000) + " s (--barrier-timeout)",
+                 std::to_string(timeout_.count() / 1000) + " s (--barrier-timeout), and rank 0 (" +
+                 world_.hosts()[0] + ") did not end the job: lost rank 0",
              1);
 }
 

@@ -201,6 +201,19 @@ TEST(ClusterJob, AFailingRankEndsTheJobWithItsMessage) {
     }
 }
 
+TEST(ClusterJob, ARankWhoseAbortGetsNoAnswerEndsItselfSayingSo) {
+    // Rank 1 fails with its launcher stopped: MPI_Abort cannot be carried out, and the rank
+    // must not wait for it for ever.
+    const Outcome outcome = run(mpiexec + " " + QUORVEX_TEST_RANKS +
+                                    " unanswered 1 1 -n 8 -t 2 -r 3 --barrier-timeout 60",
+                                60);
+    EXPECT_NE(outcome.status, 0);
+    EXPECT_NE(outcome.err.find("rank 1 ("), std::string::npos) << outcome.err;
+    EXPECT_NE(outcome.err.find("): MPI_Abort did not end this rank within 10 s: ending it\n"),
+              std::string::npos)
+        << outcome.err;
+}
+
 std::string fileText(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};

@@ -2,7 +2,9 @@
 // for the tests:
 //   cluster_test_ranks KIND RANK BARRIER <quorvex-run-mpi arguments...>
 // KIND: threads (from barrier BARRIER on, rank RANK's worker threads are refused), stall (it
-// sleeps a minute before that barrier), killed (it is killed by SIGKILL there), visits (every
+// sleeps a minute before that barrier), killed (it is killed by SIGKILL there), unanswered (as
+// threads, but first it stops its launcher with SIGSTOP, so that MPI_Abort gets no answer, and
+// leaves a helper that starts the launcher again once the rank has gone), visits (every
 // rank's workers walk their ranges as usual and count and hash each permutation they hold in
 // their range; each rank then writes "visited <rank> <count> <hash>" on standard error).
 
@@ -23,6 +25,9 @@
 #include <thread>
 #include <vector>
 
+#include <signal.h>
+#include <unistd.h>
+
 namespace {
 
 std::string kind;
@@ -36,6 +41,30 @@ int refusedStart(platform::ThreadProc proc, void* parameter) {
     return refusing ? EAGAIN : startWorkerThread(proc, parameter);
 }
 
+// Stops this rank's launcher (its parent) and refuses the workers, so that the rank's job fails
+// while nothing can answer its MPI_Abort. A forked helper waits for the end of the pipe that
+// only this rank holds, which comes when the rank has gone, then lets the launcher go on.
+void stopLauncherUntilGone() {
+    const pid_t launcher = ::getppid();
+    int pipeEnds[2];
+    if (::pipe(pipeEnds) != 0)
+        std::abort();
+    const pid_t helper = ::fork();
+    if (helper < 0)
+        std::abort();
+    if (helper == 0) {
+        ::close(pipeEnds[1]);
+        char byte = 0;
+        while (::read(pipeEnds[0], &byte, 1) != 0 && errno == EINTR) {
+        }
+        ::kill(launcher, SIGCONT);
+        ::_exit(0);
+    }
+    ::close(pipeEnds[0]);
+    ::kill(launcher, SIGSTOP);
+    refusing = true;
+}
+
 void beforeBarrier(int rank, std::uint32_t index) {
     thisRank = rank;
     if (rank != chosenRank || index != chosenBarrier)
@@ -46,6 +75,8 @@ void beforeBarrier(int rank, std::uint32_t index) {
         std::this_thread::sleep_for(std::chrono::minutes(1));
     else if (kind == "killed")
         std::raise(SIGKILL);
+    else if (kind == "unanswered")
+        stopLauncherUntilGone();
 }
 
 // The sum over the permutations walked of a mixed hash of each: the same for any order of the
@@ -89,7 +120,7 @@ std::uint32_t countingWorker(void* parameter) {
 
 int main(int argc, char* argv[]) {
     if (argc < 4) {
-        std::cerr << "usage: cluster_test_ranks threads|stall|killed|visits RANK BARRIER ...\n";
+        std::cerr << "usage: cluster_test_ranks threads|stall|killed|unanswered|visits RANK BARRIER ...\n";
         return 2;
     }
     kind = argv[1];
