@@ -4,11 +4,21 @@
 # ROUNDS rounds of R runs each. Prints each round's ratios cluster / runner of the median and of
 # the fastest run, then the median and extremes of each ratio over the rounds.
 #   overhead.sh BUILD_DIR [N=12] [RANKS=2] [T=2] [R=5] [ROUNDS=7] [CPUS=0-3]
+# Run inside cluster/tests/hosts/testcluster.sh (QV_CLUSTER set), the ranks are one per test
+# host, over TCP between the hosts (RANKS must then be the hosts' count), and both sides start
+# on host n1.
 set -euo pipefail
 build=$1 n=${2:-12} ranks=${3:-2} threads=${4:-2} runs=${5:-5} rounds=${6:-7} cpus=${7:-0-3}
 export OMPI_ALLOW_RUN_AS_ROOT=1 OMPI_ALLOW_RUN_AS_ROOT_CONFIRM=1
-mpiexec=(mpiexec -n "$ranks" --oversubscribe --bind-to none --mca pml ob1 --mca btl self,vader
-         --mca oob_tcp_if_include lo)
+if [[ -n ${QV_CLUSTER:-} ]]; then
+    on=("$QV_CLUSTER/on" n1)
+    # shellcheck disable=SC2206 # the options are words
+    mpiexec=("${on[@]}" mpiexec -n "$ranks" $QV_MPI_ARGS)
+else
+    on=()
+    mpiexec=(mpiexec -n "$ranks" --oversubscribe --bind-to none --mca pml ob1 --mca btl self,vader
+             --mca oob_tcp_if_include lo)
+fi
 # The median and the fastest run of a job's JSON, in microseconds.
 run_times() { python3 -c 'import json,sys; d=json.load(sys.stdin); d=d.get("result",d)["stats"]["runTimeUs"]; print(d["median"], d["min"])'; }
 
@@ -21,7 +31,7 @@ for ((round = 0; round < rounds; ++round)); do
             cluster=$(taskset -c "$cpus" "${mpiexec[@]}" "$build/cluster/quorvex-run-mpi" \
                       -n "$n" -t "$threads" -r "$runs" --warmup 1 --json | run_times)
         else
-            runner=$(taskset -c "$cpus" "$build/runner/quorvex-run" -n "$n" \
+            runner=$(taskset -c "$cpus" "${on[@]}" "$build/runner/quorvex-run" -n "$n" \
                      -t $((ranks * threads)) -r "$runs" --warmup 1 --json | run_times)
         fi
     done

@@ -80,7 +80,7 @@ teardown() {
     # Every process in the hosts and the switch, Slurm's and munged's with them: a polite
     # signal, then, for whatever is still there, a sure one.
     local all=("$switch") n pids
-    [[ -n ${command_pid:-} ]] && kill -TERM "$command_pid" 2>/dev/null
+    [[ -n ${command_pid:-} ]] && kill -KILL -- "-$command_pid" 2>/dev/null
     for n in "${names[@]}"; do all+=("$(ns "$n")"); done
     for signal in TERM KILL; do
         for n in "${all[@]}"; do
@@ -257,8 +257,9 @@ EOF
                            "$state/on" n1 sinfo -N >&2 || true; exit 1; }
 fi
 
-# In the background, so that a signal reaches the trap at once rather than when COMMAND ends.
+# In the background, so that a signal reaches the trap at once rather than when COMMAND ends,
+# and in a session of its own, so that the teardown ends whatever it started here too.
 set +e
-"$@" &
+setsid "$@" &
 command_pid=$!
 wait "$command_pid"
