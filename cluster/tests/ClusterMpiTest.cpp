@@ -208,6 +208,7 @@ TEST(ClusterJob, ARankWhoseAbortGetsNoAnswerEndsItselfSayingSo) {
                                     " unanswered 1 1 -n 8 -t 2 -r 3 --barrier-timeout 60",
                                 60);
     EXPECT_NE(outcome.status, 0);
+    EXPECT_LT(outcome.seconds, 40); // the rank's 10 s, not the command's limit
     EXPECT_NE(outcome.err.find("rank 1 ("), std::string::npos) << outcome.err;
     EXPECT_NE(outcome.err.find("): MPI_Abort did not end this rank within 10 s: ending it\n"),
               std::string::npos)
