@@ -204,7 +204,7 @@ TEST(ClusterJob, AFailingRankEndsTheJobWithItsMessage) {
 TEST(ClusterJob, ARankWhoseAbortGetsNoAnswerEndsItselfSayingSo) {
     // Rank 1 fails with its launcher stopped: MPI_Abort cannot be carried out, and the rank
     // must not wait for it for ever.
-    const Outcome outcome = run(mpiexec + " " + QUORVEX_TEST_RANKS +
+    const Outcome outcome = run(launcher() + " " + testRanks() +
                                     " unanswered 1 1 -n 8 -t 2 -r 3 --barrier-timeout 60",
                                 60);
     EXPECT_NE(outcome.status, 0);
