@@ -46,7 +46,7 @@ std::string clusterHelpText() {
         "Usage: mpiexec [MPI options] quorvex-run-mpi --elements N [--threads T] [--runs R]\n"
         "                 [--warmup K] [--json] [--details] [--export-csv FILE]\n"
         "                 [--save [--label TEXT]] [--export-markdown FILE]\n"
-        "                 [--barrier-timeout S]\n"
+        "                 [--export-html FILE] [--barrier-timeout S]\n"
         "\n"
         "Runs quorvex-run's job on every rank of an MPI job at once, as one job of\n"
         "ranks x T worker threads: rank r walks ranges r x T to r x T + T - 1 of the\n"

@@ -3,6 +3,8 @@
 #include "inputs/FindInputs.h"
 #include "inputs/FindMessages.h"
 #include "report/ResultReport.h"
+#include "report/html/HtmlText.h"
+#include "history/HtmlPages.h"
 #include "bignum/DecimalText.h"
 #include "cluster/ClockSampling.h"
 #include "cluster/ClusterArguments.h"
@@ -169,6 +171,24 @@ int writeReport(const CheckedJob& checked, ClusterJobRecords records,
     if (options.exportCsv)
         status = writeResultFile(*options.exportCsv, runsCsv(record), "CSV", err, status,
                                  clusterProgramName);
+    if (const auto& path = options.history.exportHtml) {
+        std::string hosts;
+        for (const std::string& host : figures.hosts) {
+            if (!hosts.empty())
+                hosts += ", ";
+            hosts += host;
+        }
+        html::ResultPageNotes notes{.program = std::string(clusterProgramName),
+                                    .label = options.history.label};
+        notes.facts = {{"ranks", std::to_string(records.ranks.size())},
+                       {"threads per rank", std::to_string(records.threadsPerRank)},
+                       {"hosts", hosts},
+                       {"MPI", records.mpiLibrary + " (MPI " + records.mpiStandard + ")"}};
+        notes.extraHtml = "<h2>Cluster</h2>\n<pre>" + html::escaped(clusterText(records, figures)) +
+                          "</pre>\n";
+        status = writeResultFile(*path, history::resultHtmlPage(record, std::move(notes)), "HTML",
+                                 err, status, clusterProgramName);
+    }
     if (!options.history.save && !options.history.exportMarkdown)
         return status;
     const std::string saved = savedClusterResult(std::move(result), std::move(cluster));

@@ -7,6 +7,8 @@
 #include "history/Comparison.h"
 #include "history/History.h"
 #include "history/HistoryPath.h"
+#include "history/HtmlPages.h"
+#include "report/html/SweepPage.h"
 #include "runner/CommandMessages.h"
 #include "runner/EscapedText.h"
 #include "runner/RunnerReport.h"
@@ -37,6 +39,16 @@ int writeMarkdown(const RunnerOptions& options, const std::string& text, std::os
     return writeResultFile(*path, text, "Markdown", err, status);
 }
 
+// The page is made only when a file asks for it: a history page of many results is not small.
+template <typename MakePage>
+int writeHtml(const RunnerOptions& options, const MakePage& makePage, std::ostream& err,
+              int status) {
+    const std::optional<std::string>& path = options.history.exportHtml;
+    if (!path)
+        return status;
+    return writeResultFile(*path, makePage(), "HTML", err, status);
+}
+
 std::optional<std::int64_t> idOf(std::string_view text) {
     std::int64_t id = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), id);
@@ -61,6 +73,7 @@ struct FoundResult {
     std::int64_t id = 0;
     std::optional<std::string> label;
     std::string json;
+    std::optional<std::string> savedAt;
 };
 
 std::variant<FoundResult, std::string> findSaved(History& history, const std::string& name) {
@@ -89,7 +102,8 @@ std::variant<FoundResult, std::string> findSaved(History& history, const std::st
         return errorText(*error);
     const auto& found = std::get<std::optional<history::HistoryEntry>>(entry);
     return FoundResult{*id, found ? found->label : std::nullopt,
-                       *std::get<std::optional<std::string>>(text)};
+                       *std::get<std::optional<std::string>>(text),
+                       found ? std::optional<std::string>(found->savedAt) : std::nullopt};
 }
 
 std::string savedName(std::int64_t id, const std::optional<std::string>& label) {
@@ -114,6 +128,7 @@ int listHistory(const RunnerOptions& options, std::ostream& out, std::ostream& e
     if (const auto* error = std::get_if<HistoryError>(&listed))
         return fail(err, errorText(*error));
     const auto& entries = std::get<std::vector<history::HistoryEntry>>(listed);
+    const auto page = [&] { return history::historyHtmlPage(entries, history.path()); };
     if (options.json) {
         nlohmann::ordered_json array = nlohmann::ordered_json::array();
         for (const history::HistoryEntry& entry : entries) {
@@ -139,11 +154,11 @@ int listHistory(const RunnerOptions& options, std::ostream& out, std::ostream& e
                    {"kernel", f.machine.kernel}}}});
         }
         out << array.dump() << '\n';
-        return finishOutput(out, err);
+        return writeHtml(options, page, err, finishOutput(out, err));
     }
     if (entries.empty()) {
         out << "No saved results in " << quotedArgument(history.path()) << ".\n";
-        return finishOutput(out, err);
+        return writeHtml(options, page, err, finishOutput(out, err));
     }
     TextTable table({"id", "saved (UTC)", "label", "N", "threads", "runs", "median (ms)",
                      "permutations/s", "machine"});
@@ -157,7 +172,7 @@ int listHistory(const RunnerOptions& options, std::ostream& out, std::ostream& e
     }
     out << "Saved results in " << quotedArgument(history.path()) << ", newest first:\n"
         << table.text();
-    return finishOutput(out, err);
+    return writeHtml(options, page, err, finishOutput(out, err));
 }
 
 int showSaved(const RunnerOptions& options, std::ostream& out, std::ostream& err) {
@@ -177,8 +192,15 @@ int showSaved(const RunnerOptions& options, std::ostream& out, std::ostream& err
                                                  std::move(r.permutations), std::move(r.machine));
     // The JSON as it was printed, byte for byte; the texts from the job it describes.
     out << (options.json ? saved.json + "\n" : runnerReport(record, options).out);
-    const int status = finishOutput(out, err);
-    return writeMarkdown(options, resultMarkdown(record), err, status);
+    int status = finishOutput(out, err);
+    status = writeMarkdown(options, resultMarkdown(record), err, status);
+    return writeHtml(
+        options,
+        [&] {
+            return history::resultHtmlPage(
+                record, {.savedId = saved.id, .label = saved.label, .savedAt = saved.savedAt});
+        },
+        err, status);
 }
 
 std::string fileText(const std::string& path) {
@@ -236,8 +258,10 @@ int compareTwo(const RunnerOptions& options, std::ostream& out, std::ostream& er
                                 std::move(std::get<history::ComparisonSide>(contender)));
     out << (options.json ? history::comparisonJson(comparison).dump() + "\n"
                          : history::comparisonText(comparison));
-    const int status = finishOutput(out, err);
-    return writeMarkdown(options, history::comparisonMarkdown(comparison), err, status);
+    int status = finishOutput(out, err);
+    status = writeMarkdown(options, history::comparisonMarkdown(comparison), err, status);
+    return writeHtml(
+        options, [&] { return history::comparisonHtmlPage(comparison); }, err, status);
 }
 
 int forgetSaved(const RunnerOptions& options, std::ostream& err) {
@@ -287,6 +311,11 @@ void addHistoryOptions(CLI::App& app, HistoryOptions& options) {
                    "write the result, the sweep or the comparison as\nMarkdown tables to FILE")
         ->type_name("FILE")
         ->multi_option_policy(lastWins);
+    app.add_option("--export-html", options.exportHtml,
+                   "write the result, the sweep, the comparison or the\nlisted results as one "
+                   "self-contained HTML page to FILE")
+        ->type_name("FILE")
+        ->multi_option_policy(lastWins);
 }
 
 std::optional<std::string> historyMissingValueText(std::string_view optionName) {
@@ -324,6 +353,8 @@ std::optional<std::string> historyOptionsRefusal(const RunnerOptions& options) {
                 return std::string(command) + " runs no job: " + name + " cannot be used with it";
         if (h.exportMarkdown && (h.list || h.forget))
             return std::string(command) + " and --export-markdown cannot be used together";
+        if (h.exportHtml && h.forget)
+            return std::string(command) + " and --export-html cannot be used together";
     }
     if (h.label && !h.save)
         return std::string("--label needs --save");
@@ -354,13 +385,16 @@ int runHistoryCommand(const RunnerOptions& options, std::ostream& out, std::ostr
 int finishJobForHistory(const ResultRecord& record, const RunnerOptions& options, std::ostream& err,
                         int status) {
     const HistoryOptions& h = options.history;
-    if (!h.save && !h.exportMarkdown)
+    if (!h.save && !h.exportMarkdown && !h.exportHtml)
         return status;
     if (h.save) {
         // The text --json prints, so that --show --json gives it back byte for byte.
         status = saveInHistory(record, resultJson(record).dump(), h.label, err, status);
     }
-    return writeMarkdown(options, resultMarkdown(record), err, status);
+    status = writeMarkdown(options, resultMarkdown(record), err, status);
+    return writeHtml(
+        options, [&] { return history::resultHtmlPage(record, {.label = h.label}); }, err,
+        status);
 }
 
 int saveInHistory(const ResultRecord& record, const std::string& resultText,
@@ -378,7 +412,8 @@ int saveInHistory(const ResultRecord& record, const std::string& resultText,
     return status;
 }
 
-int finishSweepForHistory(const SweepResult& sweep, const RunnerOptions& options, std::ostream& err,
-                          int status) {
-    return writeMarkdown(options, sweepMarkdown(sweep), err, status);
+int finishSweepForHistory(const SweepResult& sweep, const RunnerOptions& options,
+                          const platform::MachineInfo& machine, std::ostream& err, int status) {
+    status = writeMarkdown(options, sweepMarkdown(sweep), err, status);
+    return writeHtml(options, [&] { return html::sweepPage(sweep, machine); }, err, status);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/ScalingSweep.h"
+#include "platform/MachineInfo.h"
 #include "report/ResultRecord.h"
 #include "runner/CommandMessages.h"
 #include "runner/RunnerOptions.h"
@@ -15,14 +16,14 @@ namespace CLI {
 class App;
 }
 
-// The runner's history: --save and --label after a job, --export-markdown after a job or a
-// sweep, and the commands that run no job: --history, --show, --compare and --forget. The
+// The runner's history: --save and --label after a job, --export-markdown and --export-html
+// after a job or a sweep, and the commands that run no job: --history, --show, --compare and --forget. The
 // history's file is history::historyPath() ($QUORVEX_HISTORY, else under the XDG data folder).
 
 // The usage lines of the history commands, for the help text.
 inline constexpr std::string_view historyUsageLines =
     "       quorvex-run --history | --show ID|LABEL | --compare A B | --forget ID\n"
-    "                   [--json] [--details] [--export-markdown FILE]";
+    "                   [--json] [--details] [--export-markdown FILE] [--export-html FILE]";
 
 // Declares the options above on the runner's parser.
 void addHistoryOptions(CLI::App& app, HistoryOptions& options);
@@ -41,7 +42,8 @@ bool isHistoryCommand(const RunnerOptions& options);
 int runHistoryCommand(const RunnerOptions& options, std::ostream& out, std::ostream& err);
 
 // After a job's results have been written with the given status: saves the result (--save,
-// saying its id on err) and writes the Markdown file (--export-markdown). Either failing makes
+// saying its id on err) and writes the Markdown file (--export-markdown) and the page
+// (--export-html). Either failing makes
 // the status a failure; the results are out already. record is the one the results came from.
 int finishJobForHistory(const ResultRecord& record, const RunnerOptions& options, std::ostream& err,
                         int status);
@@ -54,6 +56,7 @@ int saveInHistory(const ResultRecord& record, const std::string& resultText,
                   const std::optional<std::string>& label, std::ostream& err, int status,
                   std::string_view program = runnerProgramName);
 
-// After a sweep: writes the Markdown file when --export-markdown asks.
-int finishSweepForHistory(const SweepResult& sweep, const RunnerOptions& options, std::ostream& err,
-                          int status);
+// After a sweep: writes the Markdown file when --export-markdown asks and the page when
+// --export-html does; machine is the one the sweep ran on.
+int finishSweepForHistory(const SweepResult& sweep, const RunnerOptions& options,
+                          const platform::MachineInfo& machine, std::ostream& err, int status);

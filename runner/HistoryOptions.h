@@ -14,4 +14,5 @@ struct HistoryOptions {
     std::vector<std::string> compare;          // --compare A B: ids, labels or files of --json
     std::optional<std::string> forget;         // --forget ID
     std::optional<std::string> exportMarkdown; // --export-markdown FILE
+    std::optional<std::string> exportHtml;     // --export-html FILE: a self-contained page
 };

@@ -96,8 +96,8 @@ int runSweep(const RunnerOptions& options, const CheckedInputs& inputs, std::ost
         });
     }
 
-    const RunnerOutput output =
-        runnerSweepReport(sweep, options, platform::collectMachineInfo(startTime));
+    const platform::MachineInfo machine = platform::collectMachineInfo(startTime);
+    const RunnerOutput output = runnerSweepReport(sweep, options, machine);
     int status = writeOutput(output, options, out, err);
     // A sweep cut short still shows the thread counts it finished, and says why it stopped.
     if (sweep.cancelled) {
@@ -108,7 +108,7 @@ int runSweep(const RunnerOptions& options, const CheckedInputs& inputs, std::ost
         if (const auto error = writeChartFile(sweep, *options.chart))
             status = fail(err, *error);
     }
-    return finishSweepForHistory(sweep, options, err, status);
+    return finishSweepForHistory(sweep, options, machine, err, status);
 }
 
 } // namespace
