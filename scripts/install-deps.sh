@@ -10,7 +10,7 @@ run_packages=(g++ cmake make pkg-config fonts-dejavu-core
               libcli11-dev nlohmann-json3-dev libsqlite3-dev)
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev libgmp-dev openmpi-bin libopenmpi-dev
                xvfb xauth xdotool xclip x11-utils imagemagick desktop-file-utils librsvg2-bin
-               dpkg-dev file lintian appstream bash-completion man-db
+               dpkg-dev file lintian appstream bash-completion man-db python3 chromium
                iproute2 iputils-ping vde2 slurm-wlm munge)
 # dpkg-shlibdeps (dpkg-dev) computes the packages' dependencies; Open MPI for quorvex-mpi.
 package_packages=(dpkg-dev file openmpi-bin libopenmpi-dev)
