@@ -3,6 +3,7 @@
 #include "inputs/CountText.h"
 #include "inputs/FindMessages.h"
 #include "history/History.h"
+#include "history/HtmlPages.h"
 
 #include <cstdint>
 #include <memory>
@@ -26,7 +27,9 @@ ReportBox resultsReportBox(ResultRecord record) {
     box.fileName = "results.json";
     // The text that --json prints, so that the history gives it back byte for byte.
     std::string json = resultJson(record).dump();
-    box.saves = {{"JSON (*.json)", json + "\n"}, {"CSV (*.csv)", runsCsv(record)}};
+    box.saves = {{"JSON (*.json)", json + "\n"},
+                 {"CSV (*.csv)", runsCsv(record)},
+                 {"HTML page (*.html)", history::resultHtmlPage(record, {.program = "Quorvex"})}};
     box.saveToHistory = [kept = std::make_shared<const ResultRecord>(std::move(record)),
                          json = std::move(json)](const std::string& label) {
         return saveResultToHistory(*kept, json, label);

@@ -3,6 +3,8 @@
 #include "report/ResultReport.h"
 #include "history/Comparison.h"
 #include "history/HistoryPath.h"
+#include "history/HtmlPages.h"
+#include "platform/OutputFile.h"
 
 #include <QApplication>
 #include <QChart>
@@ -11,6 +13,7 @@
 #include <QComboBox>
 #include <QDateTime>
 #include <QDateTimeAxis>
+#include <QFileDialog>
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QHelpEvent>
@@ -51,6 +54,8 @@ public:
         machineKey_ = std::move(machineKey);
         endFilterChange();
     }
+    const std::optional<std::uint32_t>& n() const { return n_; }
+    const std::optional<QString>& machineKey() const { return machineKey_; }
 
 protected:
     bool filterAcceptsRow(int row, const QModelIndex&) const override {
@@ -116,6 +121,7 @@ HistoryWindow::HistoryWindow(std::string path, QWidget* parent)
       text_(new QPlainTextEdit), runTimesChart_(new QChart), rateChart_(new QChart),
       showButton_(new QPushButton(tr("&Show"))), compareButton_(new QPushButton(tr("C&ompare"))),
       deleteButton_(new QPushButton(tr("&Delete"))), copyButton_(new QPushButton(tr("&Copy"))),
+      exportButton_(new QPushButton(tr("&Export\u2026"))),
       closeButton_(new QPushButton(tr("C&lose"))) {
     filter_->setSourceModel(model_);
     filter_->setSortRole(HistoryTableModel::sortRole);
@@ -156,6 +162,7 @@ HistoryWindow::HistoryWindow(std::string path, QWidget* parent)
     connect(compareButton_, &QPushButton::clicked, this, &HistoryWindow::compareSelected);
     connect(deleteButton_, &QPushButton::clicked, this, &HistoryWindow::askAndDelete);
     connect(copyButton_, &QPushButton::clicked, this, &HistoryWindow::copySelected);
+    connect(exportButton_, &QPushButton::clicked, this, &HistoryWindow::askAndExport);
     connect(closeButton_, &QPushButton::clicked, this, &QWidget::close);
     const auto applyFilters = [this] {
         const QVariant n = nFilter_->currentData();
@@ -181,7 +188,8 @@ HistoryWindow::HistoryWindow(std::string path, QWidget* parent)
     connect(deleteKey, &QShortcut::activated, this, &HistoryWindow::askAndDelete);
 
     auto* buttons = new QHBoxLayout;
-    for (QPushButton* button : {showButton_, compareButton_, deleteButton_, copyButton_})
+    for (QPushButton* button :
+         {showButton_, compareButton_, deleteButton_, copyButton_, exportButton_})
         buttons->addWidget(button);
     buttons->addStretch();
     buttons->addWidget(closeButton_);
@@ -450,6 +458,39 @@ void HistoryWindow::compareSelected() {
     }
     timeAxis->setRange(0, highest * 1.1 + 0.001);
     tabs_->setCurrentWidget(text_);
+}
+
+std::optional<QString> HistoryWindow::exportPage(const QString& file) const {
+    // Newest first, as the runner's --history lists them, whatever the table's sort.
+    std::vector<history::HistoryEntry> listed;
+    for (int row = 0; row < filter_->rowCount(); ++row)
+        listed.push_back(model_->entry(filter_->mapToSource(filter_->index(row, 0)).row()));
+    std::sort(listed.begin(), listed.end(),
+              [](const auto& a, const auto& b) { return a.id > b.id; });
+    const auto& filter = static_cast<const HistoryFilter&>(*filter_);
+    QStringList filters;
+    if (filter.n())
+        filters.append("N = " + QString::number(*filter.n()));
+    if (filter.machineKey())
+        filters.append("machine " + *filter.machineKey());
+    const std::string page = history::historyHtmlPage(
+        listed, path_,
+        filters.isEmpty() ? std::nullopt
+                          : std::optional<std::string>(filters.join(", ").toStdString()));
+    if (const auto error = platform::replaceFile(file.toStdString(), page))
+        return tr("Could not write \"%1\": %2").arg(file, QString::fromStdString(*error));
+    return std::nullopt;
+}
+
+void HistoryWindow::askAndExport() {
+    const QString file = QFileDialog::getSaveFileName(this, tr("Export"), "history.html",
+                                                      tr("HTML page (*.html)"));
+    if (file.isEmpty())
+        return;
+    if (const auto error = exportPage(file))
+        status_->setText(*error);
+    else
+        status_->setText(tr("Wrote %1").arg(file));
 }
 
 void HistoryWindow::deleteSelected() {

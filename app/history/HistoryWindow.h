@@ -21,9 +21,10 @@ class QTableView;
 // "History": the saved results in a sortable table, filtered by N and machine; Show puts a
 // result's Details text below it, Compare (two selected) the comparison's text and both sides'
 // run times as strips, Delete (the button or the key, both asking first) forgets the selected
-// results, Copy puts the header and the selected rows on the clipboard as tab-separated cells.
-// A chart shows permutations per second over time for the results that the filters let
-// through, one line per machine and N. Escape closes the window. The table reads only the listing's small rows; a result's JSON is read when
+// results, Copy puts the header and the selected rows on the clipboard as tab-separated cells,
+// Export… writes the listed results as an HTML page. A chart shows permutations per second over
+// time for the results that the filters let through, one line per machine and N. Escape closes
+// the window. The table reads only the listing's small rows; a result's JSON is read when
 // it is shown or compared, so that ten thousand results open at once.
 class HistoryWindow : public QWidget {
     Q_OBJECT
@@ -44,6 +45,9 @@ public:
     void compareSelected();
     void deleteSelected();
     void copySelected();
+    // The results that the filters list, as one self-contained HTML page written to file (all or
+    // nothing); nullopt, or what went wrong.
+    std::optional<QString> exportPage(const QString& file) const;
 
     // nullopt shows every N, or every machine (by its key text).
     void setFilter(std::optional<std::uint32_t> n, std::optional<QString> machineKey);
@@ -64,6 +68,7 @@ private:
     void fillRateChart();
     void showCount();
     void askAndDelete();
+    void askAndExport();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -88,6 +93,7 @@ private:
     QPushButton* compareButton_;
     QPushButton* deleteButton_;
     QPushButton* copyButton_;
+    QPushButton* exportButton_;
     QPushButton* closeButton_;
 };
 

@@ -15,6 +15,7 @@
 #include "engine/ScalingSweep.h"
 #include "engine/tests/FakeRuns.h"
 #include "history/History.h"
+#include "history/HtmlPages.h"
 #include "platform/Processors.h"
 
 #include <gtest/gtest.h>
@@ -858,9 +859,11 @@ TEST(ResultsBox, HoldsTheRunnersDetailsAndTheWholeCount) {
     EXPECT_EQ(box.caption, std::optional<std::string_view>("Results"));
     EXPECT_EQ(box.details, detailsText(record));
     EXPECT_EQ(box.copyText, six + "\n\n" + detailsText(record));
-    ASSERT_EQ(box.saves.size(), 2u);
+    ASSERT_EQ(box.saves.size(), 3u);
     EXPECT_EQ(box.saves[0].content, resultJson(record).dump() + "\n");
     EXPECT_EQ(box.saves[1].content, runsCsv(record));
+    EXPECT_EQ(box.saves[2].filter, "HTML page (*.html)");
+    EXPECT_EQ(box.saves[2].content, history::resultHtmlPage(record, {.program = "Quorvex"}));
 
     // A count too long to show: the box shows its ends, Copy has every digit.
     const std::string huge = "3" + std::string(wholeCountLimit, '0');

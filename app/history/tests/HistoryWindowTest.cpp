@@ -26,6 +26,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 namespace {
 
@@ -44,6 +45,11 @@ ResultRecord resultOf(std::uint32_t n, std::uint32_t threads) {
 // Saves the record as the dialog's "Save to history…" does, with the JSON --json prints.
 void save(history::History& history, const ResultRecord& record, const std::string& label) {
     std::get<std::int64_t>(history.save(record, resultJson(record).dump(), label));
+}
+
+std::string fileText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 } // namespace
@@ -88,10 +94,25 @@ private slots:
         window.setFilter(7, std::nullopt);
         QCOMPARE(view->rowCount(), 1);
         QCOMPARE(window.count()->text(), QString("10,000 saved results, 1 shown"));
+        const std::string page = (folder_ / "n7.html").string();
+        QCOMPARE(window.exportPage(QString::fromStdString(page)), std::nullopt);
+        const std::string n7 = fileText(page);
+        QVERIFY(n7.find("1 result in the history") != std::string::npos);
+        QVERIFY(n7.find(", listed by N = 7.") != std::string::npos);
+        QVERIFY(n7.find("<td>second</td>") != std::string::npos);
+        QVERIFY(n7.find("<td>first</td>") == std::string::npos);
         window.setFilter(8, std::nullopt);
         QCOMPARE(view->rowCount(), 9'999);
         QCOMPARE(window.count()->text(), QString("10,000 saved results, 9,999 shown"));
         window.setFilter(std::nullopt, std::nullopt);
+        // All 10,000: within 2 MB, the older ones summarised.
+        QCOMPARE(window.exportPage(QString::fromStdString(page)), std::nullopt);
+        const std::string all = fileText(page);
+        QVERIFY(all.size() < 2'000'000);
+        QVERIFY(all.find("10,000 results in the history") != std::string::npos);
+        QVERIFY(all.find("the older 9,000 are summarised") != std::string::npos);
+        QVERIFY(window.exportPage(QString::fromStdString((folder_ / "none" / "x.html").string()))
+                    .has_value());
 
         const auto select = [&](std::initializer_list<int> ids) {
             window.table()->clearSelection();
