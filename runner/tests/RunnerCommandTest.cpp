@@ -317,7 +317,9 @@ TEST(RunnerProgram, MemoryLimitsAreReportedFailures) {
 }
 
 // A limit on threads (here the per-user one, for a user with no other processes) is told as a
-// refused thread, not as memory.
+// refused thread, not as memory. Each worker walks long enough (14!/64 steps, about half a
+// second) that all of them are started while the first still runs: with shorter walks the early
+// workers end before the later ones start, and the job never meets the limit.
 TEST(RunnerProgram, ThreadLimitIsAThreadFailure) {
     if (geteuid() != 0 || runShell("command -v setpriv bash >/dev/null").status != 0)
         GTEST_SKIP() << "needs root and setpriv, to run as a user with no other processes";
@@ -328,7 +330,7 @@ TEST(RunnerProgram, ThreadLimitIsAThreadFailure) {
         GTEST_SKIP() << "the runner is out of reach of the user with no other processes";
     const ProgramOutcome limited =
         runShell("setpriv --reuid 65534 --regid 65534 --clear-groups bash -c "
-                 "'ulimit -u 30; \"$0\" -n 12 -t 64 2>&1 >/dev/null' \"$RUN\"");
+                 "'ulimit -u 30; \"$0\" -n 14 -t 64 2>&1 >/dev/null' \"$RUN\"");
     EXPECT_EQ(limited.status, runnerJobFailed);
     EXPECT_EQ(limited.output,
               "quorvex-run: The benchmark did not complete: Could not start a worker thread.\n");
