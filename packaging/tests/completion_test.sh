@@ -43,7 +43,7 @@ expect() {
 }
 
 expect "$completion" "quorvex-run --ele" --elements
-expect "$completion" "quorvex-run --exp" --export-csv --export-markdown
+expect "$completion" "quorvex-run --exp" --export-csv --export-html --export-markdown
 expect "$completion" "quorvex-run -n 5 --sw" --sweep
 expect "$completion" "quorvex-run -n " # a number: nothing to offer
 
