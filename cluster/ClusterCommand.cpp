@@ -163,9 +163,12 @@ int writeReport(const CheckedJob& checked, ClusterJobRecords records,
     if (options.json) {
         out << clusterEnvelope(result, cluster).dump() << '\n';
     } else {
-        out << resultsText(record) << '\n' << clusterText(records, figures);
+        out << resultsText(record) << '\n'
+            << summaryText(record.statistics) << clusterText(records, figures);
         if (options.details)
             out << '\n' << detailsText(record);
+        else if (record.statistics.warning)
+            out << '\n' << *record.statistics.warning << '\n';
     }
     int status = finishOutput(out, err, clusterProgramName);
     if (options.exportCsv)

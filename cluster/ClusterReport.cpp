@@ -1,7 +1,6 @@
 #include "cluster/ClusterReport.h"
 
-#include "report/Format.h"
-#include "report/TextTable.h"
+#include "report/ClusterTable.h"
 #include "bignum/DecimalText.h"
 #include "cluster/GlobalSplit.h"
 #include "engine/JobRanges.h"
@@ -10,7 +9,6 @@
 #include <cmath>
 #include <limits>
 #include <memory>
-#include <sstream>
 
 using bignum::BigInteger;
 using nlohmann::ordered_json;
@@ -43,10 +41,6 @@ double median(std::vector<double> values) {
 
 ordered_json number(long double value) {
     return std::isfinite(value) ? ordered_json(static_cast<double>(value)) : ordered_json(nullptr);
-}
-
-std::string rankText(std::uint32_t rank, const ClusterJobRecords& records) {
-    return std::to_string(rank) + " (" + records.ranks[rank].host + ")";
 }
 
 // The job of all the ranks' workers: its size, its longest rank, its ranges, and the hosts it
@@ -193,46 +187,9 @@ ClusterFigures clusterFigures(const ClusterJobRecords& records, const BigInteger
 }
 
 std::string clusterText(const ClusterJobRecords& records, const ClusterFigures& figures) {
-    const auto ranks = static_cast<std::uint32_t>(records.ranks.size());
-    std::ostringstream text;
-    text << "\nCluster: " << ranks << (ranks == 1 ? " rank" : " ranks") << " on "
-         << figures.hosts.size() << (figures.hosts.size() == 1 ? " node" : " nodes") << ", "
-         << records.threadsPerRank << " threads per rank (" << figures.job.threads << " workers)\n";
-    text << "Hosts: ";
-    for (std::size_t h = 0; h < figures.hosts.size(); ++h)
-        text << (h == 0 ? "" : ", ") << figures.hosts[h];
-    text << "\nMPI: " << records.mpiLibrary << " (MPI " << records.mpiStandard << ")\n";
-    text << "Ranges exact: " << (figures.rangesExact ? "yes" : "no") << " (" << figures.job.threads
-         << " ranges of [0, N!) in rank order)\n";
-
-    text << "\nRuns (wall time: the slowest rank's own time; skew: the spread of the ranks' "
-            "starts):\n";
-    TextTable runs({"run", "wall (ms)", "slowest rank", "fastest rank", "slowest/fastest",
-                    "skew (ms)", "permutations/s"});
-    for (std::size_t k = 0; k < figures.runs.size(); ++k) {
-        const ClusterRunFigures& run = figures.runs[k];
-        runs.addRow({std::to_string(k + 1), millisecondsText(static_cast<double>(run.wallUs)),
-                     rankText(run.slowestRank, records), rankText(run.fastestRank, records),
-                     fixedText(run.rankImbalance, 3), millisecondsText(run.skewUs),
-                     rateText(run.permutationsPerSecond)});
-    }
-    text << runs.text();
-    text << "  (clocks of different hosts matched to within "
-         << millisecondsText(figures.clockUncertaintyUs) << " ms)\n";
-
-    text << "\nPer rank (its share over its own times; imbalance: its slowest over fastest "
-            "thread, median of the runs):\n";
-    TextTable table({"rank", "host", "permutations", "permutations/s", "imbalance"});
-    for (std::uint32_t r = 0; r < ranks; ++r) {
-        const RankFigures& rank = figures.ranks[r];
-        table.addRow({std::to_string(r), records.ranks[r].host, rank.permutations,
-                      rateText(rank.permutationsPerSecond), fixedText(rank.imbalance, 3)});
-    }
-    text << table.text();
-    text << "\nCluster permutations per second: best "
-         << rateText(figures.bestPermutationsPerSecond) << ", median "
-         << rateText(figures.medianPermutationsPerSecond) << '\n';
-    return text.str();
+    // From the JSON member, so that quorvex-run --show prints a saved cluster job's table as
+    // quorvex-run-mpi printed it.
+    return clusterTableText(nlohmann::json::parse(clusterJson(records, figures).dump()));
 }
 
 ordered_json clusterJson(const ClusterJobRecords& records, const ClusterFigures& figures) {

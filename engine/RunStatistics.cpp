@@ -24,10 +24,10 @@ long double perSecond(long double count, long double microseconds) {
     return microseconds > 0 ? count * 1e6L / microseconds : 0;
 }
 
-std::string percentText(double fraction) {
+std::string percentText(double fraction, int decimals) {
     std::ostringstream text;
     text.setf(std::ios::fixed);
-    text.precision(1);
+    text.precision(decimals);
     text << fraction * 100 << '%';
     return text.str();
 }
@@ -104,8 +104,14 @@ std::optional<std::string> runWarning(double spread, std::span<const std::uint32
         return std::nullopt;
     std::string text = "Warning: ";
     if (spreadTooWide) {
-        text += "the run times vary by " + percentText(spread) + " of their median (more than " +
-                percentText(runSpreadLimit) + ")";
+        // As many decimals as it takes for the two figures to differ: a spread just past the
+        // limit reads "5.03% (more than 5.00%)", never "5.0% (more than 5.0%)".
+        int decimals = 1;
+        while (decimals < 6 &&
+               percentText(spread, decimals) == percentText(runSpreadLimit, decimals))
+            ++decimals;
+        text += "the run times vary by " + percentText(spread, decimals) +
+                " of their median (more than " + percentText(runSpreadLimit, decimals) + ")";
     }
     if (!outlierRuns.empty()) {
         if (spreadTooWide)

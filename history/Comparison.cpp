@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <system_error>
 
 namespace history {
 
@@ -67,6 +69,41 @@ void warnIfDiffer(std::vector<std::string>& warnings, const char* what, const Va
                            bText);
 }
 
+template <typename Value>
+void noteDifference(std::vector<std::string>& differences, const char* what, const Value& a,
+                    const Value& b, const std::string& aText, const std::string& bText) {
+    if (!(a == b))
+        differences.push_back(std::string(what) + " (" + aText + " against " + bText + ")");
+}
+
+bool sameFile(const std::optional<std::string>& a, const std::optional<std::string>& b) {
+    std::error_code error;
+    return a && b && std::filesystem::equivalent(*a, *b, error);
+}
+
+// The same saved result, the same file, or a file and a saved result that hold the same runs.
+bool isSameResult(const ComparisonSide& a, const ComparisonSide& b) {
+    if ((a.id && a.id == b.id) || sameFile(a.file, b.file))
+        return true;
+    const ResultFigures& x = a.figures;
+    const ResultFigures& y = b.figures;
+    return x.n == y.n && x.threads == y.threads && x.runTimesUs == y.runTimesUs &&
+           x.machine == y.machine;
+}
+
+// "+18.1%" with the sign, as the gate's sentence gives a change.
+std::string gatePercent(double fraction) {
+    return signedPercent(fraction);
+}
+
+std::string gatePText(double p) {
+    return p < 0.0001 ? "p < 0.0001" : "p = " + fixedText(p, 4);
+}
+
+std::string sideLetter(std::size_t index) {
+    return index < 26 ? std::string(1, static_cast<char>('A' + index)) : std::to_string(index + 1);
+}
+
 ordered_json intervalJson(const Interval& interval) {
     return {{"low", interval.low}, {"high", interval.high}, {"coverage", interval.coverage}};
 }
@@ -93,7 +130,8 @@ ordered_json sideJson(const ComparisonSide& side, const SideFigures& figures) {
              {{"cpuModel", f.machine.cpuModel},
               {"usableProcessors", f.machine.usableProcessors},
               {"memoryBytes", f.machine.memoryBytes},
-              {"kernel", f.machine.kernel}}}};
+              {"kernel", f.machine.kernel}}},
+            {"clusterRanks", f.clusterRanks}};
 }
 
 } // namespace
@@ -122,6 +160,19 @@ Comparison compareResults(ComparisonSide baseline, ComparisonSide contender) {
                  a.programVersion, b.programVersion);
     warnIfDiffer(c.warnings, "machine", a.machine, b.machine, machineKeyText(a.machine),
                  machineKeyText(b.machine));
+    if ((a.clusterRanks == 0) != (b.clusterRanks == 0))
+        c.warnings.push_back(
+            std::string(a.clusterRanks != 0 ? "A" : "B") + " is a cluster job (" +
+            std::to_string(std::max(a.clusterRanks, b.clusterRanks)) + " ranks) and " +
+            (a.clusterRanks != 0 ? "B" : "A") + " a job of one machine");
+    noteDifference(c.jobDifferences, "N", a.n, b.n, std::to_string(a.n), std::to_string(b.n));
+    noteDifference(c.jobDifferences, "threads", a.threads, b.threads, std::to_string(a.threads),
+                   std::to_string(b.threads));
+    noteDifference(c.jobDifferences, "walk", a.walk, b.walk, a.walk.value_or("unknown"),
+                   b.walk.value_or("unknown"));
+    c.sameResult = isSameResult(baseline, contender);
+    if (c.sameResult)
+        c.warnings.push_back("B is the same result as A");
     c.baseline = std::move(baseline);
     c.contender = std::move(contender);
     return c;
@@ -149,7 +200,7 @@ std::string comparisonText(const Comparison& c) {
 }
 
 ordered_json comparisonJson(const Comparison& c) {
-    return {{"baseline", sideJson(c.baseline, c.baselineFigures)},
+    ordered_json json = {{"baseline", sideJson(c.baseline, c.baselineFigures)},
             {"contender", sideJson(c.contender, c.contenderFigures)},
             {"medianChange", c.medianChange},
             {"changeInterval95", intervalJson(c.changeInterval)},
@@ -157,7 +208,100 @@ ordered_json comparisonJson(const Comparison& c) {
             {"uStatistic", c.test.u},
             {"exactTest", c.test.exact},
             {"significant", c.significant},
+            {"sameResult", c.sameResult},
+            {"jobDifferences", c.jobDifferences},
             {"warnings", c.warnings}};
+    if (c.gate)
+        json["gate"] = {{"allowedChange", c.gate->allowedChange}, {"failed", c.gate->failed}};
+    return json;
+}
+
+void applyGate(Comparison& c, double allowedChange, std::string allowedText) {
+    GateVerdict verdict;
+    verdict.allowedChange = allowedChange;
+    verdict.allowedText = std::move(allowedText);
+    verdict.failed = c.significant && c.medianChange > allowedChange;
+    if (verdict.failed)
+        verdict.sentence = "slower than the baseline: " + gatePercent(c.medianChange) + " [" +
+                           gatePercent(c.changeInterval.low) + " \u2026 " +
+                           gatePercent(c.changeInterval.high) + "], " + gatePText(c.test.pValue) +
+                           ", more than the " + verdict.allowedText + " allowed";
+    c.gate = std::move(verdict);
+}
+
+std::vector<Comparison> compareWithFirst(std::vector<ComparisonSide> sides) {
+    std::vector<Comparison> comparisons;
+    for (std::size_t i = 1; i < sides.size(); ++i)
+        comparisons.push_back(compareResults(sides.front(), std::move(sides[i])));
+    return comparisons;
+}
+
+namespace {
+
+// The rows of comparisonsText and comparisonsMarkdown: the baseline, then each other side.
+std::vector<std::vector<std::string>> comparisonRows(const std::vector<Comparison>& comparisons) {
+    std::vector<std::vector<std::string>> rows;
+    if (comparisons.empty())
+        return rows;
+    const Comparison& first = comparisons.front();
+    rows.push_back({"A", first.baseline.name, std::to_string(first.baseline.figures.runs),
+                    millisecondsText(first.baselineFigures.medianUs),
+                    intervalText(first.baselineFigures.medianInterval, " to "), "", "", ""});
+    for (std::size_t i = 0; i < comparisons.size(); ++i) {
+        const Comparison& c = comparisons[i];
+        const std::string interval = signedPercent(c.changeInterval.low) + " to " +
+                                     signedPercent(c.changeInterval.high) +
+                                     (c.changeInterval.coverage < 0.95
+                                          ? " (" + confidenceText(c.changeInterval) + ")"
+                                          : "");
+        rows.push_back({sideLetter(i + 1), c.contender.name,
+                        std::to_string(c.contender.figures.runs),
+                        millisecondsText(c.contenderFigures.medianUs),
+                        intervalText(c.contenderFigures.medianInterval, " to "),
+                        c.significant ? signedPercent(c.medianChange) : "~", interval,
+                        pText(c.test.pValue)});
+    }
+    return rows;
+}
+
+const std::vector<std::string> comparisonsHeader = {
+    "", "result", "runs", "median (ms)", "95% interval (ms)", "change", "95% interval of the change",
+    "p"};
+
+} // namespace
+
+std::string comparisonsText(const std::vector<Comparison>& comparisons) {
+    TextTable table(comparisonsHeader);
+    for (const auto& row : comparisonRows(comparisons))
+        table.addRow(row);
+    std::string text = "Run times against A (\"~\": no change beyond the noise, p > 0.05):\n";
+    text += table.text();
+    for (std::size_t i = 0; i < comparisons.size(); ++i)
+        for (const std::string& warning : comparisons[i].warnings) {
+            text += "Warning: ";
+            text += sideLetter(i + 1);
+            text += " against A: ";
+            text += warning;
+            text += '\n';
+        }
+    return text;
+}
+
+std::string comparisonsMarkdown(const std::vector<Comparison>& comparisons) {
+    std::vector<std::string> header = comparisonsHeader;
+    header[0] = "Side";
+    header[1] = "Result";
+    MarkdownTable table(header);
+    for (const auto& row : comparisonRows(comparisons))
+        table.addRow(row);
+    std::string text = table.text();
+    for (std::size_t i = 0; i < comparisons.size(); ++i)
+        for (const std::string& warning : comparisons[i].warnings) {
+            text += '\n';
+            text += markdownText("Warning: " + sideLetter(i + 1) + " against A: " + warning);
+            text += '\n';
+        }
+    return text;
 }
 
 std::string comparisonMarkdown(const Comparison& c) {

@@ -145,7 +145,19 @@ ResultFigures resultFigures(const ResultRecord& record) {
     return figures;
 }
 
-std::variant<ResultFigures, std::string> resultFigures(const json& result) {
+json savedFormOf(const json& value) {
+    const bool envelope = value.is_object() && value.size() == 3 && value.contains("schema") &&
+                          value.contains("result") && value.contains("cluster") &&
+                          value["result"].is_object();
+    if (!envelope)
+        return value;
+    json saved = value["result"];
+    saved["cluster"] = value["cluster"];
+    return saved;
+}
+
+std::variant<ResultFigures, std::string> resultFigures(const json& given) {
+    const json result = savedFormOf(given);
     if (!result.is_object())
         return std::string("not a result written by --json: not a JSON object");
     Reader reader(result);
@@ -167,6 +179,11 @@ std::variant<ResultFigures, std::string> resultFigures(const json& result) {
     figures.machine.usableProcessors = reader.whole<std::uint32_t>("/machine/usableProcessors");
     figures.machine.memoryBytes = reader.whole<std::uint64_t>("/machine/memoryBytes");
     figures.machine.kernel = reader.text("/machine/kernel");
+    if (result.contains("cluster")) {
+        figures.clusterRanks = reader.whole<std::uint32_t>("/cluster/ranks");
+        if (figures.clusterRanks == 0)
+            reader.fault("/cluster/ranks", "is 0");
+    }
     if (reader.problem())
         return *reader.problem();
     return figures;
@@ -179,7 +196,8 @@ std::variant<ResultFigures, std::string> resultFiguresOfText(std::string_view re
     return resultFigures(result);
 }
 
-std::variant<ReplayedResult, std::string> replayResult(const json& result) {
+std::variant<ReplayedResult, std::string> replayResult(const json& given) {
+    const json result = savedFormOf(given);
     const auto figures = resultFigures(result);
     if (const auto* problem = std::get_if<std::string>(&figures))
         return *problem;
@@ -241,6 +259,8 @@ std::variant<ReplayedResult, std::string> replayResult(const json& result) {
     machine.startTime = reader.text("/machine/startTime");
     if (job.threads == 0)
         reader.fault("/threads", "is 0");
+    if (result.contains("cluster"))
+        replayed.cluster = result["cluster"];
     if (reader.problem())
         return *reader.problem();
     return replayed;

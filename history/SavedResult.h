@@ -13,7 +13,8 @@
 #include <variant>
 #include <vector>
 
-// What the history and the comparison read from a result JSON (schema 1, as --json writes it):
+// What the history and the comparison read from a result JSON (schema 1, as --json writes it, or
+// a cluster job's, as quorvex-run-mpi --json writes it or the history saves it):
 // the figures it is listed and compared by, and the job it came from.
 
 namespace history {
@@ -44,11 +45,18 @@ struct ResultFigures {
     std::optional<std::string> walk; // the walk the workers ran, when the result says
     MachineKey machine;
     std::vector<double> runTimesUs; // in run order
+    std::uint32_t clusterRanks = 0;  // a cluster job's ranks; 0 for a job of one machine
 };
 
 // The figures of a fresh result, taken from its record: those that resultFigures reads from the
 // record's JSON (resultJson), without writing or reading it.
 ResultFigures resultFigures(const ResultRecord& record);
+
+// A file written by quorvex-run-mpi --json holds {"schema", "result", "cluster"}; the history
+// keeps the same job as the result with "cluster" added (cluster/ClusterHistory.h). This gives
+// that saved form of an envelope, and any other value as it is, so that every reader below takes
+// both.
+nlohmann::json savedFormOf(const nlohmann::json& value);
 
 // The figures of a result, or what makes the value not one ("not a result written by --json:
 // ...").
@@ -64,6 +72,7 @@ struct ReplayedResult {
     std::int32_t processors = 0;
     std::string permutations;
     platform::MachineInfo machine;
+    std::optional<nlohmann::json> cluster; // the "cluster" member of a cluster job
 };
 
 std::variant<ReplayedResult, std::string> replayResult(const nlohmann::json& result);

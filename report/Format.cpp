@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 
 std::string fixedText(double value, int decimals) {
     char text[64];
@@ -21,6 +22,33 @@ std::string rateText(long double value) {
         std::snprintf(text, sizeof text, "%.0Lf", value);
     else
         std::snprintf(text, sizeof text, "%.4Le", value);
+    return text;
+}
+
+std::string readableRateText(long double value, std::string_view unit) {
+    std::string text;
+    if (!std::isfinite(value)) {
+        text = "inf ";
+    } else {
+        static constexpr const char* prefixes[] = {"", "k", "M", "G", "T", "P", "E"};
+        std::size_t prefix = 0;
+        long double scaled = value;
+        // Three significant digits: a scaled value that rounds up to 1000 takes the next prefix.
+        while (prefix + 1 < std::size(prefixes) && std::fabs(scaled) >= 999.5L) {
+            scaled /= 1000;
+            ++prefix;
+        }
+        const long double size = std::fabs(scaled);
+        const int decimals = prefix == 0 ? 0 : size < 9.995L ? 2 : size < 99.95L ? 1 : 0;
+        char number[64];
+        if (size >= 999.5L)
+            std::snprintf(number, sizeof number, "%.2Le ", value);
+        else
+            std::snprintf(number, sizeof number, "%.*Lf %s%s", decimals, scaled, prefixes[prefix],
+                          prefix == 0 ? "" : " ");
+        text = number;
+    }
+    text += unit;
     return text;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 // The number formats that the report texts share; all ASCII.
 
@@ -11,6 +12,11 @@ std::string millisecondsText(double microseconds);
 // A count or rate rounded to a whole number, "1234567"; from 10^15 on in scientific notation,
 // "1.2346e+28", and "inf" when it is past any range.
 std::string rateText(long double value);
+
+// A rate for people: three significant digits with an SI prefix and the unit,
+// readableRateText(10565590259, "permutations/s") -> "10.6 G permutations/s"; below 1000 a whole
+// number ("950 permutations/s"), past the exa prefix scientific, "inf" beyond any range.
+std::string readableRateText(long double value, std::string_view unit);
 
 // fraction x 100 with the given decimals and a percent sign: 0.0123 -> "1.2%".
 std::string percentText(double fraction, int decimals = 1);

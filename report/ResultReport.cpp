@@ -103,6 +103,18 @@ std::string machineText(const platform::MachineInfo& machine) {
            "  Start time (UTC): " + machine.startTime + "\n";
 }
 
+std::string summaryText(const RunStatistics& stats) {
+    const TimeSummary& times = stats.runTimeUs;
+    std::string text = "Summary: median " + millisecondsText(times.median) + " ms";
+    if (stats.runs > 1)
+        text += ", range " + millisecondsText(times.min) + " to " + millisecondsText(times.max) +
+                " ms";
+    text += stats.runs == 1 ? ", 1 run; " : ", " + std::to_string(stats.runs) + " runs; ";
+    text += readableRateText(stats.permutationsPerSecond, "permutations/s");
+    text += '\n';
+    return text;
+}
+
 std::string detailsText(const ResultRecord& record) {
     const RunStatistics& stats = record.statistics;
     std::string text = runsSection(stats) + "\n" + statisticsSection(stats) + "\n" +

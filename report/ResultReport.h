@@ -17,6 +17,11 @@ inline constexpr int resultSchemaVersion = 1;
 // The six lines of the Results box with every digit of the count, as the runners print them.
 std::string resultsText(const ResultRecord& record);
 
+// The line printed after the Results lines: the median run time, the range and the number of
+// runs, and the rate in a readable form:
+// "Summary: median 104.225 ms, range 101.112 to 109.001 ms, 9 runs; 10.6 G permutations/s".
+std::string summaryText(const RunStatistics& statistics);
+
 // The runs (time, rate, imbalance), the statistics over them, per-thread fairness as an aligned
 // table, the machine's details and, when there is one, the warning about varying runs.
 std::string detailsText(const ResultRecord& record);

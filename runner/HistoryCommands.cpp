@@ -1,5 +1,6 @@
 #include "runner/HistoryCommands.h"
 
+#include "report/ClusterTable.h"
 #include "report/Format.h"
 #include "report/ResultReport.h"
 #include "report/SweepReport.h"
@@ -15,7 +16,10 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <ostream>
@@ -175,34 +179,6 @@ int listHistory(const RunnerOptions& options, std::ostream& out, std::ostream& e
     return writeHtml(options, page, err, finishOutput(out, err));
 }
 
-int showSaved(const RunnerOptions& options, std::ostream& out, std::ostream& err) {
-    auto opened = openHistory(false);
-    if (const auto* error = std::get_if<std::string>(&opened))
-        return fail(err, *error);
-    const auto found = findSaved(std::get<History>(opened), *options.history.show);
-    if (const auto* error = std::get_if<std::string>(&found))
-        return fail(err, *error);
-    const FoundResult& saved = std::get<FoundResult>(found);
-    const json result = json::parse(saved.json, nullptr, false);
-    auto replayed = history::replayResult(result);
-    if (const auto* problem = std::get_if<std::string>(&replayed))
-        return fail(err, "saved result " + std::to_string(saved.id) + " is " + *problem);
-    history::ReplayedResult& r = std::get<history::ReplayedResult>(replayed);
-    const ResultRecord record = makeResultRecord(std::move(r.job), r.processors,
-                                                 std::move(r.permutations), std::move(r.machine));
-    // The JSON as it was printed, byte for byte; the texts from the job it describes.
-    out << (options.json ? saved.json + "\n" : runnerReport(record, options).out);
-    int status = finishOutput(out, err);
-    status = writeMarkdown(options, resultMarkdown(record), err, status);
-    return writeHtml(
-        options,
-        [&] {
-            return history::resultHtmlPage(
-                record, {.savedId = saved.id, .label = saved.label, .savedAt = saved.savedAt});
-        },
-        err, status);
-}
-
 std::string fileText(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -211,6 +187,46 @@ std::string fileText(const std::string& path) {
 bool isRegularFile(const std::string& path) {
     struct stat status {};
     return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+int showSaved(const RunnerOptions& options, std::ostream& out, std::ostream& err) {
+    const std::string& name = *options.history.show;
+    std::string text;   // as it was printed: a result, or a cluster job's envelope
+    std::string source; // how a problem names it
+    html::ResultPageNotes notes;
+    if (isRegularFile(name)) {
+        text = fileText(name);
+        source = quotedArgument(name);
+    } else {
+        auto opened = openHistory(false);
+        if (const auto* error = std::get_if<std::string>(&opened))
+            return fail(err, *error);
+        const auto found = findSaved(std::get<History>(opened), name);
+        if (const auto* error = std::get_if<std::string>(&found))
+            return fail(err, *error);
+        const FoundResult& saved = std::get<FoundResult>(found);
+        text = saved.json;
+        source = "saved result " + std::to_string(saved.id);
+        notes.savedId = saved.id;
+        notes.label = saved.label;
+        notes.savedAt = saved.savedAt;
+    }
+    const json result = history::savedFormOf(json::parse(text, nullptr, false));
+    auto replayed = history::replayResult(result);
+    if (const auto* problem = std::get_if<std::string>(&replayed))
+        return fail(err, source + " is " + *problem);
+    history::ReplayedResult& r = std::get<history::ReplayedResult>(replayed);
+    const ResultRecord record = makeResultRecord(std::move(r.job), r.processors,
+                                                 std::move(r.permutations), std::move(r.machine));
+    // The JSON as it was printed, byte for byte; the texts from the job it describes.
+    out << (options.json ? text + (text.ends_with('\n') ? "" : "\n")
+                         : runnerReport(record, options, r.cluster ? &*r.cluster : nullptr).out);
+    int status = finishOutput(out, err);
+    status = writeMarkdown(options, resultMarkdown(record), err, status);
+    if (r.cluster)
+        notes.facts.emplace_back("Cluster", std::to_string(clusterRanksOf(*r.cluster)) + " ranks");
+    return writeHtml(
+        options, [&] { return history::resultHtmlPage(record, notes); }, err, status);
 }
 
 // A side of a comparison: a file written by --json when one has that name, else a saved result.
@@ -245,23 +261,135 @@ std::variant<history::ComparisonSide, std::string> comparisonSide(std::optional<
     return side;
 }
 
-int compareTwo(const RunnerOptions& options, std::ostream& out, std::ostream& err) {
+// "2.5%" for PCT "2.5": the allowed slowdown as the sentence gives it.
+std::string allowedText(double percent) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g%%", percent);
+    return text;
+}
+
+// --fail-if-slower's PCT, checked by historyOptionsRefusal: a number from 0 up, "%" allowed.
+std::optional<double> allowedPercent(std::string_view text) {
+    if (text.ends_with('%'))
+        text.remove_suffix(1);
+    double percent = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), percent);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size() ||
+        !std::isfinite(percent) || percent < 0)
+        return std::nullopt;
+    return percent;
+}
+
+std::string joined(const std::vector<std::string>& parts) {
+    std::string text;
+    for (std::size_t i = 0; i < parts.size(); ++i)
+        text += (i == 0 ? "" : i + 1 == parts.size() ? " and " : ", ") + parts[i];
+    return text;
+}
+
+// Why a gate would judge nothing: the two ran different jobs, or B is A. aName and bName name
+// the two sides ("the baseline 1 \"base\"", "this job").
+std::optional<std::string> gateRefusal(const history::Comparison& c, const RunnerOptions& options,
+                                       const std::string& aName, const std::string& bName) {
+    if (!options.history.failIfSlower || options.history.allowDifferent)
+        return std::nullopt;
+    std::string why;
+    if (c.sameResult)
+        why = bName + " is the same result as " + aName;
+    else if (!c.jobDifferences.empty())
+        why = aName + " and " + bName + " differ in " + joined(c.jobDifferences);
+    else
+        return std::nullopt;
+    return "--fail-if-slower compares like with like: " + why +
+           "; give --allow-different to compare them all the same";
+}
+
+// Judges each comparison by --fail-if-slower, when it is given.
+void applyGates(std::vector<history::Comparison>& comparisons, const RunnerOptions& options) {
+    if (!options.history.failIfSlower)
+        return;
+    const double percent = allowedPercent(*options.history.failIfSlower).value_or(0);
+    for (history::Comparison& c : comparisons)
+        history::applyGate(c, percent / 100, allowedText(percent));
+}
+
+// Says on err why each comparison that failed its gate failed, naming its side when there are
+// several. Returns status, or runnerSlowerThanBaseline when one failed and status was success.
+int gateStatus(const std::vector<history::Comparison>& comparisons, std::ostream& err,
+               int status) {
+    bool failed = false;
+    for (const history::Comparison& c : comparisons) {
+        if (!c.gate || !c.gate->failed)
+            continue;
+        failed = true;
+        err << runnerProgramName << ": "
+            << (comparisons.size() > 1 ? c.contender.name + " is " + c.gate->sentence
+                                       : c.gate->sentence)
+            << '\n';
+    }
+    return failed && status == runnerSucceeded ? runnerSlowerThanBaseline : status;
+}
+
+// The gate's verdict as the comparison's page shows it, when a gate judged it.
+std::optional<std::string> gateVerdictText(const history::Comparison& c) {
+    if (!c.gate)
+        return std::nullopt;
+    if (c.gate->failed)
+        return "failed: " + c.gate->sentence;
+    return "passed: not slower than the baseline beyond the noise by more than the " +
+           c.gate->allowedText + " allowed";
+}
+
+// The comparisons as --compare prints them: two sides in the two-sided text and one object,
+// more in one table and an array.
+void printComparisons(const std::vector<history::Comparison>& comparisons,
+                      const RunnerOptions& options, std::ostream& out) {
+    if (options.json) {
+        if (comparisons.size() == 1) {
+            out << history::comparisonJson(comparisons.front()).dump() << '\n';
+            return;
+        }
+        nlohmann::ordered_json array = nlohmann::ordered_json::array();
+        for (const history::Comparison& c : comparisons)
+            array.push_back(history::comparisonJson(c));
+        out << array.dump() << '\n';
+        return;
+    }
+    out << (comparisons.size() == 1 ? history::comparisonText(comparisons.front())
+                                    : history::comparisonsText(comparisons));
+}
+
+std::string comparisonsMarkdownOf(const std::vector<history::Comparison>& comparisons) {
+    return comparisons.size() == 1 ? history::comparisonMarkdown(comparisons.front())
+                                   : history::comparisonsMarkdown(comparisons);
+}
+
+int compareSides(const RunnerOptions& options, std::ostream& out, std::ostream& err) {
     std::optional<History> saved; // opened only when a side is not a file
-    auto baseline = comparisonSide(saved, options.history.compare[0]);
-    if (const auto* error = std::get_if<std::string>(&baseline))
-        return fail(err, *error);
-    auto contender = comparisonSide(saved, options.history.compare[1]);
-    if (const auto* error = std::get_if<std::string>(&contender))
-        return fail(err, *error);
-    const history::Comparison comparison =
-        history::compareResults(std::move(std::get<history::ComparisonSide>(baseline)),
-                                std::move(std::get<history::ComparisonSide>(contender)));
-    out << (options.json ? history::comparisonJson(comparison).dump() + "\n"
-                         : history::comparisonText(comparison));
+    std::vector<history::ComparisonSide> sides;
+    for (const std::string& name : options.history.compare) {
+        auto side = comparisonSide(saved, name);
+        if (const auto* error = std::get_if<std::string>(&side))
+            return fail(err, *error);
+        sides.push_back(std::move(std::get<history::ComparisonSide>(side)));
+    }
+    std::vector<history::Comparison> comparisons = history::compareWithFirst(std::move(sides));
+    for (const history::Comparison& c : comparisons)
+        if (const auto refusal = gateRefusal(c, options, c.baseline.name, c.contender.name))
+            return refuse(err, *refusal);
+    applyGates(comparisons, options);
+    printComparisons(comparisons, options, out);
     int status = finishOutput(out, err);
-    status = writeMarkdown(options, history::comparisonMarkdown(comparison), err, status);
-    return writeHtml(
-        options, [&] { return history::comparisonHtmlPage(comparison); }, err, status);
+    status = writeMarkdown(options, comparisonsMarkdownOf(comparisons), err, status);
+    // One comparison a page: historyOptionsRefusal refuses --export-html with more sides.
+    status = writeHtml(
+        options,
+        [&] {
+            return history::comparisonHtmlPage(comparisons.front(),
+                                               {.verdict = gateVerdictText(comparisons.front())});
+        },
+        err, status);
+    return gateStatus(comparisons, err, status);
 }
 
 int forgetSaved(const RunnerOptions& options, std::ostream& err) {
@@ -285,6 +413,43 @@ int forgetSaved(const RunnerOptions& options, std::ostream& err) {
 
 } // namespace
 
+std::variant<history::ComparisonSide, std::string> findBaseline(const RunnerOptions& options) {
+    std::optional<History> saved;
+    return comparisonSide(saved, *options.history.baseline);
+}
+
+std::optional<std::string> baselineRefusal(const history::ComparisonSide& baseline,
+                                           std::uint32_t n, std::uint32_t threads,
+                                           const RunnerOptions& options) {
+    history::ComparisonSide job = baseline;
+    job.id.reset();
+    job.file.reset();
+    job.figures.n = n;
+    job.figures.threads = threads;
+    job.figures.runTimesUs = {0}; // not the baseline's runs
+    const history::Comparison c = history::compareResults(baseline, std::move(job));
+    return gateRefusal(c, options, "the baseline " + baseline.name, "this job");
+}
+
+int compareWithBaseline(const history::ComparisonSide& baseline, const ResultRecord& record,
+                        const RunnerOptions& options, std::ostream& out, std::ostream& err,
+                        int status) {
+    history::ComparisonSide job;
+    job.name = "this job";
+    job.figures = history::resultFigures(record);
+    std::vector<history::Comparison> comparisons{history::compareResults(baseline, std::move(job))};
+    if (const auto refusal =
+            gateRefusal(comparisons.front(), options, "the baseline " + baseline.name, "this job"))
+        return refuse(err, *refusal);
+    applyGates(comparisons, options);
+    if (!options.json)
+        out << '\n';
+    printComparisons(comparisons, options, out);
+    return gateStatus(comparisons, err, finishOutput(out, err) == runnerSucceeded
+                                            ? status
+                                            : runnerJobFailed);
+}
+
 void addHistoryOptions(CLI::App& app, HistoryOptions& options) {
     const auto lastWins = CLI::MultiOptionPolicy::TakeLast;
     app.add_flag("--save", options.save,
@@ -299,11 +464,25 @@ void addHistoryOptions(CLI::App& app, HistoryOptions& options) {
         ->type_name("ID|LABEL")
         ->multi_option_policy(lastWins);
     app.add_option("--compare", options.compare,
-                   "compare the run times of two results, each an id, a\nlabel or a file written "
-                   "by --json: medians, the change\nof B against A and whether it is more than "
-                   "noise")
-        ->expected(2)
-        ->option_text("A B");
+                   "compare the run times of two or more results, each an\nid, a label or a file "
+                   "written by --json (of quorvex-run\nor quorvex-run-mpi): medians, the change of "
+                   "each\nagainst A and whether it is more than noise")
+        ->expected(2, CLI::detail::expected_max_vector_size)
+        ->option_text("A B ...");
+    app.add_option("--baseline", options.baseline,
+                   "with a job: after its results, compare it with a saved\nresult (or a file "
+                   "written by --json) as --compare does")
+        ->type_name("ID|LABEL")
+        ->multi_option_policy(lastWins);
+    app.add_option("--fail-if-slower", options.failIfSlower,
+                   "with --baseline or --compare: exit with status 3 when\na result is slower "
+                   "than A beyond the noise (p <= 0.05)\nand its median by more than PCT "
+                   "percent; jobs that\ndiffer in N, threads or walk are refused (status 2)")
+        ->type_name("PCT")
+        ->multi_option_policy(lastWins);
+    app.add_flag("--allow-different", options.allowDifferent,
+                 "with --fail-if-slower: judge results of different\njobs, or a result against "
+                 "itself, all the same");
     app.add_option("--forget", options.forget, "remove a saved result from the history")
         ->type_name("ID")
         ->multi_option_policy(lastWins);
@@ -316,6 +495,13 @@ void addHistoryOptions(CLI::App& app, HistoryOptions& options) {
                    "self-contained HTML page to FILE")
         ->type_name("FILE")
         ->multi_option_policy(lastWins);
+}
+
+std::size_t labelCharacters(std::string_view label) {
+    // UTF-8: every byte but the continuation bytes starts a character.
+    return static_cast<std::size_t>(std::count_if(label.begin(), label.end(), [](char c) {
+        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    }));
 }
 
 std::optional<std::string> historyMissingValueText(std::string_view optionName) {
@@ -347,7 +533,8 @@ std::optional<std::string> historyOptionsRefusal(const RunnerOptions& options) {
             {"--sweep", options.sweep},
             {"--export-csv", options.exportCsv.has_value()},
             {"--save", h.save},
-            {"--label", h.label.has_value()}};
+            {"--label", h.label.has_value()},
+            {"--baseline", h.baseline.has_value()}};
         for (const auto& [name, given] : jobOptions)
             if (given)
                 return std::string(command) + " runs no job: " + name + " cannot be used with it";
@@ -358,6 +545,20 @@ std::optional<std::string> historyOptionsRefusal(const RunnerOptions& options) {
     }
     if (h.label && !h.save)
         return std::string("--label needs --save");
+    if (h.label && labelCharacters(*h.label) > maxLabelCharacters)
+        return "--label: a label has at most " + std::to_string(maxLabelCharacters) +
+               " characters; this one has " + std::to_string(labelCharacters(*h.label));
+    if (h.baseline && options.sweep)
+        return std::string("--baseline compares one job's result, not a sweep");
+    if (h.failIfSlower && !h.baseline && h.compare.empty())
+        return std::string("--fail-if-slower needs --baseline or --compare");
+    if (h.failIfSlower && !allowedPercent(*h.failIfSlower))
+        return "--fail-if-slower: " + quotedArgument(*h.failIfSlower) +
+               " is not a percentage (a number from 0 up, such as 5 or 2.5)";
+    if (h.allowDifferent && !h.failIfSlower)
+        return std::string("--allow-different needs --fail-if-slower");
+    if (h.exportHtml && h.compare.size() > 2)
+        return std::string("--export-html shows one comparison: give --compare two results");
     if (h.save && options.sweep)
         return std::string("--save stores one job's result, not a sweep");
     return std::nullopt;
@@ -375,7 +576,7 @@ int runHistoryCommand(const RunnerOptions& options, std::ostream& out, std::ostr
         if (options.history.show)
             return showSaved(options, out, err);
         if (!options.history.compare.empty())
-            return compareTwo(options, out, err);
+            return compareSides(options, out, err);
         return forgetSaved(options, err);
     } catch (const std::bad_alloc&) {
         return fail(err, "not enough memory for the history");

@@ -51,6 +51,16 @@ struct Watch {
 
 int runJob(const RunnerOptions& options, const CheckedInputs& inputs, std::int32_t processors,
            std::ostream& out, std::ostream& err, const Watch& watch) {
+    // The baseline is found, and a gate against another job refused, before the job runs.
+    std::optional<history::ComparisonSide> baseline;
+    if (options.history.baseline) {
+        auto found = findBaseline(options);
+        if (const auto* error = std::get_if<std::string>(&found))
+            return fail(err, *error);
+        baseline = std::move(std::get<history::ComparisonSide>(found));
+        if (const auto refusal = baselineRefusal(*baseline, inputs.n, inputs.threads, options))
+            return refuse(err, *refusal);
+    }
     auto job = makeJob({.n = inputs.n,
                         .times = inputs.times,
                         .threads = inputs.threads,
@@ -71,7 +81,14 @@ int runJob(const RunnerOptions& options, const CheckedInputs& inputs, std::int32
     const ResultRecord record = makeResultRecord(std::move(*done), processors, inputs.permutations,
                                                  platform::collectMachineInfo(startTime));
     const RunnerOutput output = runnerReport(record, options);
-    return finishJobForHistory(record, options, err, writeOutput(output, options, out, err));
+    int status = writeOutput(output, options, out, err);
+    if (baseline) {
+        status = compareWithBaseline(*baseline, record, options, out, err, status);
+        if (status == runnerInputRefused)
+            return status; // jobs of different walks: nothing is kept
+    }
+    // Saved after the comparison, so that the baseline found by its label is the one before.
+    return finishJobForHistory(record, options, err, status);
 }
 
 int runSweep(const RunnerOptions& options, const CheckedInputs& inputs, std::ostream& out,

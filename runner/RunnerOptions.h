@@ -42,3 +42,4 @@ struct RunnerOptions {
 inline constexpr int runnerSucceeded = 0;
 inline constexpr int runnerJobFailed = 1;    // the job could not be run, or its result written
 inline constexpr int runnerInputRefused = 2; // usage errors, the dialog's checks, sizes refused
+inline constexpr int runnerSlowerThanBaseline = 3; // --fail-if-slower: slower beyond the noise

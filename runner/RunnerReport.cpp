@@ -1,21 +1,32 @@
 #include "runner/RunnerReport.h"
 
+#include "report/ClusterTable.h"
 #include "report/Format.h"
 #include "report/ResultReport.h"
 #include "report/SweepReport.h"
 
 #include <nlohmann/json.hpp>
 
-RunnerOutput runnerReport(const ResultRecord& record, const RunnerOptions& options) {
+RunnerOutput runnerReport(const ResultRecord& record, const RunnerOptions& options,
+                          const nlohmann::json* cluster) {
+    const RunStatistics& statistics = record.statistics;
     RunnerOutput output;
     if (options.json) {
         output.out = resultJson(record).dump() + "\n";
     } else {
         output.out = resultsText(record) + "\n";
+        output.out += summaryText(statistics);
+        if (cluster != nullptr)
+            output.out += clusterTableText(*cluster);
         if (options.details) {
             // Appended piece by piece: g++ 12 misreads "\n" + temporary as an overlapping copy.
             output.out += '\n';
-            output.out += detailsText(record);
+            output.out += detailsText(record); // ends with the warning, when there is one
+        } else if (statistics.warning) {
+            if (cluster != nullptr)
+                output.out += '\n';
+            output.out += *statistics.warning;
+            output.out += '\n';
         }
     }
     if (options.exportCsv)

@@ -5,6 +5,8 @@
 #include "report/ResultRecord.h"
 #include "runner/RunnerOptions.h"
 
+#include <nlohmann/json.hpp>
+
 #include <string>
 
 // The one place that turns what the runner measured into what it prints on standard output and
@@ -15,10 +17,13 @@ struct RunnerOutput {
     std::string csv; // for --export-csv; empty when not asked for
 };
 
-// One job: the dialog's Results text, followed with --details by the runs, their statistics,
-// per-thread fairness and the machine; or with --json one object whose first keys are the same
-// figures.
-RunnerOutput runnerReport(const ResultRecord& record, const RunnerOptions& options);
+// One job: the dialog's Results text and the summary line (median, range, runs, rate), then a
+// cluster job's table when cluster (its JSON member) is given, then with --details the runs,
+// their statistics, per-thread fairness, the machine and the warning about varying runs, or
+// without it that warning alone when there is one; or with --json one object whose first keys
+// are the same figures.
+RunnerOutput runnerReport(const ResultRecord& record, const RunnerOptions& options,
+                          const nlohmann::json* cluster = nullptr);
 
 // A scaling sweep: a heading and the table of thread counts, followed with --details by the
 // sweep's time against its jobs' own, the warnings of the thread counts and the machine; or
