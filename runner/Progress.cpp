@@ -19,6 +19,8 @@
 #include <thread>
 #include <utility>
 
+#include <sys/ioctl.h>
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -114,6 +116,33 @@ std::optional<std::string> computePermutationCount(std::uint32_t n, std::ostream
     return computation.take();
 }
 
+std::size_t terminalColumns(int fd) {
+    winsize size{};
+    if (::ioctl(fd, TIOCGWINSZ, &size) != 0)
+        return 0;
+    return size.ws_col;
+}
+
+std::string fittedLine(std::string text, std::size_t columns) {
+    if (columns == 0)
+        return text;
+    const std::size_t room = columns - 1;
+    // The line's texts are ASCII but for the ellipsis; a cut never splits a UTF-8 character.
+    std::size_t shown = 0;
+    std::size_t end = 0;
+    while (end < text.size()) {
+        std::size_t next = end + 1;
+        while (next < text.size() && (static_cast<unsigned char>(text[next]) & 0xC0) == 0x80)
+            ++next;
+        if (shown == room)
+            break;
+        ++shown;
+        end = next;
+    }
+    text.resize(end);
+    return text;
+}
+
 std::optional<std::uint64_t> jobTimeLeftUs(const JobMonitor::Snapshot& progress,
                                            std::uint64_t doneAtUs, std::uint64_t nowUs) {
     const double total = static_cast<double>(progress.warmups) + progress.runs;
@@ -182,7 +211,8 @@ void RunProgressLine::update(const JobMonitor::Snapshot& progress, std::uint64_t
         else if (*leftUs > 0)
             text += ", about " + durationText(*leftUs) + " left";
     }
-    err_ << '\r' << text << "\033[K" << std::flush; // erase what a longer line left behind
+    err_ << '\r' << fittedLine(std::move(text), columns_) << "\033[K"
+         << std::flush; // erase what a longer line left behind
     shown_ = true;
 }
 
@@ -194,8 +224,8 @@ void RunProgressLine::clear() {
 }
 
 SweepProgressLine::SweepProgressLine(std::ostream& err, const SweepSettings& settings,
-                                     const std::atomic<int>* stopSignal)
-    : line_(err), stopSignal_(stopSignal) {
+                                     const std::atomic<int>* stopSignal, std::size_t columns)
+    : line_(err, columns), stopSignal_(stopSignal) {
     sofar_ = planScalingSweep(settings);
 }
 

@@ -7,6 +7,7 @@
 #include "engine/ScalingSweep.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -34,11 +35,21 @@ std::optional<std::string> computePermutationCount(std::uint32_t n, std::ostream
 std::optional<std::uint64_t> jobTimeLeftUs(const JobMonitor::Snapshot& progress,
                                            std::uint64_t doneAtUs, std::uint64_t nowUs);
 
+// The columns of the terminal on fd (TIOCGWINSZ), or 0 when it is none or does not say.
+std::size_t terminalColumns(int fd);
+
+// text cut to fit a terminal of the given columns (0: no limit), so that it never wraps: a
+// terminal that wraps a line leaves its first part behind when the line is rewritten. Keeps one
+// column free, since a line that fills the last one wraps on some terminals.
+std::string fittedLine(std::string text, std::size_t columns);
+
 // "Run k of R: p%, <time> elapsed, about <time> left", from the launching thread while it waits
-// for the job (runRunnerJob). During the warm-ups "Warm-up w of W" takes the run's place.
+// for the job (runRunnerJob). During the warm-ups "Warm-up w of W" takes the run's place. The
+// line is cut to columns (terminalColumns of standard error) when that is known.
 class RunProgressLine final {
 public:
-    explicit RunProgressLine(std::ostream& err) noexcept : err_(err) {}
+    explicit RunProgressLine(std::ostream& err, std::size_t columns = 0) noexcept
+        : err_(err), columns_(columns) {}
     ~RunProgressLine(); // erases the line, if it shows one
     RunProgressLine(const RunProgressLine&) = delete;
     RunProgressLine& operator=(const RunProgressLine&) = delete;
@@ -56,6 +67,7 @@ public:
 
 private:
     std::ostream& err_;
+    std::size_t columns_;
     std::string prefix_;
     std::optional<std::uint64_t> laterUs_;
     bool laterUnknown_ = false;
@@ -73,7 +85,7 @@ private:
 class SweepProgressLine {
 public:
     SweepProgressLine(std::ostream& err, const SweepSettings& settings,
-                      const std::atomic<int>* stopSignal = nullptr);
+                      const std::atomic<int>* stopSignal = nullptr, std::size_t columns = 0);
     // runRunnerJob with this line showing the job's progress.
     std::unique_ptr<BenchmarkJob> runJob(std::unique_ptr<BenchmarkJob> job);
     // runScalingSweep's progress callback.

@@ -211,7 +211,8 @@ std::vector<RunnerOptionInfo> runnerOptionList() {
             info.names.push_back("-" + name);
         for (const std::string& name : option->get_lnames())
             info.names.push_back("--" + name);
-        info.values = option->get_expected_max();
+        // The fewest: --compare takes two or more.
+        info.values = option->get_expected_min();
         if (info.values > 0)
             info.valueName = option->get_option_text().empty() ? option->get_type_name()
                                                                : option->get_option_text();

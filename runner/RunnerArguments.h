@@ -24,8 +24,8 @@ std::string runnerHelpText();
 // One option as the parser declares it: what a shell's completion or a manual page is made from.
 struct RunnerOptionInfo {
     std::vector<std::string> names; // "-n", "--elements": short names first
-    int values = 0;                 // how many values it takes: 0 for a flag
-    std::string valueName;          // "N", "FILE", "A B"; empty for a flag
+    int values = 0;                 // how many values it takes (at least): 0 for a flag
+    std::string valueName;          // "N", "FILE", "A B ..."; empty for a flag
     std::string description;        // as the help text gives it, line breaks included
 };
 

@@ -22,6 +22,8 @@
 #include <new>
 #include <ostream>
 
+#include <unistd.h>
+
 namespace {
 
 // Standard output first, then the CSV file; either failing makes the run a failure.
@@ -46,6 +48,7 @@ struct CheckedInputs {
 struct Watch {
     bool showProgress = false;
     const std::atomic<int>* stopSignal = nullptr;
+    std::size_t columns = 0; // of the terminal showing the progress; 0 when unknown
     bool stopped() const { return stopSignal != nullptr && stopSignal->load() != 0; }
 };
 
@@ -68,7 +71,7 @@ int runJob(const RunnerOptions& options, const CheckedInputs& inputs, std::int32
     const auto startTime = std::chrono::system_clock::now();
     std::unique_ptr<BenchmarkJob> done;
     {
-        RunProgressLine progress(err); // erased before anything else is written
+        RunProgressLine progress(err, watch.columns); // erased before anything else is written
         if (watch.showProgress)
             progress.start(job->times, job->warmups);
         done = runRunnerJob(std::move(job), watch.showProgress ? &progress : nullptr,
@@ -99,7 +102,7 @@ int runSweep(const RunnerOptions& options, const CheckedInputs& inputs, std::ost
     const auto startTime = std::chrono::system_clock::now();
     SweepResult sweep;
     {
-        SweepProgressLine progress(err, settings, watch.stopSignal);
+        SweepProgressLine progress(err, settings, watch.stopSignal, watch.columns);
         const auto runJobOfSweep = [&](std::unique_ptr<BenchmarkJob> job) {
             std::unique_ptr<BenchmarkJob> done =
                 watch.showProgress ? progress.runJob(std::move(job))
@@ -132,7 +135,8 @@ int runSweep(const RunnerOptions& options, const CheckedInputs& inputs, std::ost
 
 int runQuorvexRun(std::span<const std::string_view> arguments, std::ostream& out, std::ostream& err,
                   bool showProgress, const std::atomic<int>* stopSignal) {
-    const Watch watch{showProgress, stopSignal};
+    const Watch watch{showProgress, stopSignal,
+                      showProgress ? terminalColumns(STDERR_FILENO) : std::size_t{0}};
     const auto parsed = parseRunnerArguments(arguments);
     if (const auto* error = std::get_if<std::string>(&parsed)) {
         err << runnerProgramName << ": " << *error << "\nTry 'quorvex-run --help'.\n";

@@ -75,4 +75,85 @@ TEST(Comparison, TextShowsTheTableTheChangeOrATildeAndTheWarnings) {
         "interval +50.0% to +50.0%)\n");
 }
 
+// The gate on synthetic run times: a side fails when it is slower beyond the noise and by more
+// than the allowed part; a small or noisy change passes.
+TEST(ComparisonGate, FailsOnlyASignificantSlowdownBeyondTheAllowedPart) {
+    const auto scaled = [](double factor) {
+        std::vector<double> times;
+        for (const double t : quiet)
+            times.push_back(t * factor);
+        return times;
+    };
+    struct Row {
+        const char* name;
+        std::vector<double> contender;
+        double allowed;
+        bool failed;
+    };
+    const Row rows[] = {
+        {"30% slower, 20% allowed", scaled(1.3), 0.20, true},
+        {"5% slower, 20% allowed", scaled(1.05), 0.20, false},
+        {"5% slower, 2% allowed", scaled(1.05), 0.02, true},
+        {"noise only, nothing allowed", quietAgain, 0.0, false},
+        {"30% faster, nothing allowed", scaled(0.7), 0.0, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Comparison c = history::compareResults(side("1", quiet), side("2", row.contender));
+        history::applyGate(c, row.allowed, "x%");
+        ASSERT_TRUE(c.gate.has_value());
+        EXPECT_EQ(c.gate->failed, row.failed);
+        EXPECT_EQ(c.gate->sentence.empty(), !row.failed);
+    }
+    Comparison c = history::compareResults(side("1", quiet), side("2", scaled(1.3)));
+    history::applyGate(c, 0.2, "20%");
+    EXPECT_EQ(c.gate->sentence, "slower than the baseline: +30.0% [+29.2% \u2026 +30.8%], "
+                                "p = 0.0006, more than the 20% allowed");
+}
+
+TEST(ComparisonGate, NamesWhatMakesTwoJobsUnlikeAndASideThatIsItsBaseline) {
+    ComparisonSide other = side("2", quietAgain);
+    other.figures.n = 11;
+    other.figures.walk = "vector";
+    const Comparison unlike = history::compareResults(side("1", quiet), other);
+    EXPECT_EQ(unlike.jobDifferences,
+              (std::vector<std::string>{"N (12 against 11)", "walk (scalar against vector)"}));
+    EXPECT_FALSE(unlike.sameResult);
+
+    ComparisonSide a = side("1", quiet);
+    a.id = 1;
+    ComparisonSide b = side("1", quietAgain);
+    b.id = 1;
+    const Comparison itself = history::compareResults(a, b);
+    EXPECT_TRUE(itself.sameResult);
+    EXPECT_TRUE(itself.jobDifferences.empty());
+    EXPECT_EQ(itself.warnings, std::vector<std::string>{"B is the same result as A"});
+    // A file and a saved result with the same runs are one result too.
+    EXPECT_TRUE(history::compareResults(side("1", quiet), side("f.json", quiet)).sameResult);
+
+    ComparisonSide cluster = side("3", quietAgain);
+    cluster.figures.clusterRanks = 2;
+    EXPECT_EQ(history::compareResults(side("1", quiet), cluster).warnings,
+              std::vector<std::string>{"B is a cluster job (2 ranks) and A a job of one machine"});
+}
+
+TEST(ComparisonGate, ManySidesMakeOneRowEachAgainstTheFirst) {
+    const std::vector<Comparison> comparisons = history::compareWithFirst(
+        {side("1", quiet), side("2", quietAgain), side("3", slower)});
+    ASSERT_EQ(comparisons.size(), 2u);
+    EXPECT_EQ(comparisons[1].baseline.name, "1");
+    EXPECT_EQ(comparisons[1].contender.name, "3");
+    const std::string text = history::comparisonsText(comparisons);
+    EXPECT_EQ(text,
+              "Run times against A (\"~\": no change beyond the noise, p > 0.05):\n"
+              "     result  runs  median (ms)  95% interval (ms)  change  95% interval of the "
+              "change          p\n"
+              "  A       1     7        1.002     0.997 to 1.010\n"
+              "  B       2     7        1.001     0.996 to 1.008       ~              -0.6% to "
+              "+0.5%  p = 0.848\n"
+              "  C       3     7        1.201     1.192 to 1.210  +19.9%            +19.1% to "
+              "+20.7%  p < 0.001\n")
+        << text;
+}
+
 } // namespace

@@ -65,7 +65,11 @@ TEST(RunnerHistory, SavesShowsListsComparesAndForgets) {
     // Shown as it was printed: the JSON byte for byte, the texts rebuilt from it.
     EXPECT_EQ(run({"--show", "before", "--json"}).out, first.out);
     EXPECT_EQ(run({"--show", "2", "--details"}).out, second.out);
-    EXPECT_EQ(run({"--show", "2"}).out, second.out.substr(0, second.out.find("\n\n") + 1));
+    // Without --details: up to the summary line, and the warning that ends the details.
+    const std::size_t warning = second.out.rfind("\nWarning: ");
+    EXPECT_EQ(run({"--show", "2"}).out,
+              second.out.substr(0, second.out.find("\n\n") + 1) +
+                  (warning == std::string::npos ? "" : second.out.substr(warning + 1)));
 
     const json listed = json::parse(run({"--history", "--json"}).out);
     ASSERT_EQ(listed.size(), 2u);
@@ -96,8 +100,9 @@ TEST(RunnerHistory, SavesShowsListsComparesAndForgets) {
     for (const auto& [key, value] : comparison.items())
         keys.push_back(key);
     EXPECT_EQ(keys, (std::vector<std::string>{"baseline", "changeInterval95", "contender",
-                                              "exactTest", "medianChange", "pValue", "significant",
-                                              "uStatistic", "warnings"}));
+                                              "exactTest", "jobDifferences", "medianChange",
+                                              "pValue", "sameResult", "significant", "uStatistic",
+                                              "warnings"}));
     EXPECT_EQ(comparison["baseline"]["id"], 1);
     EXPECT_EQ(comparison["baseline"]["runs"], 3);
 

@@ -15,6 +15,7 @@
 #include <array>
 #include <cstdio>
 #include <memory>
+#include <regex>
 #include <sstream>
 #include <streambuf>
 #include <string>
@@ -137,7 +138,8 @@ TEST(RunnerArguments, OptionListIsTheParsersOptions) {
         {{"-n", "--elements"},    1, "N"},
         {{"--json"},              0, ""},
         {{"--chart"},             1, "FILE"},
-        {{"--compare"},           2, "A B"},
+        {{"--compare"},           2, "A B ..."},
+        {{"--fail-if-slower"},    1, "PCT"},
         {{"--export-markdown"},   1, "FILE"},
     };
     // clang-format on
@@ -215,7 +217,13 @@ TEST(RunnerRun, PrintsTheResultsText) {
         expected << "N: 7,\nNumber of Threads: 3,\nNumber of Times: 2,\n"
                  << "Number of processor detected: " << platform::processorCount()
                  << ",\nTotal Duration Taken: #msec,\nTotal Permutations: 5040\n";
-        EXPECT_EQ(maskNumberAfter(outcome.out, "Total Duration Taken: "), expected.str());
+        const std::string masked = maskNumberAfter(outcome.out, "Total Duration Taken: ");
+        EXPECT_EQ(masked.substr(0, expected.str().size()), expected.str());
+        // Then the summary line and, when the runs varied, the warning (--details or not).
+        static const std::regex rest(
+            "Summary: median [0-9]+\\.[0-9]{3} ms, range [0-9]+\\.[0-9]{3} to [0-9]+\\.[0-9]{3} "
+            "ms, 2 runs; [0-9.]+ [kMGTPE]? ?permutations/s\n(Warning: [^\n]*machine\\.\n)?");
+        EXPECT_TRUE(std::regex_match(masked.substr(expected.str().size()), rest)) << masked;
     }
 }
 

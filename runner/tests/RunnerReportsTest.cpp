@@ -122,7 +122,9 @@ TEST(RunnerReports, DetailsFollowTheResultsText) {
     const Outcome outcome = run({"-n", "6", "-r", "3", "-t", "2", "--details"});
     ASSERT_EQ(outcome.status, 0) << outcome.err;
     EXPECT_TRUE(outcome.out.starts_with("N: 6,\nNumber of Threads: 2,\nNumber of Times: 3,\n"));
-    EXPECT_NE(outcome.out.find("\nTotal Permutations: 720\n\nRuns (3 measured, after 0 warm-ups "
+    EXPECT_NE(outcome.out.find("\nTotal Permutations: 720\nSummary: median "), std::string::npos)
+        << outcome.out;
+    EXPECT_NE(outcome.out.find(" permutations/s\n\nRuns (3 measured, after 0 warm-ups "
                                "that are not timed):\n  run  time (ms)  permutations/s  imbalance"),
               std::string::npos)
         << outcome.out;
