@@ -1,5 +1,7 @@
 #include "runner/tests/RunInProcess.h"
 
+#include "report/tests/SchemaCheck.h"
+
 #include <nlohmann/json.hpp>
 
 #include <gtest/gtest.h>
@@ -125,6 +127,9 @@ struct RefusedRow {
     const char* error;
 };
 
+// A label one character longer than --save keeps, that character taking two bytes.
+const std::string label101 = "\u00e9" + std::string(100, 'x');
+
 // clang-format off
 const RefusedRow refusedRows[] = {
     {"a command with a job",     {"--history", "-n", "5"},          "quorvex-run: --history runs no job: --elements cannot be used with it\nTry 'quorvex-run --help'.\n"},
@@ -136,6 +141,13 @@ const RefusedRow refusedRows[] = {
     {"a missing label",          {"-n", "5", "--save", "--label"},  "quorvex-run: --label needs a value\nTry 'quorvex-run --help'.\n"},
     {"nothing to export",        {"--history", "--export-markdown", "f.md"}, "quorvex-run: --history and --export-markdown cannot be used together\nTry 'quorvex-run --help'.\n"},
     {"forget takes ids only",    {"--forget", "before"},            "quorvex-run: --forget: \"before\" is not an id\n"},
+    {"a gate needs a comparison", {"-n", "5", "--fail-if-slower", "5"}, "quorvex-run: --fail-if-slower needs --baseline or --compare\nTry 'quorvex-run --help'.\n"},
+    {"a gate needs a percentage", {"--compare", "1", "2", "--fail-if-slower", "five"}, "quorvex-run: --fail-if-slower: \"five\" is not a percentage (a number from 0 up, such as 5 or 2.5)\nTry 'quorvex-run --help'.\n"},
+    {"no negative percentage",   {"--compare", "1", "2", "--fail-if-slower=-1"}, "quorvex-run: --fail-if-slower: \"-1\" is not a percentage (a number from 0 up, such as 5 or 2.5)\nTry 'quorvex-run --help'.\n"},
+    {"allowing needs a gate",    {"--compare", "1", "2", "--allow-different"}, "quorvex-run: --allow-different needs --fail-if-slower\nTry 'quorvex-run --help'.\n"},
+    {"a baseline needs a job",   {"--compare", "1", "2", "--baseline", "1"}, "quorvex-run: --compare runs no job: --baseline cannot be used with it\nTry 'quorvex-run --help'.\n"},
+    {"no baseline for a sweep",  {"-n", "5", "--sweep", "--baseline", "1"}, "quorvex-run: --baseline compares one job's result, not a sweep\nTry 'quorvex-run --help'.\n"},
+    {"a label of 101 characters", {"-n", "5", "--save", "--label", std::string_view(label101)}, "quorvex-run: --label: a label has at most 100 characters; this one has 101\nTry 'quorvex-run --help'.\n"},
 };
 // clang-format on
 
@@ -202,6 +214,193 @@ TEST(RunnerHistory, ExportsResultsSweepsAndComparisonsAsMarkdown) {
     EXPECT_EQ(unwritable.err, "quorvex-run: could not write the Markdown file \"" +
                                   history.file("missing/folder.md") +
                                   "\": No such file or directory\n");
+}
+
+// A result written by --json with the given run times and N: what a comparison reads of it.
+std::string resultFile(const TemporaryHistory& history, const std::string& name,
+                       const std::vector<std::uint64_t>& timesUs, int n = 6) {
+    static const json real = json::parse(run({"-n", "6", "-t", "1", "-r", "7", "--json"}).out);
+    json result = real;
+    result["n"] = n;
+    for (std::size_t r = 0; r < timesUs.size(); ++r)
+        result["runs"][r]["timeUs"] = timesUs[r];
+    const std::string path = history.file(name);
+    std::ofstream(path) << result.dump();
+    return path;
+}
+
+std::vector<std::uint64_t> times(double factor) {
+    std::vector<std::uint64_t> scaled;
+    for (const double t : {1000, 1004, 998, 1010, 1002, 997, 1006})
+        scaled.push_back(static_cast<std::uint64_t>(t * factor));
+    return scaled;
+}
+
+TEST(RunnerGate, FailsASlowdownBeyondTheNoiseAndThePercentAllowed) {
+    TemporaryHistory history;
+    const std::string a = resultFile(history, "a.json", times(1));
+    const std::string slower = resultFile(history, "slower.json", times(1.3));
+    const std::string little = resultFile(history, "little.json", times(1.05));
+    const std::string noise = resultFile(history, "noise.json",
+                                         {1003, 999, 1008, 1001, 996, 1005, 1000});
+
+    const Outcome failed = run({"--compare", a, slower, "--fail-if-slower", "20"});
+    EXPECT_EQ(failed.status, runnerSlowerThanBaseline);
+    EXPECT_EQ(failed.err, "quorvex-run: slower than the baseline: +29.9% [+29.2% \u2026 "
+                          "+30.8%], p = 0.0006, more than the 20% allowed\n");
+    EXPECT_TRUE(failed.out.starts_with("Run times, B against A:\n")) << failed.out;
+    for (const std::string& passing : {little, noise}) {
+        SCOPED_TRACE(passing);
+        const Outcome passed = run({"--compare", a, passing, "--fail-if-slower", "20"});
+        EXPECT_EQ(passed.status, runnerSucceeded);
+        EXPECT_EQ(passed.err, "");
+    }
+    EXPECT_EQ(run({"--compare", a, little, "--fail-if-slower", "2.5%"}).status,
+              runnerSlowerThanBaseline);
+
+    // Many sides: one fails, so the command fails, naming it; the JSON is an array.
+    SchemaCheck schemas(QUORVEX_REPORT_SCHEMAS);
+    const Outcome many = run({"--compare", a, little, slower, "--fail-if-slower", "20", "--json"});
+    EXPECT_EQ(many.status, runnerSlowerThanBaseline);
+    EXPECT_EQ(many.err, "quorvex-run: " + slower + " is slower than the baseline: +29.9% [+29.2% "
+                        "\u2026 +30.8%], p = 0.0006, more than the 20% allowed\n");
+    const json array = json::parse(many.out);
+    ASSERT_EQ(array.size(), 2u);
+    EXPECT_EQ(array[1]["gate"]["failed"], true);
+    EXPECT_EQ(array[0]["gate"]["failed"], false);
+    EXPECT_EQ(schemas.problems(array, "comparisons.schema.json"), std::vector<std::string>{});
+    const Outcome table = run({"--compare", a, little, slower});
+    EXPECT_EQ(table.status, runnerSucceeded);
+    EXPECT_TRUE(table.out.starts_with("Run times against A")) << table.out;
+    EXPECT_EQ(schemas.problems(json::parse(run({"--compare", a, slower, "--json"}).out),
+                               "comparison.schema.json"),
+              std::vector<std::string>{});
+}
+
+TEST(RunnerGate, RefusesUnlikeJobsAndAResultAgainstItselfUnlessAllowed) {
+    TemporaryHistory history;
+    const std::string a = resultFile(history, "a.json", times(1));
+    const std::string other = resultFile(history, "other.json", times(10), 7);
+    const Outcome unlike = run({"--compare", a, other, "--fail-if-slower", "5"});
+    EXPECT_EQ(unlike.status, runnerInputRefused);
+    EXPECT_EQ(unlike.err, "quorvex-run: --fail-if-slower compares like with like: " + a + " and " +
+                              other + " differ in N (6 against 7); give --allow-different to "
+                                      "compare them all the same\n");
+    EXPECT_EQ(unlike.out, "");
+    const Outcome allowed =
+        run({"--compare", a, other, "--fail-if-slower", "5", "--allow-different"});
+    EXPECT_EQ(allowed.status, runnerSlowerThanBaseline);
+    EXPECT_NE(allowed.out.find("Warning: the two differ in N: 6 against 7\n"), std::string::npos);
+
+    const Outcome itself = run({"--compare", a, a, "--fail-if-slower", "5"});
+    EXPECT_EQ(itself.status, runnerInputRefused);
+    EXPECT_EQ(itself.err, "quorvex-run: --fail-if-slower compares like with like: " + a +
+                              " is the same result as " + a +
+                              "; give --allow-different to compare them all the same\n");
+    // Without a gate the comparison is made, and says so.
+    const Outcome said = run({"--compare", a, a});
+    EXPECT_EQ(said.status, runnerSucceeded);
+    EXPECT_NE(said.out.find("Warning: B is the same result as A\n"), std::string::npos);
+}
+
+TEST(RunnerGate, AJobAgainstABaselineIsComparedThenSaved) {
+    TemporaryHistory history;
+    const std::string where = " in \"" + history.path() + "\"\n";
+    ASSERT_EQ(run({"-n", "6", "-t", "1", "-r", "3", "--save", "--label", "base"}).status,
+              runnerSucceeded);
+    const Outcome job = run({"-n", "6", "-t", "1", "-r", "3", "--baseline", "base",
+                             "--fail-if-slower", "100000", "--save", "--label", "base"});
+    EXPECT_EQ(job.status, runnerSucceeded) << job.err;
+    EXPECT_EQ(job.err, "quorvex-run: saved as result 2" + where);
+    EXPECT_TRUE(job.out.starts_with("N: 6,\n")) << job.out;
+    EXPECT_NE(job.out.find("\n\nRun times, B against A:\n"), std::string::npos) << job.out;
+    EXPECT_NE(job.out.find("  A  1 \"base\""), std::string::npos) << job.out;
+    EXPECT_NE(job.out.find("  B  this job"), std::string::npos) << job.out;
+
+    // Another N is refused before the job runs, and nothing is saved.
+    const Outcome other =
+        run({"-n", "7", "-t", "1", "--baseline", "base", "--fail-if-slower", "5", "--save"});
+    EXPECT_EQ(other.status, runnerInputRefused);
+    EXPECT_EQ(other.err, "quorvex-run: --fail-if-slower compares like with like: the baseline "
+                         "2 \"base\" and this job differ in N (6 against 7); give "
+                         "--allow-different to compare them all the same\n");
+    EXPECT_EQ(other.out, "");
+    EXPECT_EQ(run({"-n", "6", "-t", "1", "--baseline", "nothing"}).status, runnerJobFailed);
+
+    // With --json: the result's line, then the comparison's; both fit their schemas.
+    const Outcome lines = run({"-n", "6", "-t", "1", "-r", "3", "--baseline", "1", "--json"});
+    ASSERT_EQ(lines.status, runnerSucceeded) << lines.err;
+    const std::size_t end = lines.out.find('\n');
+    SchemaCheck schemas(QUORVEX_REPORT_SCHEMAS);
+    EXPECT_EQ(schemas.problems(json::parse(lines.out.substr(0, end)), "result.schema.json"),
+              std::vector<std::string>{});
+    EXPECT_EQ(schemas.problems(json::parse(lines.out.substr(end + 1)), "comparison.schema.json"),
+              std::vector<std::string>{});
+    EXPECT_EQ(schemas.problems(json::parse(run({"--history", "--json"}).out),
+                               "history.schema.json"),
+              std::vector<std::string>{});
+}
+
+// A cluster job's envelope as quorvex-run-mpi --json writes it, of a real job's result.
+json clusterEnvelope() {
+    json result = json::parse(run({"-n", "6", "-t", "2", "-r", "2", "--json"}).out);
+    json rank = {{"host", "node1"}, {"processors", 8}, {"cpuModel", "CPU"}, {"durationMs", 1},
+                 {"permutations", "360"}, {"permutationsPerSecond", 1.5e8}, {"imbalance", 1.0}};
+    json run = {{"wallUs", 30}, {"slowestRank", 1}, {"fastestRank", 0}, {"imbalance", 1.1},
+                {"skewUs", 2.5}, {"permutationsPerSecond", 2.4e7}};
+    json cluster = {{"ranks", 2},
+                    {"nodes", 1},
+                    {"threadsPerRank", 1},
+                    {"hosts", {"node1"}},
+                    {"mpi", {{"library", "Open MPI"}, {"standard", "3.1"}}},
+                    {"barrierTimeoutS", 60},
+                    {"rangesExact", true},
+                    {"clockUncertaintyUs", 0.0},
+                    {"runs", json::array()},
+                    {"rankFigures", json::array()},
+                    {"bestPermutationsPerSecond", 2.4e7},
+                    {"medianPermutationsPerSecond", 2.4e7}};
+    for (int r = 1; r <= 2; ++r) {
+        run["run"] = r;
+        cluster["runs"].push_back(run);
+        rank["rank"] = r - 1;
+        cluster["rankFigures"].push_back(rank);
+    }
+    return {{"schema", 1}, {"result", std::move(result)}, {"cluster", std::move(cluster)}};
+}
+
+TEST(RunnerGate, ShowsAndComparesClusterResults) {
+    TemporaryHistory history;
+    const json envelope = clusterEnvelope();
+    const std::string file = history.file("cluster.json");
+    std::ofstream(file) << envelope.dump() << '\n';
+    const Outcome shown = run({"--show", file});
+    ASSERT_EQ(shown.status, runnerSucceeded) << shown.err;
+    EXPECT_TRUE(shown.out.starts_with("N: 6,\n")) << shown.out;
+    EXPECT_NE(shown.out.find("\nCluster: 2 ranks on 1 node, 1 threads per rank (2 workers)\n"
+                             "Hosts: node1\nMPI: Open MPI (MPI 3.1)\n"),
+              std::string::npos)
+        << shown.out;
+    EXPECT_NE(shown.out.find("  1        0.030     1 (node1)     0 (node1)            1.100      0.003        24000000\n"),
+              std::string::npos)
+        << shown.out;
+    EXPECT_EQ(run({"--show", file, "--json"}).out, envelope.dump() + "\n");
+
+    const std::string single = resultFile(history, "single.json", times(1));
+    const Outcome compared = run({"--compare", single, file});
+    EXPECT_EQ(compared.status, runnerSucceeded) << compared.err;
+    EXPECT_NE(compared.out.find("Warning: B is a cluster job (2 ranks) and A a job of one "
+                                "machine\n"),
+              std::string::npos)
+        << compared.out;
+    // Its saved form is a result with a cluster member, which the result's schema describes.
+    json saved = envelope["result"];
+    saved["cluster"] = envelope["cluster"];
+    SchemaCheck schemas(QUORVEX_REPORT_SCHEMAS);
+    EXPECT_EQ(schemas.problems(saved, "result.schema.json"), std::vector<std::string>{});
+    saved["cluster"]["ranks"] = "two";
+    EXPECT_EQ(schemas.problems(saved, "result.schema.json"),
+              std::vector<std::string>{"/cluster/ranks: not of type \"integer\""});
 }
 
 } // namespace
