@@ -100,6 +100,13 @@ TEST(RunStatisticsTest, WarningTexts) {
     EXPECT_EQ(runWarning(0.095, {}),
               "Warning: the run times vary by 9.5% of their median (more than 5.0%): the machine "
               "was busy. Compare these times only with care, or run again on a quiet machine.");
+    // Just past the limit: as many decimals as show the two figures apart.
+    EXPECT_EQ(runWarning(0.0503, {}),
+              "Warning: the run times vary by 5.03% of their median (more than 5.00%): the "
+              "machine was busy. Compare these times only with care, or run again on a quiet "
+              "machine.");
+    EXPECT_EQ(runWarning(0.050004, {})->substr(0, 64),
+              "Warning: the run times vary by 5.0004% of their median (more tha");
     const std::vector<std::uint32_t> one{4};
     EXPECT_EQ(runWarning(0.5, one),
               "Warning: the run times vary by 50.0% of their median (more than 5.0%) and run 5 is "

@@ -95,6 +95,8 @@ TEST(ComparisonGate, FailsOnlyASignificantSlowdownBeyondTheAllowedPart) {
         {"5% slower, 20% allowed", scaled(1.05), 0.20, false},
         {"5% slower, 2% allowed", scaled(1.05), 0.02, true},
         {"noise only, nothing allowed", quietAgain, 0.0, false},
+        {"a noisy 10% slower median, 5% allowed", {900, 1300, 950, 1250, 1100, 1000, 1150}, 0.05,
+         false},
         {"30% faster, nothing allowed", scaled(0.7), 0.0, false},
     };
     for (const Row& row : rows) {

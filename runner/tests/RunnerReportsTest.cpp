@@ -334,6 +334,22 @@ TEST(RunnerReports, ProgressLineCountsDown) {
     EXPECT_EQ(err.str(), "\r\033[K"); // erased as it goes
 }
 
+// The progress line keeps to one row of the terminal: cut, one column left free, never in the
+// middle of a character.
+TEST(RunnerReports, ProgressLineFitsTheTerminal) {
+    EXPECT_EQ(fittedLine("Run 1 of 3 (25%), 20 s elapsed", 0), "Run 1 of 3 (25%), 20 s elapsed");
+    EXPECT_EQ(fittedLine("Run 1 of 3 (25%), 20 s elapsed", 11), "Run 1 of 3");
+    EXPECT_EQ(fittedLine("Computing N!\u2026 3 s", 14), "Computing N!\u2026");
+    EXPECT_EQ(fittedLine("Computing N!\u2026 3 s", 13), "Computing N!");
+    EXPECT_EQ(fittedLine("abc", 1), "");
+    std::ostringstream err;
+    {
+        RunProgressLine line(err, 21);
+        line.start(3, 0);
+        EXPECT_EQ(err.str(), "\rRun 1 of 3 (0%), 0.0\033[K");
+    }
+}
+
 TEST(RunnerReports, JobTimeLeftFromTheRunsDone) {
     struct Row {
         const char* what;
