@@ -277,6 +277,21 @@ TEST(RunnerGate, FailsASlowdownBeyondTheNoiseAndThePercentAllowed) {
               std::vector<std::string>{});
 }
 
+// A plain report says what matters: the summary line, and the warning without --details.
+TEST(RunnerGate, ThePlainReportHasTheSummaryAndTheWarning) {
+    TemporaryHistory history;
+    const std::string busy =
+        resultFile(history, "busy.json", {1000, 1000, 1000, 1000, 1000, 1000, 3000});
+    const Outcome shown = run({"--show", busy});
+    ASSERT_EQ(shown.status, runnerSucceeded) << shown.err;
+    EXPECT_NE(shown.out.find("\nTotal Permutations: 720\nSummary: median 1.000 ms, range 1.000 "
+                             "to 3.000 ms, 7 runs; 560 k permutations/s\nWarning: the run times "
+                             "vary by 200.0% of their median (more than 5.0%) and run 7 is an "
+                             "outlier: the machine was busy."),
+              std::string::npos)
+        << shown.out;
+}
+
 TEST(RunnerGate, RefusesUnlikeJobsAndAResultAgainstItselfUnlessAllowed) {
     TemporaryHistory history;
     const std::string a = resultFile(history, "a.json", times(1));
