@@ -460,7 +460,8 @@ void addHistoryOptions(CLI::App& app, HistoryOptions& options) {
     app.add_flag("--history", options.list,
                  "list the saved results, newest first (--json: an\narray of objects with id)");
     app.add_option("--show", options.show,
-                   "print a saved result as it was printed (the text,\n--details or --json)")
+                   "print a saved result, or a file written by --json of\nquorvex-run or "
+                   "quorvex-run-mpi, as it was printed (the\ntext, --details or --json)")
         ->type_name("ID|LABEL")
         ->multi_option_policy(lastWins);
     app.add_option("--compare", options.compare,
