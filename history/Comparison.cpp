@@ -136,7 +136,8 @@ ordered_json sideJson(const ComparisonSide& side, const SideFigures& figures) {
 
 } // namespace
 
-Comparison compareResults(ComparisonSide baseline, ComparisonSide contender) {
+Comparison compareResults(ComparisonSide baseline, ComparisonSide contender,
+                          const std::string& letter) {
     Comparison c;
     c.baselineFigures = sideFigures(baseline.figures.runTimesUs);
     c.contenderFigures = sideFigures(contender.figures.runTimesUs);
@@ -162,9 +163,9 @@ Comparison compareResults(ComparisonSide baseline, ComparisonSide contender) {
                  machineKeyText(b.machine));
     if ((a.clusterRanks == 0) != (b.clusterRanks == 0))
         c.warnings.push_back(
-            std::string(a.clusterRanks != 0 ? "A" : "B") + " is a cluster job (" +
+            (a.clusterRanks != 0 ? std::string("A") : letter) + " is a cluster job (" +
             std::to_string(std::max(a.clusterRanks, b.clusterRanks)) + " ranks) and " +
-            (a.clusterRanks != 0 ? "B" : "A") + " a job of one machine");
+            (a.clusterRanks != 0 ? letter : std::string("A")) + " a job of one machine");
     noteDifference(c.jobDifferences, "N", a.n, b.n, std::to_string(a.n), std::to_string(b.n));
     noteDifference(c.jobDifferences, "threads", a.threads, b.threads, std::to_string(a.threads),
                    std::to_string(b.threads));
@@ -172,7 +173,7 @@ Comparison compareResults(ComparisonSide baseline, ComparisonSide contender) {
                    b.walk.value_or("unknown"));
     c.sameResult = isSameResult(baseline, contender);
     if (c.sameResult)
-        c.warnings.push_back("B is the same result as A");
+        c.warnings.push_back(letter + " is the same result as A");
     c.baseline = std::move(baseline);
     c.contender = std::move(contender);
     return c;
@@ -232,7 +233,7 @@ void applyGate(Comparison& c, double allowedChange, std::string allowedText) {
 std::vector<Comparison> compareWithFirst(std::vector<ComparisonSide> sides) {
     std::vector<Comparison> comparisons;
     for (std::size_t i = 1; i < sides.size(); ++i)
-        comparisons.push_back(compareResults(sides.front(), std::move(sides[i])));
+        comparisons.push_back(compareResults(sides.front(), std::move(sides[i]), sideLetter(i)));
     return comparisons;
 }
 

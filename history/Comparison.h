@@ -66,8 +66,10 @@ struct Comparison {
     std::optional<GateVerdict> gate; // set by applyGate
 };
 
-// Both sides need at least one run.
-Comparison compareResults(ComparisonSide baseline, ComparisonSide contender);
+// Both sides need at least one run. letter is how the warnings name the contender: "B", or "C"
+// and on in a comparison of many sides.
+Comparison compareResults(ComparisonSide baseline, ComparisonSide contender,
+                          const std::string& letter = "B");
 
 // Sets comparison.gate for an allowed slowdown of allowedChange (0.2 for 20%), which the
 // sentence gives as allowedText.

@@ -137,6 +137,10 @@ TEST(ComparisonGate, NamesWhatMakesTwoJobsUnlikeAndASideThatIsItsBaseline) {
     cluster.figures.clusterRanks = 2;
     EXPECT_EQ(history::compareResults(side("1", quiet), cluster).warnings,
               std::vector<std::string>{"B is a cluster job (2 ranks) and A a job of one machine"});
+    // Among many sides, a warning names its side by its letter.
+    EXPECT_EQ(history::compareWithFirst({side("1", quiet), side("2", quietAgain), cluster})[1]
+                  .warnings,
+              std::vector<std::string>{"C is a cluster job (2 ranks) and A a job of one machine"});
 }
 
 TEST(ComparisonGate, ManySidesMakeOneRowEachAgainstTheFirst) {
