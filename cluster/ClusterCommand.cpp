@@ -79,6 +79,9 @@ Verdict checkCommand(std::span<const std::string_view> arguments, int ranks, Che
         return refused("--sweep and --chart run on one machine: use quorvex-run for them");
     if (const auto refusal = clusterHistoryCommandRefusal(options))
         return refused(*refusal);
+    if (options.history.baseline)
+        return refused("--baseline compares a job of one machine: save the cluster job with "
+                       "--save and compare it with quorvex-run --compare");
     if (const auto error = findMalformedNumber(options))
         return refused(*error);
     const auto processors = static_cast<std::int32_t>(platform::processorCount());

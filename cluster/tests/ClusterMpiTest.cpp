@@ -272,6 +272,34 @@ TEST(ClusterJob, ASavedJobIsReadByTheRunnersHistoryWithItsClusterPart) {
     EXPECT_TRUE(text.out.starts_with("N: 8,\nNumber of Threads: 6,\n")) << text.out;
     EXPECT_EQ(fileText(folder.file("cluster.md")), fileText(folder.file("shown.md")));
     EXPECT_EQ(run(inHistory + quorvexRun() + " --compare 1 nodes").status, 0);
+    // The text shows the summary and the cluster table again, as quorvex-run-mpi prints them.
+    EXPECT_NE(text.out.find("\nSummary: median "), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("\nCluster: 3 ranks on 1 node, 2 threads per rank (6 workers)\n"),
+              std::string::npos)
+        << text.out;
+    // The saved form is a result with its cluster member, as the result's schema has it.
+    SchemaCheck schemas(testPath("cluster-schemas"));
+    EXPECT_EQ(schemas.problems(nlohmann::json::parse(shown.out), "../report/result.schema.json"),
+              std::vector<std::string>{});
+
+    // The envelope file and the saved job are one result: compared, said; gated, refused.
+    const std::string file = folder.file("envelope.json");
+    std::ofstream(file) << saved.out;
+    const Outcome same = run(inHistory + quorvexRun() + " --compare '" + file + "' 1");
+    EXPECT_EQ(same.status, 0) << same.err;
+    EXPECT_NE(same.out.find("Warning: B is the same result as A\n"), std::string::npos)
+        << same.out;
+    EXPECT_EQ(run(inHistory + quorvexRun() + " --compare '" + file + "' 1 --fail-if-slower 5")
+                  .status,
+              2);
+    const Outcome baseline =
+        run(inHistory + mpiexecOfThree() + " " + runMpi() + " -n 8 -t 2 --baseline 1");
+    EXPECT_EQ(baseline.status, 2);
+    EXPECT_NE(baseline.err.find("quorvex-run-mpi: --baseline compares a job of one machine: save "
+                                "the cluster job with --save and compare it with quorvex-run "
+                                "--compare\n"),
+              std::string::npos)
+        << baseline.err;
 }
 
 TEST(ClusterJob, ASaveThatFailsStillPrintsTheResultThenFails) {

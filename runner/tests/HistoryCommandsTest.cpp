@@ -1,5 +1,6 @@
 #include "runner/tests/RunInProcess.h"
 
+#include "platform/tests/TestPaths.h"
 #include "report/tests/SchemaCheck.h"
 
 #include <nlohmann/json.hpp>
@@ -259,7 +260,7 @@ TEST(RunnerGate, FailsASlowdownBeyondTheNoiseAndThePercentAllowed) {
               runnerSlowerThanBaseline);
 
     // Many sides: one fails, so the command fails, naming it; the JSON is an array.
-    SchemaCheck schemas(QUORVEX_REPORT_SCHEMAS);
+    SchemaCheck schemas(testPath("report-schemas"));
     const Outcome many = run({"--compare", a, little, slower, "--fail-if-slower", "20", "--json"});
     EXPECT_EQ(many.status, runnerSlowerThanBaseline);
     EXPECT_EQ(many.err, "quorvex-run: " + slower + " is slower than the baseline: +29.9% [+29.2% "
@@ -346,7 +347,7 @@ TEST(RunnerGate, AJobAgainstABaselineIsComparedThenSaved) {
     const Outcome lines = run({"-n", "6", "-t", "1", "-r", "3", "--baseline", "1", "--json"});
     ASSERT_EQ(lines.status, runnerSucceeded) << lines.err;
     const std::size_t end = lines.out.find('\n');
-    SchemaCheck schemas(QUORVEX_REPORT_SCHEMAS);
+    SchemaCheck schemas(testPath("report-schemas"));
     EXPECT_EQ(schemas.problems(json::parse(lines.out.substr(0, end)), "result.schema.json"),
               std::vector<std::string>{});
     EXPECT_EQ(schemas.problems(json::parse(lines.out.substr(end + 1)), "comparison.schema.json"),
@@ -411,7 +412,7 @@ TEST(RunnerGate, ShowsAndComparesClusterResults) {
     // Its saved form is a result with a cluster member, which the result's schema describes.
     json saved = envelope["result"];
     saved["cluster"] = envelope["cluster"];
-    SchemaCheck schemas(QUORVEX_REPORT_SCHEMAS);
+    SchemaCheck schemas(testPath("report-schemas"));
     EXPECT_EQ(schemas.problems(saved, "result.schema.json"), std::vector<std::string>{});
     saved["cluster"]["ranks"] = "two";
     EXPECT_EQ(schemas.problems(saved, "result.schema.json"),
