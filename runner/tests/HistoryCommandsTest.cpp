@@ -148,6 +148,7 @@ const RefusedRow refusedRows[] = {
     {"allowing needs a gate",    {"--compare", "1", "2", "--allow-different"}, "quorvex-run: --allow-different needs --fail-if-slower\nTry 'quorvex-run --help'.\n"},
     {"a baseline needs a job",   {"--compare", "1", "2", "--baseline", "1"}, "quorvex-run: --compare runs no job: --baseline cannot be used with it\nTry 'quorvex-run --help'.\n"},
     {"no baseline for a sweep",  {"-n", "5", "--sweep", "--baseline", "1"}, "quorvex-run: --baseline compares one job's result, not a sweep\nTry 'quorvex-run --help'.\n"},
+    {"one comparison a page",    {"--compare", "1", "2", "3", "--export-html", "c.html"}, "quorvex-run: --export-html shows one comparison: give --compare two results\nTry 'quorvex-run --help'.\n"},
     {"a label of 101 characters", {"-n", "5", "--save", "--label", std::string_view(label101)}, "quorvex-run: --label: a label has at most 100 characters; this one has 101\nTry 'quorvex-run --help'.\n"},
 };
 // clang-format on
@@ -258,6 +259,18 @@ TEST(RunnerGate, FailsASlowdownBeyondTheNoiseAndThePercentAllowed) {
     }
     EXPECT_EQ(run({"--compare", a, little, "--fail-if-slower", "2.5%"}).status,
               runnerSlowerThanBaseline);
+    // The comparison's page shows the verdict, failed or passed.
+    const std::string page = history.file("gate.html");
+    EXPECT_EQ(run({"--compare", a, slower, "--fail-if-slower", "20", "--export-html", page}).status,
+              runnerSlowerThanBaseline);
+    EXPECT_NE(fileText(page).find("failed: slower than the baseline: +29.9% [+29.2% \u2026 "
+                                  "+30.8%], p = 0.0006, more than the 20% allowed"),
+              std::string::npos);
+    EXPECT_EQ(run({"--compare", a, little, "--fail-if-slower", "20", "--export-html", page}).status,
+              runnerSucceeded);
+    EXPECT_NE(fileText(page).find("passed: not slower than the baseline beyond the noise by more "
+                                  "than the 20% allowed"),
+              std::string::npos);
 
     // Many sides: one fails, so the command fails, naming it; the JSON is an array.
     SchemaCheck schemas(testPath("report-schemas"));
