@@ -98,7 +98,8 @@ teardown() {
         ip netns delete "$n" 2>/dev/null
         rm -rf "/etc/netns/$n"
     done
-    rm -rf "$state"
+    # Never through a mount that a host may have left behind: only this folder's own files.
+    rm -rf --one-file-system "$state"
     exit "$status"
 }
 trap teardown EXIT
@@ -148,14 +149,30 @@ for n in "${names[@]}"; do
     printf '%s' "$hosts_text" >"/etc/netns/$(ns "$n")/hosts"
 done
 
+# A checkout or a build that lies under /tmp (a CI clone, say) stays in sight on every host:
+# the top folder under /tmp of this script's and of the working folder is bound again into each
+# host's own /tmp.
+kept=()
+for path in "$PWD" "$(cd "$(dirname "$0")" && pwd)"; do
+    case "$path" in
+        /tmp/?*) rest=${path#/tmp/}; kept+=("/tmp/${rest%%/*}") ;;
+    esac
+done
+printf '%s\n' "${kept[@]}" | sort -u | sed '/^$/d' >"$state/kept"
+
 # on HOST CMD...: CMD in the host's network namespace, under its host name, with a /tmp of the
 # host's own (Slurm's PMIx and Open MPI keep per-job files there under names that clash across
 # hosts), mounted in the mount namespace that `ip netns exec` makes.
 cat >"$state/on" <<EOF
 #!/bin/sh
 host=\$1; shift
-exec ip netns exec "$prefix-\$host" unshare --uts sh -c \\
-    'hostname "\$0" && mount --bind "$state/tmp-\$0" /tmp && exec "\$@"' "\$host" "\$@"
+exec ip netns exec "$prefix-\$host" unshare --uts sh -c '
+    hostname "\$0" || exit 1
+    while IFS= read -r kept; do
+        inside="$state/tmp-\$0/\${kept#/tmp/}"
+        mkdir -p "\$inside" && mount --bind "\$kept" "\$inside" || exit 1
+    done <"$state/kept"
+    mount --rbind "$state/tmp-\$0" /tmp && exec "\$@"' "\$host" "\$@"
 EOF
 # The launch agent: Open MPI hands it the host and the daemon's command as words for a remote
 # shell, as it would to ssh.
