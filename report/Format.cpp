@@ -75,6 +75,19 @@ std::string durationText(std::uint64_t microseconds) {
     return text;
 }
 
+std::string longDurationText(std::uint64_t microseconds) {
+    const double hours = static_cast<double>(microseconds) / 3.6e9;
+    if (hours < 48)
+        return fixedText(hours, 1) + " hours";
+    if (hours < 365.25 * 24)
+        return fixedText(hours / 24, 1) + " days";
+    return fixedText(hours / (365.25 * 24), 1) + " years";
+}
+
+std::string longJobText(std::uint64_t totalUs) {
+    return "This job would take about " + longDurationText(totalUs) + " on this machine.";
+}
+
 std::string bytesText(std::uint64_t bytes) {
     if (bytes == 0)
         return "unknown";

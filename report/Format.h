@@ -28,6 +28,16 @@ std::string fixedText(double value, int decimals);
 // "3 min 05 s", "2 h 07 min" (rounded down).
 std::string durationText(std::uint64_t microseconds);
 
+// A long time span, for the notice that a job will take long: "2.5 hours", "3.0 days",
+// "1.3 years" (a year of 365.25 days).
+std::string longDurationText(std::uint64_t microseconds);
+
+// A job whose time left is past this is named a long one: longJobText says so, once.
+inline constexpr std::uint64_t longJobThresholdUs = 3'600'000'000;
+
+// "This job would take about 1.3 years on this machine.", for a job expected to take totalUs.
+std::string longJobText(std::uint64_t totalUs);
+
 // Bytes in binary units with one decimal: "15.6 GiB"; "unknown" for 0.
 std::string bytesText(std::uint64_t bytes);
 

@@ -13,7 +13,9 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <exception>
+#include <limits>
 #include <mutex>
 #include <new>
 #include <thread>
@@ -155,7 +157,41 @@ std::optional<std::uint64_t> jobTimeLeftUs(const JobMonitor::Snapshot& progress,
     const double expectedUs = static_cast<double>(doneAtUs) * total / done;
     if (expectedUs <= static_cast<double>(nowUs))
         return std::nullopt; // slower than it went so far: no figure is better than a wrong one
+    // A job of a large N outlasts any count of microseconds: the figure stops at the top.
+    constexpr double topUs = 1.8e19; // just below 2^64
+    if (expectedUs >= topUs)
+        return static_cast<std::uint64_t>(topUs) - nowUs;
     return static_cast<std::uint64_t>(expectedUs) - nowUs;
+}
+
+void LongJobNotice::start(std::uint64_t nowUs) {
+    startUs_ = nowUs;
+    lastDone_ = 0;
+    doneAtUs_ = 0;
+}
+
+void LongJobNotice::update(const JobMonitor::Snapshot& progress, std::uint64_t nowUs,
+                           RunProgressLine* line) {
+    if (said_)
+        return;
+    const std::uint64_t elapsedUs = nowUs > startUs_ ? nowUs - startUs_ : 0;
+    const double done = static_cast<double>(progress.warmupsDone) + progress.runsDone +
+                        progress.runFraction;
+    if (done > lastDone_) {
+        lastDone_ = done;
+        doneAtUs_ = elapsedUs;
+    }
+    JobMonitor::Snapshot seen = progress;
+    seen.runFraction = lastDone_ - progress.warmupsDone - progress.runsDone;
+    const auto leftUs = jobTimeLeftUs(seen, doneAtUs_, elapsedUs);
+    if (!leftUs || *leftUs <= longJobThresholdUs)
+        return;
+    if (line != nullptr)
+        line->clear();
+    constexpr std::uint64_t top = std::numeric_limits<std::uint64_t>::max();
+    const std::uint64_t totalUs = *leftUs > top - elapsedUs ? top : *leftUs + elapsedUs;
+    err_ << longJobText(totalUs) << '\n' << std::flush;
+    said_ = true;
 }
 
 RunProgressLine::~RunProgressLine() {
@@ -229,7 +265,8 @@ SweepProgressLine::SweepProgressLine(std::ostream& err, const SweepSettings& set
     sofar_ = planScalingSweep(settings);
 }
 
-std::unique_ptr<BenchmarkJob> SweepProgressLine::runJob(std::unique_ptr<BenchmarkJob> job) {
+std::unique_ptr<BenchmarkJob> SweepProgressLine::runJob(std::unique_ptr<BenchmarkJob> job,
+                                                        LongJobNotice* notice) {
     const std::size_t index = sofar_.rows.size();
     // The jobs after this one, once the sweep's growth can be told.
     SweepResult later = sofar_;
@@ -241,7 +278,7 @@ std::unique_ptr<BenchmarkJob> SweepProgressLine::runJob(std::unique_ptr<Benchmar
         std::to_string(index + 1) + " of " + std::to_string(sofar_.threadCounts.size()) + "): ";
     line_.start(job->times, job->warmups, prefix, more ? laterUs : std::nullopt,
                 more && !laterUs);
-    return runRunnerJob(std::move(job), &line_, stopSignal_);
+    return runRunnerJob(std::move(job), &line_, stopSignal_, notice);
 }
 
 void SweepProgressLine::jobFinished(const SweepProgress& progress) {

@@ -43,6 +43,30 @@ std::size_t terminalColumns(int fd);
 // column free, since a line that fills the last one wraps on some terminals.
 std::string fittedLine(std::string text, std::size_t columns);
 
+class RunProgressLine;
+
+// The notice that a job will be long: once its time left is known and past an hour, "This job
+// would take about 1.3 years on this machine." on a line of its own, whether or not a progress
+// line shows; said once for all the jobs it watches (a sweep's say it for the first long one).
+class LongJobNotice final {
+public:
+    explicit LongJobNotice(std::ostream& err) noexcept : err_(err) {}
+    // Before each job is launched; nowUs is the steady clock's time.
+    void start(std::uint64_t nowUs);
+    // A look at the job's monitor; line, when given and showing, is erased before the notice
+    // (its next update shows it again).
+    void update(const JobMonitor::Snapshot& progress, std::uint64_t nowUs,
+                RunProgressLine* line = nullptr);
+    bool said() const noexcept { return said_; }
+
+private:
+    std::ostream& err_;
+    std::uint64_t startUs_ = 0;
+    double lastDone_ = 0;
+    std::uint64_t doneAtUs_ = 0;
+    bool said_ = false;
+};
+
 // "Run k of R: p%, <time> elapsed, about <time> left", from the launching thread while it waits
 // for the job (runRunnerJob). During the warm-ups "Warm-up w of W" takes the run's place. The
 // line is cut to columns (terminalColumns of standard error) when that is known.
@@ -87,7 +111,8 @@ public:
     SweepProgressLine(std::ostream& err, const SweepSettings& settings,
                       const std::atomic<int>* stopSignal = nullptr, std::size_t columns = 0);
     // runRunnerJob with this line showing the job's progress.
-    std::unique_ptr<BenchmarkJob> runJob(std::unique_ptr<BenchmarkJob> job);
+    std::unique_ptr<BenchmarkJob> runJob(std::unique_ptr<BenchmarkJob> job,
+                                         LongJobNotice* notice = nullptr);
     // runScalingSweep's progress callback.
     void jobFinished(const SweepProgress& progress);
     void clear();

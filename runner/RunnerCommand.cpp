@@ -72,10 +72,11 @@ int runJob(const RunnerOptions& options, const CheckedInputs& inputs, std::int32
     std::unique_ptr<BenchmarkJob> done;
     {
         RunProgressLine progress(err, watch.columns); // erased before anything else is written
+        LongJobNotice notice(err);
         if (watch.showProgress)
             progress.start(job->times, job->warmups);
         done = runRunnerJob(std::move(job), watch.showProgress ? &progress : nullptr,
-                            watch.stopSignal);
+                            watch.stopSignal, &notice);
     }
     if (!done)
         return fail(err, jobThreadRefusedMessage);
@@ -103,10 +104,12 @@ int runSweep(const RunnerOptions& options, const CheckedInputs& inputs, std::ost
     SweepResult sweep;
     {
         SweepProgressLine progress(err, settings, watch.stopSignal, watch.columns);
+        LongJobNotice notice(err);
         const auto runJobOfSweep = [&](std::unique_ptr<BenchmarkJob> job) {
             std::unique_ptr<BenchmarkJob> done =
-                watch.showProgress ? progress.runJob(std::move(job))
-                                   : runRunnerJob(std::move(job), nullptr, watch.stopSignal);
+                watch.showProgress
+                    ? progress.runJob(std::move(job), &notice)
+                    : runRunnerJob(std::move(job), nullptr, watch.stopSignal, &notice);
             if (watch.stopped())
                 cancel = true;
             return done;

@@ -26,8 +26,14 @@ ProgressReading jobProgressReading(const JobMonitor::Snapshot& snapshot, std::ui
     reading.permille = static_cast<int>(std::floor(done * 1000.0));
     reading.text += "\nElapsed: " + durationText(elapsedUs) + ", time left: ";
     if (done > 0.0) {
-        const double leftUs = static_cast<double>(elapsedUs) * (1.0 - done) / done;
-        reading.text += "about " + durationText(static_cast<std::uint64_t>(leftUs));
+        // A job of a large N outlasts any count of microseconds: the figure stops at the top.
+        const double leftUs =
+            std::min(static_cast<double>(elapsedUs) * (1.0 - done) / done, 1.8e19);
+        const auto left = static_cast<std::uint64_t>(leftUs);
+        reading.text += "about " + durationText(left);
+        if (left > longJobThresholdUs)
+            reading.text += "\n" + longJobText(static_cast<std::uint64_t>(
+                                        std::min(leftUs + static_cast<double>(elapsedUs), 1.8e19)));
     } else {
         reading.text += "estimating";
     }

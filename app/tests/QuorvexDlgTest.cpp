@@ -516,6 +516,36 @@ TEST(StoppedJob, SaysSoSoonAndEnablesTheInputs) {
     }
 }
 
+// A job that would take years says so in its progress window (here 20! on one thread), which
+// is then stopped.
+TEST(StoppedJob, LongJobSaysHowLongItWouldTake) {
+    FakeDialogWindow window;
+    CQuorvexDlg dialog;
+    dialog.attachWindow(&window);
+    dialog.OnInitDialog();
+    window.texts[IDC_ELEMENTS_EDIT] = "20";
+    window.texts[IDC_TIMES_EDIT] = "1";
+    window.checks[IDC_CPU_THREADS_CHECK] = 0;
+    window.texts[IDC_THREADS_EDIT] = "1";
+    std::string shown;
+    window.duringWait = [&] {
+        if (window.waits.back() != runningJobText)
+            return;
+        // Until the workers' first steps give a time left.
+        const auto deadline = std::chrono::steady_clock::now() + 1min;
+        while ((shown = window.poll().text).find("time left: about") == std::string::npos &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(1ms);
+        window.cancelWaits = 1; // Stop
+    };
+    dialog.OnBnClickedFind();
+    dialog.attachWindow(nullptr);
+    EXPECT_TRUE(shown.ends_with(" years on this machine.")) << shown;
+    EXPECT_NE(shown.find("\nThis job would take about "), std::string::npos) << shown;
+    ASSERT_FALSE(window.boxes.empty());
+    EXPECT_EQ(window.boxes.back().text, "The benchmark was stopped.");
+}
+
 // A launch whose job comes back late from a thread of its own, whatever the monitor asks.
 std::thread lateJobThread;
 std::atomic<bool> lateJobCameBack{false};
@@ -820,6 +850,12 @@ TEST(JobProgressText, ReadingsFollowTheMonitor) {
          9000000,
          "Running the benchmark\u2026\nRun 3 of 3\nElapsed: 9.0 s, time left: about 0.0 s",
          1000},
+        {"a long job",
+         {0, 0, 1, 0, 0.0001},
+         60000000,
+         "Running the benchmark\u2026\nRun 1 of 1\nElapsed: 1 min 00 s, time left: about 166 h "
+         "39 min\nThis job would take about 6.9 days on this machine.",
+         0},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);

@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -25,6 +26,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -365,10 +367,80 @@ TEST(RunnerReports, JobTimeLeftFromTheRunsDone) {
         {"counting down",                           {0, 0, 2, 1, 0.0}, 10'000'000, 14'000'000, 6'000'000},
         {"slower than the estimate",                {0, 0, 2, 1, 0.0}, 10'000'000, 25'000'000, std::nullopt},
         {"all done",                                {1, 1, 2, 2, 0.0}, 10'000'000, 10'000'000, 0},
+        {"past any count of microseconds",          {0, 0, 1, 0, 1e-12}, 1'000'000'000, 1'000'000'000, 18'000'000'000'000'000'000u - 1'000'000'000},
     };
     // clang-format on
     for (const Row& row : rows)
         EXPECT_EQ(jobTimeLeftUs(row.progress, row.doneAtUs, row.nowUs), row.leftUs) << row.what;
+}
+
+// The long job's notice, driven by hand: nothing while the time left is unknown or within an
+// hour, then the whole job's time once, and never again.
+TEST(RunnerReports, LongJobNoticeIsSaidOnceWhenTheTimeLeftPassesAnHour) {
+    std::ostringstream err;
+    LongJobNotice notice(err);
+    const std::uint64_t t0 = 1'000'000;
+    notice.start(t0);
+    notice.update({0, 0, 1, 0, 0.0}, t0 + 10'000'000);
+    notice.update({0, 0, 1, 0, 0.5}, t0 + 20'000'000); // 20 s for half: 20 s left
+    EXPECT_EQ(err.str(), "");
+    EXPECT_FALSE(notice.said());
+    notice.start(t0); // the next job
+    // A thousandth of the first of 10 runs in 60 s: the job takes 6.9 days.
+    notice.update({0, 0, 10, 0, 0.001}, t0 + 60'000'000);
+    const std::string once = "This job would take about 6.9 days on this machine.\n";
+    EXPECT_EQ(err.str(), once);
+    notice.update({0, 0, 10, 0, 0.002}, t0 + 70'000'000);
+    notice.start(t0 + 80'000'000); // a sweep's next job
+    notice.update({0, 0, 10, 0, 0.001}, t0 + 140'000'000);
+    EXPECT_EQ(err.str(), once);
+}
+
+// Keeps what is written and sets stop once it holds the text: the job is stopped by what it
+// said, not after some time.
+class StopOnText final : public std::stringbuf {
+public:
+    StopOnText(std::string text, std::atomic<int>& stop) : text_(std::move(text)), stop_(stop) {}
+
+protected:
+    int sync() override {
+        if (str().find(text_) != std::string::npos)
+            stop_ = 15;
+        return 0;
+    }
+
+private:
+    std::string text_;
+    std::atomic<int>& stop_;
+};
+
+// A job that would take years says so on standard error, on a terminal or not, once, and on a
+// line of its own; here it is stopped once it has.
+TEST(RunnerReports, LongJobSaysHowLongItWouldTake) {
+    for (const bool terminal : {false, true}) {
+        SCOPED_TRACE(terminal ? "terminal" : "no terminal");
+        std::atomic<int> stop{0};
+        StopOnText caught(" years on this machine.\n", stop);
+        std::ostream err(&caught);
+        std::ostringstream out;
+        const std::vector<std::string_view> arguments = {"-n", "20", "-t", "1"};
+        {
+            // Only a hang reaches this bound: the notice comes with the workers' first steps.
+            const std::jthread watchdog([&stop](const std::stop_token& ended) {
+                const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+                while (!ended.stop_requested() && std::chrono::steady_clock::now() < deadline)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                stop = 15;
+            });
+            EXPECT_EQ(runQuorvexRun(arguments, out, err, terminal, &stop), 1);
+        }
+        const std::string said = caught.str();
+        const std::size_t at = said.find("This job would take about ");
+        ASSERT_NE(at, std::string::npos) << said;
+        EXPECT_EQ(said.find("This job would take", at + 1), std::string::npos) << said;
+        EXPECT_TRUE(at == 0 || (terminal && said.compare(at - 4, 4, "\r\033[K") == 0)) << said;
+        EXPECT_TRUE(said.ends_with("The benchmark was stopped.\n")) << said;
+    }
 }
 
 // A stop signal ends the count or the job at its next check, and the command with the stopped
