@@ -1,4 +1,5 @@
 #include "cluster/ClusterCommand.h"
+#include "platform/Memory.h"
 
 #include <unistd.h>
 
@@ -7,6 +8,7 @@
 #include <vector>
 
 int main(int argc, char* argv[]) {
+    platform::limitMallocArenas(); // before any thread starts
     const std::vector<std::string_view> arguments(argv + 1, argv + argc);
     const bool showProgress = isatty(STDERR_FILENO) == 1;
     return runQuorvexRunMpi(arguments, std::cout, std::cerr, showProgress);

@@ -1,5 +1,6 @@
 #include "platform/Memory.h"
 
+#include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -72,6 +73,10 @@ std::uint64_t controlGroupLeft() {
 
 std::uint64_t availableMemoryBytes() {
     return std::min({meminfoAvailable(), addressSpaceLeft(), controlGroupLeft()});
+}
+
+void limitMallocArenas() {
+    mallopt(M_ARENA_MAX, 1);
 }
 
 } // namespace platform

@@ -1,4 +1,5 @@
 #include "runner/RunnerCommand.h"
+#include "platform/Memory.h"
 
 #include <signal.h>
 #include <unistd.h>
@@ -25,6 +26,7 @@ extern "C" void askToStop(int signalNumber) {
 } // namespace
 
 int main(int argc, char* argv[]) {
+    platform::limitMallocArenas(); // before any thread starts
     const std::vector<std::string_view> arguments(argv + 1, argv + argc);
     struct sigaction action {};
     action.sa_handler = askToStop;

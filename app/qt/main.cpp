@@ -2,6 +2,7 @@
 #include "app/qt/CommandLine.h"
 #include "app/qt/DisplayCheck.h"
 #include "app/qt/QuorvexApp.h"
+#include "platform/Memory.h"
 
 #include <QApplication>
 
@@ -11,6 +12,7 @@
 #include <vector>
 
 int main(int argc, char* argv[]) {
+    platform::limitMallocArenas(); // before any thread starts
     const std::vector<std::string_view> arguments(argv + 1, argv + argc);
     if (const std::optional<int> answered = answerCommandLine(arguments, std::cout))
         return *answered;

@@ -308,7 +308,7 @@ TEST(RunnerProgram, MemoryLimitsAreReportedFailures) {
     EXPECT_TRUE(records.output.starts_with("quorvex-run: 2147483647 threads need about "))
         << records.output;
 
-    // Here the stacks and the allocator's arenas of the workers use up the address space. Each
+    // Here the stacks of the workers use up the address space. Each
     // worker walks long enough (15!/3000 steps) that the others start while it runs: shorter
     // walks would end and give their stacks back, and a loaded machine would finish the job.
     const ProgramOutcome workers =
@@ -322,6 +322,20 @@ TEST(RunnerProgram, MemoryLimitsAreReportedFailures) {
     EXPECT_EQ(data.status, runnerJobFailed);
     EXPECT_EQ(data.output,
               "quorvex-run: The benchmark did not complete: Not enough memory for the job.\n");
+}
+
+// Thousands of short workers under an address-space limit: their stacks are reused as they end,
+// and they share the allocator's one arena, so that the job fits every time rather than by the
+// moment each worker first allocated (an arena each reserved 64 MiB).
+TEST(RunnerProgram, ShortWorkersFitAnAddressSpaceLimitEveryTime) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer's runtime cannot live under an address-space limit";
+#endif
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const ProgramOutcome job =
+            runShell("(ulimit -v 524288; \"$RUN\" -n 13 -t 5000 2>&1 >/dev/null)");
+        EXPECT_EQ(job.status, 0) << "attempt " << attempt << ": " << job.output;
+    }
 }
 
 // A limit on threads (here the per-user one, for a user with no other processes) is told as a
