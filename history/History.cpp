@@ -12,6 +12,8 @@
 
 #include <array>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -200,6 +202,43 @@ HistoryError fileError(const std::string& path, std::string after) {
     return HistoryError{"the history ", path, std::move(after)};
 }
 
+// The file and the journal files SQLite may have made beside it.
+void removeWithJournals(const std::string& path) {
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+        ::unlink((path + suffix).c_str());
+}
+
+// Makes a whole new history at path: the file made under a unique name beside it (user-only, as
+// mkstemp makes it: the results and the machine are the user's own), given its layout and WAL
+// mode, closed (which folds and removes its journal files), then linked to path, where another
+// process may have put its own meanwhile, which is then the one used. nullopt on success.
+std::optional<HistoryError> makeHistoryFile(const std::string& path) {
+    std::string made = path + ".new-XXXXXX";
+    const int file = ::mkstemp(made.data());
+    if (file < 0)
+        return HistoryError{"could not create the history ", path,
+                            ": " + std::string(std::strerror(errno))};
+    ::close(file);
+    try {
+        Connection connection(made);
+        connection.execute("PRAGMA journal_mode = WAL");
+        prepareLayout(connection);
+    } catch (const SqliteError& error) {
+        removeWithJournals(made);
+        return HistoryError{"could not create the history ", path, ": " + error.message};
+    }
+    int linked = ::link(made.c_str(), path.c_str()) == 0 ? 0 : errno;
+    if (linked != 0 && linked != EEXIST) // a file system without links: a rename that replaces none
+        linked = ::renameat2(AT_FDCWD, made.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0
+                     ? 0
+                     : errno;
+    removeWithJournals(made);
+    if (linked != 0 && linked != EEXIST)
+        return HistoryError{"could not create the history ", path,
+                            ": " + std::string(std::strerror(linked))};
+    return std::nullopt;
+}
+
 } // namespace
 
 History::History(std::string path, std::unique_ptr<Connection> connection)
@@ -210,8 +249,7 @@ History::~History() = default;
 
 std::variant<History, HistoryError> History::open(const std::string& path, bool create) {
     int error = 0;
-    FileKind kind = inspectFile(path, error);
-    switch (kind) {
+    switch (inspectFile(path, error)) {
     case FileKind::directory:
         return fileError(path, " is a directory, not a file");
     case FileKind::notRegular:
@@ -227,18 +265,11 @@ std::variant<History, HistoryError> History::open(const std::string& path, bool 
             return History(path, nullptr);
         if (auto folder = createHistoryFolder(path); std::holds_alternative<HistoryError>(folder))
             return std::get<HistoryError>(folder);
-        // Created here, not by SQLite, for its mode: the results and the machine are the user's
-        // own. O_CREAT without O_EXCL or O_TRUNC: another process may create it at once.
-        if (const int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-            file >= 0) {
-            ::close(file);
-        } else {
-            return HistoryError{"could not create the history ", path,
-                                ": " + std::string(std::strerror(errno))};
-        }
-        kind = FileKind::empty;
+        if (auto made = makeHistoryFile(path))
+            return *made;
         break;
     case FileKind::empty:
+        return fileError(path, " is not a history (an empty file)" + std::string(leftAsItIs));
     case FileKind::sqlite:
         break;
     }
@@ -364,6 +395,27 @@ HistoryEntry readEntry(const Statement& rows) {
 }
 
 } // namespace
+
+std::optional<HistoryError> History::check() {
+    if (!connection_)
+        return std::nullopt;
+    try {
+        Statement result(*connection_, "PRAGMA quick_check(1)");
+        std::string verdict = result.step() ? result.text(0) : "no verdict";
+        if (verdict == "ok")
+            return std::nullopt;
+        // One line: the database's name dropped, the problems joined.
+        constexpr std::string_view inMain = "*** in database main ***\n";
+        if (verdict.starts_with(inMain))
+            verdict.erase(0, inMain.size());
+        for (char& c : verdict)
+            if (c == '\n')
+                c = ';';
+        return fileError(path_, " is damaged (" + verdict + ")" + std::string(leftAsItIs));
+    } catch (const SqliteError& error) {
+        return readError(error);
+    }
+}
 
 std::variant<std::vector<HistoryEntry>, HistoryError> History::entries() {
     std::vector<HistoryEntry> list;

@@ -47,7 +47,10 @@ class History {
 public:
     // Opens the history at path. When the file does not exist, create makes it (and the
     // folders above it, user-only); without create the history is empty and nothing is made,
-    // so that listing and showing store nothing.
+    // so that listing and showing store nothing. A new history is made whole under a name of
+    // its own beside path and then linked into place: path is never an empty or half-made
+    // file, and a failed making (a full disk) leaves nothing behind. An empty file at path is
+    // not a history, like any other file of another program's.
     static std::variant<History, HistoryError> open(const std::string& path, bool create);
 
     History(History&& other) noexcept;
@@ -64,8 +67,13 @@ public:
                                                   std::string_view resultJson,
                                                   const std::optional<std::string>& label);
 
-    // Newest first.
+    // Newest first. Reads the listing's rows only: damage elsewhere (in the results' JSON, say)
+    // goes unseen here; check() finds it.
     std::variant<std::vector<HistoryEntry>, HistoryError> entries();
+
+    // Reads every page of the file for damage (SQLite's quick check): the damaged error, or
+    // nullopt for a sound file (or none at all).
+    std::optional<HistoryError> check();
 
     // The listing's row of id, nullopt when there is no such result.
     std::variant<std::optional<HistoryEntry>, HistoryError> entry(std::int64_t id);

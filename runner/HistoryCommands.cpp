@@ -128,6 +128,9 @@ int listHistory(const RunnerOptions& options, std::ostream& out, std::ostream& e
     if (const auto* error = std::get_if<std::string>(&opened))
         return fail(err, *error);
     History& history = std::get<History>(opened);
+    // The listing reads only its own rows: damage elsewhere would go unsaid.
+    if (const auto damage = history.check())
+        return fail(err, errorText(*damage));
     const auto listed = history.entries();
     if (const auto* error = std::get_if<HistoryError>(&listed))
         return fail(err, errorText(*error));

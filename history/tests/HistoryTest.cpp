@@ -6,15 +6,19 @@
 #include "engine/RunStatistics.h"
 #include "engine/tests/FakeRuns.h"
 #include "platform/MachineInfo.h"
+#include "platform/tests/OwnFullDevice.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -24,6 +28,7 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -180,6 +185,8 @@ const RefusedFileRow refusedFileRows[] = {
      " is damaged (database disk image is malformed); it was left as it is"},
     {"a directory", [](const std::string& path) { fs::create_directory(path); },
      " is a directory, not a file"},
+    {"an empty file", [](const std::string& path) { std::ofstream{path}; },
+     " is not a history (an empty file); it was left as it is"},
 };
 
 TEST(History, RefusesFilesThatAreNotAHistoryAndLeavesThemAsTheyWere) {
@@ -232,6 +239,164 @@ TEST(History, SaysWhereItCannotWrite) {
     EXPECT_EQ(std::get<HistoryError>(saved).text(), "could not save to the history \"" + readOnly +
                                                         "\": attempt to write a readonly database");
     EXPECT_TRUE(fileBytes(readOnly) == before) << "the file was changed";
+}
+
+// Damage in the pages that the listing does not read (here the JSON's table, whose page type is
+// overwritten): the listing goes on, the check finds it.
+TEST(History, CheckFindsDamageThatTheListingDoesNotRead) {
+    TemporaryFolder folder;
+    const std::string path = folder / "history.sqlite";
+    const RealResult result = realResult();
+    {
+        History history = openHistory(path);
+        EXPECT_EQ(history.check(), std::nullopt);
+        value(history.save(result.record, result.json, std::nullopt));
+        EXPECT_EQ(history.check(), std::nullopt);
+    }
+    sql(path, "PRAGMA journal_mode = DELETE"); // the pages all in the main file
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    sqlite3_stmt* root = nullptr;
+    sqlite3_prepare_v2(db, "SELECT rootpage FROM sqlite_master WHERE name = 'result_json'", -1,
+                       &root, nullptr);
+    ASSERT_EQ(sqlite3_step(root), SQLITE_ROW);
+    const long page = sqlite3_column_int(root, 0);
+    sqlite3_finalize(root);
+    sqlite3_close(db);
+    {
+        std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+        file.seekp((page - 1) * 4096);
+        file.put('\x77'); // no kind of page
+    }
+    History history = value(History::open(path, false));
+    EXPECT_EQ(value(history.entries()).size(), 1u);
+    const auto damage = history.check();
+    ASSERT_TRUE(damage.has_value());
+    EXPECT_TRUE(damage->text("P").starts_with("the history P is damaged (")) << damage->text("P");
+    EXPECT_TRUE(damage->text("P").ends_with("); it was left as it is")) << damage->text("P");
+    EXPECT_EQ(damage->text("P").find('\n'), std::string::npos) << damage->text("P");
+}
+
+// Unmounts a test's own file system as the test ends, before its folder goes.
+struct Unmount {
+    std::string folder;
+    ~Unmount() { ::umount2(folder.c_str(), MNT_DETACH); }
+};
+
+// A full disk says so in the system's words; a new history that could not be made leaves no
+// file behind (no empty file, no journal files), and a failed save leaves the history as it was.
+TEST(History, FullDiskSaysSoAndLeavesNothingBehind) {
+    TemporaryFolder folder;
+    const std::string disk = folder / "disk";
+    fs::create_directory(disk);
+    const std::string kept = disk + "/kept.sqlite"; // made first, then found on a full disk
+    if (const auto why = platform::test_support::mountOwnFullFileSystem(disk, 256 * 1024))
+        GTEST_SKIP() << *why;
+    const Unmount unmount{disk};
+    fs::remove(disk + "/filler");
+    const RealResult result = realResult();
+    History history = openHistory(kept); // open before the disk fills: its journal files made
+    value(history.save(result.record, result.json, "kept"));
+    {
+        // Full again, all but the history itself.
+        std::ofstream filler(disk + "/filler", std::ios::binary);
+        const std::string block(4096, 'x');
+        while (filler.write(block.data(), static_cast<std::streamsize>(block.size())))
+            ;
+    }
+    const auto lost = history.save(result.record, result.json, "lost");
+    ASSERT_TRUE(std::holds_alternative<HistoryError>(lost));
+    EXPECT_EQ(std::get<HistoryError>(lost).text("P"),
+              "could not save to the history P: No space left on device");
+    history = value(History::open(folder / "elsewhere.sqlite", false)); // closes kept's
+    const auto files = [&disk] {
+        std::set<std::string> names;
+        for (const auto& entry : fs::directory_iterator(disk))
+            names.insert(entry.path().filename().string());
+        return names;
+    };
+    EXPECT_EQ(files(), (std::set<std::string>{"filler", "kept.sqlite"}));
+    const std::string keptBytes = fileBytes(kept);
+
+    const std::string path = disk + "/history.sqlite";
+    auto made = History::open(path, true);
+    ASSERT_TRUE(std::holds_alternative<HistoryError>(made));
+    EXPECT_EQ(std::get<HistoryError>(made).text("P"),
+              "could not create the history P: No space left on device");
+    EXPECT_EQ(files(), (std::set<std::string>{"filler", "kept.sqlite"}));
+    EXPECT_TRUE(fileBytes(kept) == keptBytes) << "the history was changed";
+}
+
+// The default file system of SQLite with its sleep (which only a busy wait calls) told: a
+// connection's waiting for another's lock is then a phase that a test can wait for.
+std::atomic<bool> sqliteSlept{false};
+sqlite3_vfs* plainVfs = nullptr;
+int sleepTold(sqlite3_vfs*, int microseconds) {
+    sqliteSlept = true;
+    return plainVfs->xSleep(plainVfs, microseconds);
+}
+
+struct SleepsTold {
+    sqlite3_vfs told{};
+    SleepsTold() {
+        plainVfs = sqlite3_vfs_find(nullptr);
+        told = *plainVfs;
+        told.zName = "quorvex-sleeps-told";
+        told.xSleep = sleepTold;
+        sqlite3_vfs_register(&told, 1);
+    }
+    ~SleepsTold() {
+        sqlite3_vfs_unregister(&told);
+        sqlite3_vfs_register(plainVfs, 1);
+    }
+};
+
+// Another process's save is under way (its write lock taken, not yet committed) when a version
+// 1 file is opened: the upgrade waits for the save, reads the file as it then is, and keeps
+// that save too. A transaction that took its lock only when it first wrote would read the file
+// before the save and then find its reading out of date, which no wait can mend.
+TEST(History, TheUpgradeWaitsForAnotherSaveAndKeepsIt) {
+    TemporaryFolder folder;
+    const std::string path = folder / "history.sqlite";
+    const std::string first = realResult(7, 2).json;
+    const std::string second = realResult(8, 3).json;
+    sql(path, "PRAGMA journal_mode = WAL; PRAGMA application_id = " +
+                  std::to_string(history::historyApplicationId) +
+                  "; PRAGMA user_version = 1;"
+                  "CREATE TABLE results(id INTEGER PRIMARY KEY AUTOINCREMENT, saved_at TEXT NOT "
+                  "NULL, label TEXT, result_json TEXT NOT NULL);"
+                  "INSERT INTO results VALUES(1, '2026-01-02T03:04:05Z', 'old', '" +
+                  first + "');");
+    const SleepsTold sleeps;
+    sqliteSlept = false;
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other,
+                           ("BEGIN IMMEDIATE; INSERT INTO results VALUES(2, "
+                            "'2026-01-03T03:04:05Z', 'saved meanwhile', '" +
+                            second + "');")
+                               .c_str(),
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    std::atomic<bool> opened{false};
+    std::variant<History, HistoryError> upgraded = HistoryError{};
+    std::thread opening([&] {
+        upgraded = History::open(path, true);
+        opened = true;
+    });
+    // The upgrade waits for the save's lock (a hang, not a slow machine, reaches the bound).
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!sqliteSlept && !opened && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(sqliteSlept) << "the upgrade did not wait for the other save";
+    EXPECT_EQ(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(other);
+    opening.join();
+    History history = value(std::move(upgraded));
+    const std::vector<HistoryEntry> entries = value(history.entries());
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].label, "saved meanwhile");
+    EXPECT_EQ(value(history.resultJson(2)), second);
 }
 
 TEST(History, UpgradesAVersion1File) {

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -175,6 +176,29 @@ TEST(RunnerHistory, ASaveThatFailsStillPrintsTheResultThenFails) {
                                "\" is not a history (not an SQLite database); it was left as it "
                                "is\n");
     EXPECT_EQ(fileText(history.path()), "run,time_us\n1,20\n");
+}
+
+// Damage in the results' JSON, which the listing's rows do not hold, is told by --history too,
+// as by every other command.
+TEST(RunnerHistory, ListingADamagedHistorySaysSo) {
+    TemporaryHistory history;
+    ASSERT_EQ(run({"-n", "6", "-t", "2", "--save"}).status, runnerSucceeded);
+    {
+        // Page 4 of 4096 bytes is the JSON table's, as the layout makes a new file: its kind
+        // of page overwritten.
+        std::fstream file(history.path(), std::ios::in | std::ios::out | std::ios::binary);
+        file.seekp(3 * 4096);
+        file.put('\x77');
+    }
+    for (const std::vector<std::string_view>& arguments :
+         {std::vector<std::string_view>{"--history"}, {"--history", "--json"}, {"--show", "1"}}) {
+        const Outcome listed = run(arguments);
+        EXPECT_EQ(listed.status, runnerJobFailed) << arguments.back();
+        EXPECT_EQ(listed.out, "");
+        EXPECT_TRUE(listed.err.starts_with("quorvex-run: the history \"" + history.path() +
+                                           "\" is damaged ("))
+            << listed.err;
+    }
 }
 
 // The first lines of a file, up to count of them.
