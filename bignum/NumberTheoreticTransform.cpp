@@ -767,12 +767,13 @@ CyclicShape cyclicShape(std::size_t na, std::size_t nb, std::size_t atLeast) noe
             }
             const std::size_t step = 64 / std::gcd(n, std::size_t{64});
             std::size_t c = std::max<std::size_t>(64, (64 * limbs + n - 1) / n);
-            for (c = (c + step - 1) / step * step; c <= widest; c += step) {
-                // As in coefficientBits, for this width's coefficient count.
-                const std::size_t m = (64 * std::min(na, nb) + c - 1) / c;
-                if (std::bit_width(m - 1) + 2 * c <= 185) {
-                    return CyclicShape{c * n / 64, n};
-                }
+            c = (c + step - 1) / step * step;
+            if (c <= widest) {
+                // Any width up to the widest keeps the coefficients below 2^185: the bound's
+                // bit_width(m - 1) + 2 c grows with c (one more bit of c adds 2 to 2 c and takes
+                // less than half of m, so at most 1 from bit_width), so the widest's bound holds.
+                assert(std::bit_width((64 * std::min(na, nb) + c - 1) / c - 1) + 2 * c <= 185);
+                return CyclicShape{c * n / 64, n};
             }
         }
     }

@@ -51,29 +51,6 @@ CyclicShape residualShape(std::size_t n, std::size_t vn, std::size_t piece) noex
                                                                           : CyclicShape{0, 0};
 }
 
-// e[0..n] := |B^top - d V| from d V modulo B^L - 1 (L = limbs, n + 2 <= L < 2 top), for a
-// difference within (-B^(n+1), B^(n+1)); returns whether d V is the larger. R = d V - B^top
-// modulo B^L - 1 then has its limbs from n + 1 on all zeros where d V >= B^top, and all ones
-// otherwise (R = B^L - 1 - |e|). e has room for L limbs.
-bool cyclicResidual(Limb* e, const Limb* d, std::size_t n, const Limb* v, std::size_t vn,
-                    std::size_t top, std::size_t limbs, Cancellation cancel) {
-    multiplyCyclic(e, d, n, v, vn, limbs, cancel);
-    // B^top is B^(top - L) modulo B^L - 1. A borrow out of the top wraps round as B^L = 1: the
-    // value was below B^k, so one less stays within [0, B^L - 1).
-    const std::size_t k = top >= limbs ? top - limbs : top;
-    if (decrementLimbs(e + k, limbs - k, 1) != 0) {
-        decrementLimbs(e, limbs, 1);
-    }
-    const bool larger = e[limbs - 1] == 0;
-    assert(std::all_of(e + n + 1, e + limbs, [&](Limb x) { return x == e[limbs - 1]; }));
-    if (!larger) {
-        for (std::size_t i = 0; i <= n; ++i) {
-            e[i] = ~e[i];
-        }
-    }
-    return larger;
-}
-
 // v, e and p below take at most 3n + 12 limbs; the pieces' temporary follows at 3n + 32.
 std::size_t approximateScratchLimbs(std::size_t n, std::size_t piece) noexcept {
     return 3 * n + 32 + pieceScratchLimbs(n, piece);
@@ -308,6 +285,26 @@ Limb subtractCyclicProduct(Limb* w, std::size_t n, const Limb* q, std::size_t c,
 }
 
 } // namespace
+
+bool cyclicResidual(Limb* e, const Limb* d, std::size_t n, const Limb* v, std::size_t vn,
+                    std::size_t top, std::size_t limbs, Cancellation cancel) {
+    multiplyCyclic(e, d, n, v, vn, limbs, cancel);
+    // B^top is B^(top - L) modulo B^L - 1. A borrow out of the top wraps round as B^L = 1: the
+    // value was below B^k, so one less stays within [0, B^L - 1).
+    const std::size_t k = top >= limbs ? top - limbs : top;
+    if (decrementLimbs(e + k, limbs - k, 1) != 0) {
+        decrementLimbs(e, limbs, 1);
+    }
+    const bool larger = e[limbs - 1] == 0;
+    assert(std::all_of(e + n + 1, e + limbs, [&](Limb x) { return x == e[limbs - 1]; }));
+    if (!larger) {
+        for (std::size_t i = 0; i <= n; ++i) {
+            e[i] = ~e[i];
+        }
+    }
+    return larger;
+}
+
 
 std::size_t reciprocalScratchLimbs(std::size_t n, std::size_t piece) noexcept {
     return n + 2 + approximateScratchLimbs(n, piece);

@@ -54,6 +54,14 @@ inline constexpr std::size_t wholeProducts = ~std::size_t{0};
 // How far the reciprocal of a divisor beyond reciprocalBaseLimbs may be off the exact value.
 inline constexpr Limb reciprocalErrorUnits = 4;
 
+// The Newton step's residual from a cyclic product: e[0..n] := |B^top - d V| from d V modulo
+// B^L - 1 (L = limbs from cyclicShape(n, vn, ...), n + 2 <= L < 2 top), for a difference within
+// (-B^(n+1), B^(n+1)); returns whether d V is the larger. R = d V - B^top modulo B^L - 1 then has
+// its limbs from n + 1 on all zeros where d V >= B^top, and all ones otherwise
+// (R = B^L - 1 - |e|). e has room for L limbs.
+bool cyclicResidual(Limb* e, const Limb* d, std::size_t n, const Limb* v, std::size_t vn,
+                    std::size_t top, std::size_t limbs, Cancellation cancel = {});
+
 std::size_t reciprocalScratchLimbs(std::size_t n, std::size_t piece = wholeProducts) noexcept;
 
 // inv[0..n-1] := floor((B^2n - 1) / d) - B^n for d[0..n-1] with its top bit set, n >= 1; for

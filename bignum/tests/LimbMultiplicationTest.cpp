@@ -8,6 +8,7 @@
 #include <gmp.h>
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <random>
 #include <string>
 #include <vector>
@@ -179,6 +180,37 @@ std::vector<Limb> gmpCyclicProduct(const std::vector<Limb>& a, const std::vector
 }
 
 } // namespace
+
+// At the coefficient bound's edge: for each width c whose widest count of coefficients m = 2^b
+// gives b + 2 c = 185, all-ones operands (every coefficient 2^c - 1) of the longest length with
+// that m, so that a convolution coefficient's sum m (2^c - 1)^2 comes within a factor 2 of the
+// three primes' product; one more bit allowed anywhere overflows it. Whole products and cyclic
+// ones at the length and width that the cyclic shape takes for them.
+TEST(LimbMultiplication, ProductsAtTheCoefficientBound) {
+    const struct {
+        std::size_t limbs;
+        unsigned width;
+    } rows[] = {{704, 88}, {2784, 87}, {11008, 86}, {43520, 85}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::to_string(row.limbs) + " limbs");
+        const std::size_t na = row.limbs - 1;
+        const std::vector<Limb> ones(na, ~Limb{0});
+        const std::size_t m = (64 * na + row.width - 1) / row.width;
+        ASSERT_EQ(std::bit_width(m - 1) + 2 * row.width, 185u) << "not at the edge";
+        const detail::CyclicShape shape = detail::cyclicShape(na, na, row.limbs);
+        EXPECT_EQ(shape.limbs, row.limbs);
+        EXPECT_EQ(64 * shape.limbs / shape.length, row.width) << "not the widest coefficients";
+        std::vector<Limb> r(shape.limbs, 0x5555);
+        detail::multiplyCyclic(r.data(), ones.data(), na, ones.data(), na, shape.limbs);
+        ASSERT_EQ(r, gmpCyclicProduct(ones, ones, shape.limbs));
+        const std::vector<Limb> other(na - 1, ~Limb{0}); // not a square
+        detail::multiplyCyclic(r.data(), ones.data(), na, other.data(), na - 1, shape.limbs);
+        ASSERT_EQ(r, gmpCyclicProduct(ones, other, shape.limbs));
+        std::vector<Limb> whole(2 * na, 0x5555);
+        detail::multiplyByTransform(whole.data(), ones.data(), na, ones.data(), na);
+        ASSERT_EQ(whole, gmpProduct(ones, ones));
+    }
+}
 
 // Products modulo B^L - 1 that wrap round (na + nb > L) and that do not, at the shortest lengths
 // and across the coefficient widths; all-ones operands, B^L - 1 (which is 0) and B^L - 2.

@@ -321,6 +321,50 @@ TEST(ReciprocalDivision, AReciprocalLongerThanTheDivisorGivesLongerQuotientChunk
     }
 }
 
+// The Newton step's residual from d V modulo B^L - 1 against GMP's |B^top - d V|, with V a few
+// units either side of B^top / d: B^top folded to B^(top - L) (top > L), to 1 (top = L) and kept
+// (top < L, which the reciprocal's own shapes never reach), d V above and below B^top, where the
+// decrement of B^top borrows out of the top and wraps round.
+TEST(ReciprocalDivision, CyclicResidualAgainstGmp) {
+    std::mt19937_64 random(seed + 6);
+    const struct {
+        std::size_t n, vn, top;
+    } rows[] = {{1000, 501, 1500}, {3000, 1501, 4500}, {41, 24, 64}, {1000, 2, 1001}};
+    for (const auto& row : rows) {
+        const std::size_t limbs = bignum::detail::cyclicShape(row.n, row.vn, row.n + 2).limbs;
+        SCOPED_TRACE(std::to_string(row.n) + " by " + std::to_string(row.vn) + " limbs, top " +
+                     std::to_string(row.top) + ", modulo B^" + std::to_string(limbs) + " - 1");
+        ASSERT_TRUE(row.n + 2 <= limbs && limbs < 2 * row.top);
+        const std::vector<Limb> d = normalisedDivisor(random, row.n);
+        Mpz md, power, quotient, mv, product, difference;
+        toMpz(d, md);
+        mpz_ui_pow_ui(power.get(), 2, 64 * row.top);
+        mpz_fdiv_q(quotient.get(), power.get(), md.get());
+        for (const long offset : {-2L, -1L, 0L, 1L, 2L}) {
+            SCOPED_TRACE("V = B^top / d " + std::to_string(offset));
+            if (offset < 0)
+                mpz_sub_ui(mv.get(), quotient.get(), static_cast<unsigned long>(-offset));
+            else
+                mpz_add_ui(mv.get(), quotient.get(), static_cast<unsigned long>(offset));
+            ASSERT_EQ(mpz_size(mv.get()), row.vn);
+            std::vector<Limb> v(row.vn);
+            mpz_export(v.data(), nullptr, -1, sizeof(Limb), 0, 0, mv.get());
+            mpz_mul(product.get(), md.get(), mv.get());
+            const bool larger = mpz_cmp(product.get(), power.get()) >= 0;
+            mpz_sub(difference.get(), product.get(), power.get());
+            mpz_abs(difference.get(), difference.get());
+            std::vector<Limb> e(limbs, 0x5555);
+            EXPECT_EQ(bignum::detail::cyclicResidual(e.data(), d.data(), row.n, v.data(), row.vn,
+                                                     row.top, limbs),
+                      larger);
+            e.resize(row.n + 1);
+            Mpz actual;
+            toMpz(e, actual);
+            EXPECT_EQ(mpz_cmp(actual.get(), difference.get()), 0);
+        }
+    }
+}
+
 TEST(ReciprocalDivision, AProductThatWrapsToZeroLeavesTheFoldedDividendToCarry) {
     // The remainder of a chunk comes from q d modulo B^L - 1 and the dividend folded at L limbs.
     // With L = c (the chunk's length), t = L - n, 2t dividing L and d = (B^L - 1) / (B^t + 1),
