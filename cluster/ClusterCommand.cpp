@@ -14,6 +14,7 @@
 #include "cluster/LauncherCheck.h"
 #include "cluster/RankJob.h"
 #include "cluster/RankRecord.h"
+#include "cluster/RunBarriers.h"
 #include "engine/Coordinator.h"
 #include "engine/Factorial.h"
 #include "engine/FactorialSize.h"
@@ -39,6 +40,9 @@
 #include <optional>
 #include <ostream>
 #include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -128,25 +132,126 @@ std::optional<Verdict> agreeOnVerdicts(const ClusterWorld& world, const Verdict&
     return Verdict{head[0], std::move(message), head[2] != 0};
 }
 
-// The numbers of the job must be the same on every rank; only a thread count taken from
-// differing processor counts can make them differ.
-std::optional<Verdict> agreeOnNumbers(const CheckedJob& job) {
-    const std::array<std::uint32_t, 4> mine{job.n, job.threads, job.times, job.warmups};
-    std::array<std::uint32_t, 4> low{};
-    std::array<std::uint32_t, 4> high{};
-    MPI_Request requests[2];
-    MPI_Iallreduce(mine.data(), low.data(), 4, MPI_UINT32_T, MPI_MIN, MPI_COMM_WORLD, &requests[0]);
-    MPI_Iallreduce(mine.data(), high.data(), 4, MPI_UINT32_T, MPI_MAX, MPI_COMM_WORLD,
-                   &requests[1]);
-    waitWithoutSpinning(requests[0]);
-    waitWithoutSpinning(requests[1]);
-    if (low == high)
+// What a rank was asked to do and print, setting by setting, named by the option that gives it:
+// every rank must have the same, or the ranks would do different jobs, or rank 0 print or keep
+// something other than the others were started for. The thread count comes last, with where it
+// came from, so that a thread count is named only once all else agrees.
+std::vector<std::pair<std::string, std::string>> rankSettings(const CheckedJob& job) {
+    const RunnerOptions& o = job.options;
+    const auto given = [](const std::optional<std::string>& text) {
+        return text ? "\"" + *text + "\"" : std::string("none");
+    };
+    const auto yesNo = [](bool on) { return std::string(on ? "given" : "not given"); };
+    return {
+        {"-n", std::to_string(job.n)},
+        {"-r", std::to_string(job.times)},
+        {"--warmup", std::to_string(job.warmups)},
+        {"--json", yesNo(o.json)},
+        {"--details", yesNo(o.details)},
+        {"--save", yesNo(o.history.save)},
+        {"--label", given(o.history.label)},
+        {"--barrier-timeout", std::to_string(job.barrierTimeoutS)},
+        {"--export-csv", given(o.exportCsv)},
+        {"--export-markdown", given(o.history.exportMarkdown)},
+        {"-t", std::to_string(job.threads) + (o.threads ? " (--threads)" : " (processors)")},
+    };
+}
+
+std::vector<std::uint8_t> encodeSettings(const std::vector<std::pair<std::string, std::string>>& settings) {
+    std::vector<std::uint8_t> bytes;
+    for (const auto& [option, value] : settings) {
+        bytes.insert(bytes.end(), option.begin(), option.end());
+        bytes.push_back(0);
+        bytes.insert(bytes.end(), value.begin(), value.end());
+        bytes.push_back(0);
+    }
+    return bytes;
+}
+
+std::vector<std::pair<std::string, std::string>> decodeSettings(const std::vector<std::uint8_t>& bytes) {
+    std::vector<std::pair<std::string, std::string>> settings;
+    std::vector<std::string> parts;
+    std::string part;
+    for (const std::uint8_t byte : bytes) {
+        if (byte == 0) {
+            parts.push_back(std::move(part));
+            part.clear();
+        } else {
+            part.push_back(static_cast<char>(byte));
+        }
+    }
+    for (std::size_t i = 0; i + 1 < parts.size(); i += 2)
+        settings.emplace_back(std::move(parts[i]), std::move(parts[i + 1]));
+    return settings;
+}
+
+// Rank 0's refusal when the ranks' settings differ, nullopt when they agree.
+std::optional<std::string>
+settingsRefusal(const ClusterWorld& world,
+                const std::vector<std::vector<std::pair<std::string, std::string>>>& all) {
+    const auto rankName = [&world](std::size_t r) {
+        return "rank " + std::to_string(r) + " (" + world.hosts()[r] + ")";
+    };
+    const auto& mine = all.front();
+    for (std::size_t setting = 0; setting < mine.size(); ++setting) {
+        for (std::size_t r = 1; r < all.size(); ++r) {
+            if (all[r].size() == mine.size() && all[r][setting] == mine[setting])
+                continue;
+            if (mine[setting].first != "-t") {
+                const std::string theirs =
+                    setting < all[r].size() ? all[r][setting].second : std::string("unknown");
+                return rankName(r) + " differs from rank 0 in " + mine[setting].first + ": " +
+                       theirs + " there, " + mine[setting].second +
+                       " on rank 0; start every rank with the same arguments";
+            }
+            // Thread counts: every rank's, grouped, and where each came from.
+            std::vector<std::pair<std::string, std::string>> groups; // count, ranks
+            for (std::size_t q = 0; q < all.size(); ++q) {
+                const std::string& count = all[q][setting].second;
+                auto group = std::find_if(groups.begin(), groups.end(),
+                                          [&](const auto& g) { return g.first == count; });
+                if (group == groups.end())
+                    groups.emplace_back(count, rankName(q));
+                else
+                    group->second += ", " + rankName(q);
+            }
+            std::string text = "the ranks' thread counts differ:";
+            bool fromProcessors = false;
+            for (std::size_t g = 0; g < groups.size(); ++g) {
+                const std::string& count = groups[g].first;
+                const bool processors = count.ends_with(" (processors)");
+                fromProcessors = fromProcessors || processors;
+                text += (g == 0 ? " " : "; ") + count.substr(0, count.find(' ')) +
+                        (processors ? " from the processor count" : " from --threads") + " on " +
+                        groups[g].second;
+            }
+            return text + (fromProcessors ? ": give --threads" : ": give every rank the same --threads");
+        }
+    }
+    return std::nullopt;
+}
+
+// Every rank's settings against rank 0's: the first rank that differs, and the option, in rank
+// 0's refusal, which every rank then returns.
+std::optional<Verdict> agreeOnSettings(const ClusterWorld& world, const CheckedJob& job) {
+    const auto gathered = gatherOnRoot(encodeSettings(rankSettings(job)));
+    std::string message;
+    if (world.rank() == 0) {
+        std::vector<std::vector<std::pair<std::string, std::string>>> all;
+        for (const auto& bytes : gathered)
+            all.push_back(decodeSettings(bytes));
+        message = settingsRefusal(world, all).value_or("");
+    }
+    int length = static_cast<int>(message.size());
+    MPI_Request request = MPI_REQUEST_NULL;
+    MPI_Ibcast(&length, 1, MPI_INT, 0, MPI_COMM_WORLD, &request);
+    waitWithoutSpinning(request);
+    if (length == 0)
         return std::nullopt;
-    if (low[1] != high[1])
-        return refused("the ranks' thread counts differ (" + std::to_string(low[1]) + " to " +
-                       std::to_string(high[1]) + "), as their processor counts do: give --threads");
-    return refused("the ranks were given different jobs: start every rank with the same "
-                   "arguments");
+    message.resize(static_cast<std::size_t>(length));
+    MPI_Ibcast(message.data(), length, MPI_CHAR, 0, MPI_COMM_WORLD, &request);
+    waitWithoutSpinning(request);
+    return refused(std::move(message));
 }
 
 // Rank 0: the report of every rank's record.
@@ -205,6 +310,18 @@ int writeReport(const CheckedJob& checked, ClusterJobRecords records,
         status = writeResultFile(*path, resultMarkdown(record), "Markdown", err, status,
                                  clusterProgramName);
     return status;
+}
+
+// The notices of the start's barrier, apart from the runs' (RunBarriers' own tag).
+constexpr int startTag = 7102;
+
+// The time limit of the start and of MPI's start-up: --barrier-timeout's, or its default when
+// the arguments are wrong (which the ranks then refuse together, once started).
+std::uint32_t startTimeoutS(std::span<const std::string_view> arguments) {
+    const auto split = splitClusterArguments(arguments);
+    if (const auto* cluster = std::get_if<ClusterArguments>(&split))
+        return cluster->barrierTimeoutS;
+    return ClusterArguments{}.barrierTimeoutS;
 }
 
 bool asksForHelp(std::span<const std::string_view> arguments) {
@@ -310,9 +427,17 @@ int runOnEveryRank(const ClusterWorld& world, std::span<const std::string_view> 
 
     CheckedJob checked;
     const Verdict verdict = checkOnThisRank(world, arguments, err, showProgress, checked);
+    // The start, where the ranks agree on the job, behind a barrier of the same time limit as
+    // the runs': a rank that never gets there is named.
+    if (hooks.beforeStart != nullptr)
+        hooks.beforeStart(world.rank());
+    RunBarriers start(world, std::chrono::seconds(startTimeoutS(arguments)),
+                      [](std::uint32_t) { return std::string("the start"); }, startTag);
+    start.pass(0);
+    start.finish();
     std::optional<Verdict> refusal = agreeOnVerdicts(world, verdict);
     if (!refusal)
-        refusal = agreeOnNumbers(checked);
+        refusal = agreeOnSettings(world, checked);
     if (refusal) {
         if (root) {
             err << clusterProgramName << ": " << refusal->message << '\n';
@@ -336,7 +461,7 @@ int runOnEveryRank(const ClusterWorld& world, std::span<const std::string_view> 
 
 int runQuorvexRunMpi(std::span<const std::string_view> arguments, std::ostream& out,
                      std::ostream& err, bool showProgress, const ClusterHooks& hooks) {
-    const ClusterWorld world;
+    const ClusterWorld world{std::chrono::seconds(startTimeoutS(arguments))};
     try {
         return runOnEveryRank(world, arguments, out, err, showProgress, hooks);
     } catch (const std::bad_alloc&) {

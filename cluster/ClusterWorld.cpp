@@ -1,6 +1,10 @@
 #include "cluster/ClusterWorld.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
@@ -8,9 +12,56 @@
 #include <system_error>
 #include <thread>
 
-#include <unistd.h>
+namespace {
 
-ClusterWorld::ClusterWorld() {
+// This rank's number as the launcher tells it, before MPI can: "?" when no launcher says.
+std::string launcherRank() {
+    for (const char* name : {"OMPI_COMM_WORLD_RANK", "PMIX_RANK", "PMI_RANK"})
+        if (const char* value = std::getenv(name))
+            return value;
+    return "?";
+}
+
+// Ends the process when MPI's start-up has not come back within the timeout.
+class StartWatch {
+public:
+    explicit StartWatch(std::chrono::seconds timeout)
+        : thread_([this, timeout] {
+              std::unique_lock lock(mutex_);
+              if (changed_.wait_for(lock, timeout, [this] { return started_; }))
+                  return;
+              char host[256] = {};
+              ::gethostname(host, sizeof host - 1);
+              std::fprintf(stderr,
+                           "%.*s: rank %s (%s): not every rank started within %lld s "
+                           "(--barrier-timeout)\n",
+                           static_cast<int>(clusterProgramName.size()), clusterProgramName.data(),
+                           launcherRank().c_str(), host, static_cast<long long>(timeout.count()));
+              std::fflush(stderr);
+              std::_Exit(1);
+          }) {}
+    ~StartWatch() {
+        {
+            const std::lock_guard lock(mutex_);
+            started_ = true;
+        }
+        changed_.notify_all();
+        thread_.join();
+    }
+    StartWatch(const StartWatch&) = delete;
+    StartWatch& operator=(const StartWatch&) = delete;
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool started_ = false;
+    std::thread thread_;
+};
+
+} // namespace
+
+ClusterWorld::ClusterWorld(std::chrono::seconds startTimeout) {
+    const StartWatch watch(startTimeout); // up to the hosts' exchange, which every rank joins
     int provided = 0;
     MPI_Init_thread(nullptr, nullptr, MPI_THREAD_FUNNELED, &provided);
     MPI_Comm_rank(MPI_COMM_WORLD, &rank_);

@@ -15,10 +15,12 @@
 
 inline constexpr std::string_view clusterProgramName = "quorvex-run-mpi";
 
-// MPI from construction to destruction: one per process.
+// MPI from construction to destruction: one per process. MPI's start-up waits for every rank,
+// and a rank that never gets there (stopped, hung) would keep the others in it for ever: past
+// startTimeout this rank ends itself, saying so, and the launcher then ends the job.
 class ClusterWorld {
 public:
-    ClusterWorld();
+    explicit ClusterWorld(std::chrono::seconds startTimeout = std::chrono::seconds(600));
     ~ClusterWorld();
     ClusterWorld(const ClusterWorld&) = delete;
     ClusterWorld& operator=(const ClusterWorld&) = delete;

@@ -18,6 +18,8 @@ struct ClusterHooks {
     platform::ThreadProc workerProc = RangeThreadProc;
     // Called on every rank before it enters barrier `index` (0 before the first run).
     void (*beforeBarrier)(int rank, std::uint32_t index) = nullptr;
+    // Called on every rank before it enters the start, where the ranks agree on the job.
+    void (*beforeStart)(int rank) = nullptr;
 };
 
 // This rank's part of the cluster job while the engine runs it: the coordinator's services for

@@ -5,21 +5,15 @@
 #include <iterator>
 #include <thread>
 
-namespace {
-
-constexpr int noticeTag = 7101;
-
-} // namespace
-
 RunBarriers::RunBarriers(const ClusterWorld& world, std::chrono::milliseconds timeout,
-                         std::string (*describe)(std::uint32_t index))
-    : world_(world), timeout_(timeout), describe_(describe),
+                         std::string (*describe)(std::uint32_t index), int tag)
+    : world_(world), timeout_(timeout), describe_(describe), tag_(tag),
       heard_(static_cast<std::size_t>(world.size()), 0) {}
 
 void RunBarriers::sendNotices(std::uint32_t index) {
     auto send = [this, index](int to) {
         Notice& notice = sending_.emplace_back(Notice{index + 1, MPI_REQUEST_NULL});
-        MPI_Isend(&notice.reached, 1, MPI_UINT32_T, to, noticeTag, MPI_COMM_WORLD, &notice.request);
+        MPI_Isend(&notice.reached, 1, MPI_UINT32_T, to, tag_, MPI_COMM_WORLD, &notice.request);
     };
     if (world_.rank() != 0) {
         send(0);
@@ -33,11 +27,11 @@ void RunBarriers::takeNotices() {
     for (;;) {
         int waiting = 0;
         MPI_Status status;
-        MPI_Iprobe(MPI_ANY_SOURCE, noticeTag, MPI_COMM_WORLD, &waiting, &status);
+        MPI_Iprobe(MPI_ANY_SOURCE, tag_, MPI_COMM_WORLD, &waiting, &status);
         if (waiting == 0)
             break;
         std::uint32_t reached = 0;
-        MPI_Recv(&reached, 1, MPI_UINT32_T, status.MPI_SOURCE, noticeTag, MPI_COMM_WORLD,
+        MPI_Recv(&reached, 1, MPI_UINT32_T, status.MPI_SOURCE, tag_, MPI_COMM_WORLD,
                  MPI_STATUS_IGNORE);
         heard_[static_cast<std::size_t>(status.MPI_SOURCE)] = reached;
     }
@@ -91,7 +85,7 @@ void RunBarriers::finish() {
     for (int r = 0; r < world_.size(); ++r) {
         while (expected(r) && heard_[static_cast<std::size_t>(r)] < passed_) {
             std::uint32_t reached = 0;
-            MPI_Recv(&reached, 1, MPI_UINT32_T, r, noticeTag, MPI_COMM_WORLD, MPI_STATUS_IGNORE);
+            MPI_Recv(&reached, 1, MPI_UINT32_T, r, tag_, MPI_COMM_WORLD, MPI_STATUS_IGNORE);
             heard_[static_cast<std::size_t>(r)] = reached;
         }
     }

@@ -17,9 +17,10 @@
 // otherwise leaves the naming to rank 0 for a short grace before it ends the job itself.
 class RunBarriers {
 public:
-    // describe(i) names barrier i in messages ("the start of run 3").
+    // describe(i) names barrier i in messages ("the start of run 3"). Sets of barriers alive at
+    // once, or one after the other, have tags of their own for their notices.
     RunBarriers(const ClusterWorld& world, std::chrono::milliseconds timeout,
-                std::string (*describe)(std::uint32_t index));
+                std::string (*describe)(std::uint32_t index), int tag = 7101);
 
     // Passes barrier `index` (0, 1, 2, ... in turn) and returns the moment it left
     // (platform::steadyMicroseconds). Does not return when the limit passed: the job is aborted.
@@ -37,6 +38,7 @@ private:
     const ClusterWorld& world_;
     std::chrono::milliseconds timeout_;
     std::string (*describe_)(std::uint32_t index);
+    int tag_;
     // Barriers reached, as far as this rank has heard: rank 0 hears of every rank, the others
     // only of rank 0.
     std::vector<std::uint32_t> heard_;

@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -153,6 +154,21 @@ TEST(ClusterJob, TheRanksTogetherWalkEveryPermutationOnce) {
     EXPECT_EQ(hash, expectedHash);
 }
 
+// text holds expected, in which each % stands for a host's name (no spaces, no parentheses).
+void expectWithHosts(const std::string& text, const std::string& expected) {
+    std::string pattern;
+    for (const char c : expected) {
+        if (c == '%')
+            pattern += "[^ ()]+";
+        else if (std::string("\\^$.|?*+()[]{}").find(c) != std::string::npos)
+            pattern += std::string("\\") + c;
+        else
+            pattern += c;
+    }
+    EXPECT_TRUE(std::regex_search(text, std::regex(pattern))) << "expected: " << expected << "\n"
+                                                               << text;
+}
+
 TEST(ClusterJob, ARefusalOnOneRankRefusesEveryRankWithItsMessage) {
     // Two ranks with a thread count, the third with none: only rank 2 refuses.
     const std::string program = runMpi() + " -n 8 ";
@@ -180,6 +196,11 @@ TEST(ClusterJob, AFailingRankEndsTheJobWithItsMessage) {
         {"stall", 2, "rank 2 (%) did not reach the barrier before run 2 within 1 s"},
         {"stall", 0, "rank 0 (%) did not reach the barrier before run 2 within 1 s"},
         {"killed", 1, ""}, // the launcher's own report
+        // Never at the start, where the ranks agree on the job: named as at a run's barrier.
+        {"late", 2, "rank 2 (%) did not reach the barrier before the start within 1 s"},
+        {"late", 0, "rank 0 (%) did not reach the barrier before the start within 1 s"},
+        // Stopped before MPI's start-up, which waits for every rank: the others end themselves.
+        {"stopped", 1, "not every rank started within 1 s (--barrier-timeout)%"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(testing::Message() << row.kind << " on rank " << row.rank);
@@ -213,6 +234,72 @@ TEST(ClusterJob, ARankWhoseAbortGetsNoAnswerEndsItselfSayingSo) {
     EXPECT_NE(outcome.err.find("): MPI_Abort did not end this rank within 10 s: ending it\n"),
               std::string::npos)
         << outcome.err;
+}
+
+// The launch of three ranks, each with its own arguments (and what goes before the program).
+std::string mpiexecOfEach(const std::string (&ranks)[3]) {
+    std::string command = launcher() + " --oversubscribe --bind-to none --mca pml ob1"
+                                       " --mca btl self,vader --mca oob_tcp_if_include lo";
+    for (std::size_t r = 0; r < 3; ++r)
+        command += std::string(r == 0 ? "" : " :") + " -n 1 " + ranks[r];
+    return command;
+}
+
+// Every option that changes what the ranks do or print must be the same on every rank: the
+// first rank that differs is named with the option, whatever the option. A thread count says
+// which ranks have which and where it came from.
+TEST(ClusterJob, RanksThatDifferInAnyOptionOfTheJobAreRefusedByName) {
+    const std::string job = runMpi() + " -n 8 -t 2 -r 2 ";
+    const struct Row {
+        const char* name;
+        std::string ranks[3];
+        const char* expected; // % stands for a host
+    } rows[] = {
+        {"N", {job, job, job + "-n 9"},
+         "rank 2 (%) differs from rank 0 in -n: 9 there, 8 on rank 0; start every rank with the "
+         "same arguments"},
+        {"runs", {job, job + "-r 3", job}, "rank 1 (%) differs from rank 0 in -r: 3 there, 2 on rank 0"},
+        {"warm-ups", {job, job + "--warmup 1", job},
+         "rank 1 (%) differs from rank 0 in --warmup: 1 there, 0 on rank 0"},
+        {"json", {job, job, job + "--json"},
+         "rank 2 (%) differs from rank 0 in --json: given there, not given on rank 0"},
+        {"details", {job + "--details", job + "--details", job},
+         "rank 2 (%) differs from rank 0 in --details: not given there, given on rank 0"},
+        {"save", {job, job + "--save", job},
+         "rank 1 (%) differs from rank 0 in --save: given there, not given on rank 0"},
+        {"label", {job + "--save --label a", job + "--save --label b", job + "--save --label a"},
+         "rank 1 (%) differs from rank 0 in --label: \"b\" there, \"a\" on rank 0"},
+        {"barrier timeout", {job, job, job + "--barrier-timeout 30"},
+         "rank 2 (%) differs from rank 0 in --barrier-timeout: 30 there, 600 on rank 0"},
+        {"export", {job, job + "--export-csv /nonexistent/runs.csv", job},
+         "rank 1 (%) differs from rank 0 in --export-csv: \"/nonexistent/runs.csv\" there, none "
+         "on rank 0"},
+        {"threads", {job, runMpi() + " -n 8 -t 3 -r 2", job},
+         "the ranks' thread counts differ: 2 from --threads on rank 0 (%), rank 2 (%); 3 from "
+         "--threads on rank 1 (%): give every rank the same --threads"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const Outcome outcome = run(mpiexecOfEach(row.ranks), 30);
+        EXPECT_EQ(outcome.status, 2);
+        EXPECT_EQ(outcome.out, "");
+        expectWithHosts(outcome.err, row.expected);
+    }
+}
+
+// Ranks that differ only in their processor count, with no --threads: told where the counts came
+// from, and what to do.
+TEST(ClusterJob, RanksThatDifferOnlyInProcessorCountAreToldToGiveThreads) {
+    if (run("taskset -c 0,1 true").status != 0)
+        GTEST_SKIP() << "taskset cannot give a rank two processors here";
+    const std::string job = runMpi() + " -n 8 -r 2";
+    const std::string ranks[3] = {"taskset -c 0 " + job, "taskset -c 0,1 " + job,
+                                  "taskset -c 0 " + job};
+    const Outcome outcome = run(mpiexecOfEach(ranks), 30);
+    EXPECT_EQ(outcome.status, 2);
+    expectWithHosts(outcome.err, "the ranks' thread counts differ: 1 from the processor count on "
+                                 "rank 0 (%), rank 2 (%); 2 from the processor count on rank 1 "
+                                 "(%): give --threads");
 }
 
 std::string fileText(const std::filesystem::path& path) {

@@ -4,7 +4,9 @@
 // KIND: threads (from barrier BARRIER on, rank RANK's worker threads are refused), stall (it
 // sleeps a minute before that barrier), killed (it is killed by SIGKILL there), unanswered (as
 // threads, but first it stops its launcher with SIGSTOP, so that MPI_Abort gets no answer, and
-// leaves a helper that starts the launcher again once the rank has gone), visits (every
+// leaves a helper that starts the launcher again once the rank has gone), late (it sleeps a
+// minute before the start, where the ranks agree on the job), stopped (it stops itself with
+// SIGSTOP before MPI starts, as a rank stopped during the launch), visits (every
 // rank's workers walk their ranges as usual and count and hash each permutation they hold in
 // their range; each rank then writes "visited <rank> <count> <hash>" on standard error).
 
@@ -65,6 +67,11 @@ void stopLauncherUntilGone() {
     refusing = true;
 }
 
+void beforeStart(int rank) {
+    if (kind == "late" && rank == chosenRank)
+        std::this_thread::sleep_for(std::chrono::minutes(1));
+}
+
 void beforeBarrier(int rank, std::uint32_t index) {
     thisRank = rank;
     if (rank != chosenRank || index != chosenBarrier)
@@ -120,15 +127,21 @@ std::uint32_t countingWorker(void* parameter) {
 
 int main(int argc, char* argv[]) {
     if (argc < 4) {
-        std::cerr << "usage: cluster_test_ranks threads|stall|killed|unanswered|visits RANK BARRIER ...\n";
+        std::cerr << "usage: cluster_test_ranks threads|stall|killed|unanswered|late|stopped|visits RANK BARRIER ...\n";
         return 2;
     }
     kind = argv[1];
     chosenRank = std::atoi(argv[2]);
     chosenBarrier = static_cast<std::uint32_t>(std::atoi(argv[3]));
     const std::vector<std::string_view> arguments(argv + 4, argv + argc);
+    if (kind == "stopped") {
+        const char* rank = std::getenv("OMPI_COMM_WORLD_RANK");
+        if (rank != nullptr && std::atoi(rank) == chosenRank)
+            std::raise(SIGSTOP);
+    }
     ClusterHooks hooks;
     hooks.startWorker = refusedStart;
+    hooks.beforeStart = beforeStart;
     hooks.beforeBarrier = beforeBarrier;
     if (kind == "visits")
         hooks.workerProc = countingWorker;
