@@ -5,6 +5,10 @@
 // Targets: at most 1.7, 2.0, 1.5 and 1.5 times GMP at N = 3249, 10^5, 10^6 and 10^7, growing
 // like the products beyond; peak heap at most 9 times the block array at 10^6.
 // BM_CancelLatency: how long the cancellable factorial and text run on once their flag is set.
+// BM_StopLatencyPerPhase: the same for each phase of a job of N = 5,000,000 that can last past
+// 0.1 s (the count, the coordinator's N! with its two flags, the partition, a worker's unranking
+// of an index in the middle, the text), each stopped at fixed moments into it: a whole run of
+// the unranking takes minutes. Target: every latency below 0.2 s.
 
 #include "bignum/bench/AllocationCounter.h"
 #include "bignum/bench/CountingStreambuf.h"
@@ -13,10 +17,14 @@
 #include "bignum/DecimalText.h"
 #include "bignum/StreamOutput.h"
 #include "engine/Factorial.h"
+#include "engine/Partition.h"
+#include "engine/Unranking.h"
 #include "bignum/bench/Spread.h"
 
 #include <benchmark/benchmark.h>
 #include <gmp.h>
+
+#include <list>
 
 #include <algorithm>
 #include <atomic>
@@ -186,6 +194,80 @@ template <class Run> void reportCancelLatency(benchmark::State& state, const cha
     }
 }
 
+// How long a computation runs on after its stop is asked at each of the given moments into it;
+// moments past its end leave it finished, counted apart. The median and greatest latency.
+template <class Run>
+void reportStopLatencyAt(benchmark::State& state, const std::string& name,
+                         const std::vector<double>& atMs, Run run) {
+    std::vector<double> latencies;
+    int finished = 0;
+    for (const double at : atMs) {
+        std::atomic<bool> stop{false};
+        Clock::time_point setAt;
+        std::atomic<bool> set{false};
+        std::thread stopper([&] {
+            std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(at));
+            setAt = Clock::now();
+            set = true;
+            stop = true;
+        });
+        const bool completed = run(stop);
+        const auto returned = Clock::now();
+        stopper.join();
+        if (completed || !set)
+            ++finished;
+        else
+            latencies.push_back(millisecondsBetween(setAt, returned));
+    }
+    state.counters[name + "_stopped_runs"] = static_cast<double>(latencies.size());
+    state.counters[name + "_finished_runs"] = finished;
+    if (!latencies.empty()) {
+        const Spread spread = spreadOf(latencies);
+        state.counters[name + "_latency_ms_median"] = spread.median;
+        state.counters[name + "_latency_ms_min"] = spread.min;
+        state.counters[name + "_latency_ms_max"] = spread.max;
+    }
+}
+
+void BM_StopLatencyPerPhase(benchmark::State& state) {
+    const auto n = static_cast<std::uint32_t>(state.range(0));
+    const std::vector<double> at = {150, 400, 900, 1700, 3100};
+    for (auto _ : state) {
+        // The runner's count, then the coordinator's own N! (the cancel and the job's stop).
+        reportStopLatencyAt(state, "count", at, [n](const std::atomic<bool>& stop) {
+            BigInteger result;
+            return factorial(result, n, stop);
+        });
+        reportStopLatencyAt(state, "coordinator_factorial", at, [n](const std::atomic<bool>& stop) {
+            const std::atomic<bool> cancel{false};
+            BigInteger result;
+            return factorial(result, n, bignum::Cancellation(&cancel, &stop));
+        });
+        BigInteger total;
+        factorial(total, n);
+        for (const std::uint32_t threads : {2u, 64u})
+            reportStopLatencyAt(state, "partition_" + std::to_string(threads) + "_threads", at,
+                                [&](const std::atomic<bool>& stop) {
+                                    return !partitionRange(n, total, threads, stop).empty();
+                                });
+        // The second worker's first index of a job of 2 threads: N! / 2.
+        BigInteger middle;
+        {
+            BigInteger remainder = total;
+            remainder.divideWithRemainder(BigInteger(2), middle);
+        }
+        reportStopLatencyAt(state, "unranking", at, [&](const std::atomic<bool>& stop) {
+            std::list<std::uint32_t> remaining;
+            std::vector<std::uint32_t> permutation;
+            return unrankPermutationUnlessStopped(remaining, n, permutation, middle, stop)
+                .has_value();
+        });
+        reportStopLatencyAt(state, "text", at, [&total](const std::atomic<bool>& stop) {
+            return bignum::toDecimalString(total, stop).has_value();
+        });
+    }
+}
+
 // The latency of the cancellable factorial and, separately, of the cancellable text of N!.
 void BM_CancelLatency(benchmark::State& state) {
     const auto n = static_cast<std::uint32_t>(state.range(0));
@@ -206,6 +288,7 @@ void BM_CancelLatency(benchmark::State& state) {
 
 } // namespace
 
+BENCHMARK(BM_StopLatencyPerPhase)->Arg(5000000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CancelLatency)->Arg(1000000)->Arg(3000000)->Arg(10000000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_FactorialDecimalText)->Arg(3249)->Iterations(400)->Unit(benchmark::kMillisecond);
