@@ -153,6 +153,7 @@ std::vector<std::pair<std::string, std::string>> rankSettings(const CheckedJob& 
         {"--barrier-timeout", std::to_string(job.barrierTimeoutS)},
         {"--export-csv", given(o.exportCsv)},
         {"--export-markdown", given(o.history.exportMarkdown)},
+        {"--export-html", given(o.history.exportHtml)},
         {"-t", std::to_string(job.threads) + (o.threads ? " (--threads)" : " (processors)")},
     };
 }

@@ -274,6 +274,9 @@ TEST(ClusterJob, RanksThatDifferInAnyOptionOfTheJobAreRefusedByName) {
         {"export", {job, job + "--export-csv /nonexistent/runs.csv", job},
          "rank 1 (%) differs from rank 0 in --export-csv: \"/nonexistent/runs.csv\" there, none "
          "on rank 0"},
+        {"html page", {job + "--export-html /nonexistent/job.html", job, job},
+         "rank 1 (%) differs from rank 0 in --export-html: none there, \"/nonexistent/job.html\" "
+         "on rank 0"},
         {"threads", {job, runMpi() + " -n 8 -t 3 -r 2", job},
          "the ranks' thread counts differ: 2 from --threads on rank 0 (%), rank 2 (%); 3 from "
          "--threads on rank 1 (%): give every rank the same --threads"},
