@@ -11,8 +11,7 @@ namespace bignum {
 namespace {
 
 // What a stream in its default state prints: "-" for a negative value, "0" for zero.
-std::string decimalText(const BigUnsigned& magnitude, bool negative,
-                        Cancellation cancel) {
+std::string decimalText(const BigUnsigned& magnitude, bool negative, Cancellation cancel) {
     detail::StringDigitSink sink;
     // The whole text in one array: at most floor(bits log10(2)) + 1 digits and the sign, so
     // that the string is never copied into a larger one while the conversion's working memory
@@ -55,13 +54,11 @@ std::string toDecimalString(const BigInteger& value) {
     return decimalText(value.magnitude(), value.sign() == BigInteger::negative, {});
 }
 
-std::optional<std::string> toDecimalString(const BigUnsigned& value,
-                                           Cancellation cancel) {
+std::optional<std::string> toDecimalString(const BigUnsigned& value, Cancellation cancel) {
     return cancellableText(value, false, cancel);
 }
 
-std::optional<std::string> toDecimalString(const BigInteger& value,
-                                           Cancellation cancel) {
+std::optional<std::string> toDecimalString(const BigInteger& value, Cancellation cancel) {
     return cancellableText(value.magnitude(), value.sign() == BigInteger::negative, cancel);
 }
 

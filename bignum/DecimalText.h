@@ -18,9 +18,7 @@ std::string toDecimalString(const BigInteger& value);
 // The same, abandoned soon after cancel asks it to stop: the conversion reads it between its
 // pieces, so that a caller can stop the text of a huge value within a fraction of a second.
 // nullopt when it was abandoned. Throws std::bad_alloc like the plain form.
-std::optional<std::string> toDecimalString(const BigUnsigned& value,
-                                           Cancellation cancel);
-std::optional<std::string> toDecimalString(const BigInteger& value,
-                                           Cancellation cancel);
+std::optional<std::string> toDecimalString(const BigUnsigned& value, Cancellation cancel);
+std::optional<std::string> toDecimalString(const BigInteger& value, Cancellation cancel);
 
 } // namespace bignum

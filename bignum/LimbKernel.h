@@ -1,8 +1,8 @@
 #pragma once
 
 // What of the limb kernel the layers above the number classes may use: products of limb arrays
-// that a cancellation can abandon, the conversion from and to the classes' 32-bit blocks, and the figures
-// that tell where the kernel switches to its transform, for callers that cut a product into
+// that a cancellation can abandon, the conversion from and to the classes' 32-bit blocks, and the
+// figures that tell where the kernel switches to its transform, for callers that cut a product into
 // pieces (the engine's factorial). The rest of the kernel is under bignum/detail, private to
 // bignum; its headers include this one.
 //

@@ -370,8 +370,7 @@ private:
 
 } // namespace
 
-void convertToBase(const Block* x, Index length, Base base, DigitSink& sink,
-                   Cancellation cancel) {
+void convertToBase(const Block* x, Index length, Base base, DigitSink& sink, Cancellation cancel) {
     if (length == 0) {
         return;
     }

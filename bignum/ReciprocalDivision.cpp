@@ -61,8 +61,8 @@ std::size_t approximateScratchLimbs(std::size_t n, std::size_t piece) noexcept {
 // relative error of about B^-h. One Newton step W = V B^l + V (B^(n+h) - d V) / B^2h squares that
 // error; as 2h exceeds n by a limb, the squared error stays below one unit and W is off only by
 // the truncations, so the errors do not grow from level to level.
-void approximateReciprocal(Limb* w, const Limb* d, std::size_t n, Limb* scratch,
-                           std::size_t piece, Cancellation cancel) {
+void approximateReciprocal(Limb* w, const Limb* d, std::size_t n, Limb* scratch, std::size_t piece,
+                           Cancellation cancel) {
     if (n <= reciprocalBaseLimbs) {
         knuthReciprocal(w, d, n, scratch);
         return;
@@ -305,7 +305,6 @@ bool cyclicResidual(Limb* e, const Limb* d, std::size_t n, const Limb* v, std::s
     return larger;
 }
 
-
 std::size_t reciprocalScratchLimbs(std::size_t n, std::size_t piece) noexcept {
     return n + 2 + approximateScratchLimbs(n, piece);
 }
@@ -329,8 +328,8 @@ std::size_t extendedReciprocalScratchLimbs(std::size_t m, std::size_t n,
     return (m > n ? m : 0) + reciprocalScratchLimbs(m, piece);
 }
 
-void extendedReciprocalLimbs(Limb* inv, std::size_t m, const Limb* d, std::size_t n,
-                             Limb* scratch, std::size_t piece, Cancellation cancel) {
+void extendedReciprocalLimbs(Limb* inv, std::size_t m, const Limb* d, std::size_t n, Limb* scratch,
+                             std::size_t piece, Cancellation cancel) {
     assert(m >= n);
     if (m == n) {
         reciprocalLimbs(inv, d, n, scratch, piece, cancel);

@@ -6,8 +6,8 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QByteArray>
-#include <QFile>
 #include <QChart>
+#include <QFile>
 #include <QGraphicsLayout>
 #include <QGraphicsScene>
 #include <QImage>
@@ -32,8 +32,9 @@ void drawChart(QChart& chart, QPainter& painter, const QRectF& target, QSize siz
         // A picture larger than the chart's natural size is the natural one drawn larger, its
         // text included, so that the text keeps its share of the picture; a smaller one is laid
         // out at its own size, where the text stays readable.
-        const double factor = std::max(1.0, std::min(size.width() / double(naturalChartSize.width()),
-                                                      size.height() / double(naturalChartSize.height())));
+        const double factor =
+            std::max(1.0, std::min(size.width() / double(naturalChartSize.width()),
+                                   size.height() / double(naturalChartSize.height())));
         chart.resize(QSizeF(size) / factor);
     }
     if (chart.layout() != nullptr)
@@ -89,10 +90,9 @@ std::optional<QString> writeChartFile(QChart& chart, const QString& path, QSize 
     const std::optional<QByteArray> bytes = chartFileBytes(chart, suffix, size);
     if (!bytes)
         return QStringLiteral("The chart could not be drawn");
-    if (const auto error = platform::replaceFile(QFile::encodeName(path).toStdString(),
-                                                 std::string_view(bytes->data(),
-                                                                  static_cast<std::size_t>(
-                                                                      bytes->size()))))
+    if (const auto error = platform::replaceFile(
+            QFile::encodeName(path).toStdString(),
+            std::string_view(bytes->data(), static_cast<std::size_t>(bytes->size()))))
         return QString::fromLocal8Bit(error->c_str());
     return std::nullopt;
 }

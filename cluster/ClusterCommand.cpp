@@ -1,10 +1,5 @@
 #include "cluster/ClusterCommand.h"
 
-#include "inputs/FindInputs.h"
-#include "inputs/FindMessages.h"
-#include "report/ResultReport.h"
-#include "report/html/HtmlText.h"
-#include "history/HtmlPages.h"
 #include "bignum/DecimalText.h"
 #include "cluster/ClockSampling.h"
 #include "cluster/ClusterArguments.h"
@@ -18,10 +13,16 @@
 #include "engine/Coordinator.h"
 #include "engine/Factorial.h"
 #include "engine/FactorialSize.h"
+#include "history/HtmlPages.h"
+#include "inputs/FindInputs.h"
+#include "inputs/FindMessages.h"
 #include "platform/Clock.h"
 #include "platform/MachineInfo.h"
 #include "platform/Memory.h"
 #include "platform/Processors.h"
+#include "quorvex/Version.h"
+#include "report/ResultReport.h"
+#include "report/html/HtmlText.h"
 #include "runner/ArgumentInputs.h"
 #include "runner/CommandMessages.h"
 #include "runner/EscapedText.h"
@@ -29,7 +30,6 @@
 #include "runner/Progress.h"
 #include "runner/RunnerArguments.h"
 #include "runner/RunnerOptions.h"
-#include "quorvex/Version.h"
 
 #include <algorithm>
 #include <array>
@@ -158,7 +158,8 @@ std::vector<std::pair<std::string, std::string>> rankSettings(const CheckedJob& 
     };
 }
 
-std::vector<std::uint8_t> encodeSettings(const std::vector<std::pair<std::string, std::string>>& settings) {
+std::vector<std::uint8_t>
+encodeSettings(const std::vector<std::pair<std::string, std::string>>& settings) {
     std::vector<std::uint8_t> bytes;
     for (const auto& [option, value] : settings) {
         bytes.insert(bytes.end(), option.begin(), option.end());
@@ -169,7 +170,8 @@ std::vector<std::uint8_t> encodeSettings(const std::vector<std::pair<std::string
     return bytes;
 }
 
-std::vector<std::pair<std::string, std::string>> decodeSettings(const std::vector<std::uint8_t>& bytes) {
+std::vector<std::pair<std::string, std::string>>
+decodeSettings(const std::vector<std::uint8_t>& bytes) {
     std::vector<std::pair<std::string, std::string>> settings;
     std::vector<std::string> parts;
     std::string part;
@@ -226,7 +228,8 @@ settingsRefusal(const ClusterWorld& world,
                         (processors ? " from the processor count" : " from --threads") + " on " +
                         groups[g].second;
             }
-            return text + (fromProcessors ? ": give --threads" : ": give every rank the same --threads");
+            return text +
+                   (fromProcessors ? ": give --threads" : ": give every rank the same --threads");
         }
     }
     return std::nullopt;
@@ -296,8 +299,8 @@ int writeReport(const CheckedJob& checked, ClusterJobRecords records,
                        {"threads per rank", std::to_string(records.threadsPerRank)},
                        {"hosts", hosts},
                        {"MPI", records.mpiLibrary + " (MPI " + records.mpiStandard + ")"}};
-        notes.extraHtml = "<h2>Cluster</h2>\n<pre>" + html::escaped(clusterText(records, figures)) +
-                          "</pre>\n";
+        notes.extraHtml =
+            "<h2>Cluster</h2>\n<pre>" + html::escaped(clusterText(records, figures)) + "</pre>\n";
         status = writeResultFile(*path, history::resultHtmlPage(record, std::move(notes)), "HTML",
                                  err, status, clusterProgramName);
     }
@@ -305,8 +308,8 @@ int writeReport(const CheckedJob& checked, ClusterJobRecords records,
         return status;
     const std::string saved = savedClusterResult(std::move(result), std::move(cluster));
     if (options.history.save)
-        status = saveInHistory(record, saved, options.history.label, err, status,
-                               clusterProgramName);
+        status =
+            saveInHistory(record, saved, options.history.label, err, status, clusterProgramName);
     if (const auto& path = options.history.exportMarkdown)
         status = writeResultFile(*path, resultMarkdown(record), "Markdown", err, status,
                                  clusterProgramName);
@@ -432,8 +435,9 @@ int runOnEveryRank(const ClusterWorld& world, std::span<const std::string_view> 
     // the runs': a rank that never gets there is named.
     if (hooks.beforeStart != nullptr)
         hooks.beforeStart(world.rank());
-    RunBarriers start(world, std::chrono::seconds(startTimeoutS(arguments)),
-                      [](std::uint32_t) { return std::string("the start"); }, startTag);
+    RunBarriers start(
+        world, std::chrono::seconds(startTimeoutS(arguments)),
+        [](std::uint32_t) { return std::string("the start"); }, startTag);
     start.pass(0);
     start.finish();
     std::optional<Verdict> refusal = agreeOnVerdicts(world, verdict);

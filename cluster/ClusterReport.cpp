@@ -1,9 +1,9 @@
 #include "cluster/ClusterReport.h"
 
-#include "report/ClusterTable.h"
 #include "bignum/DecimalText.h"
 #include "cluster/GlobalSplit.h"
 #include "engine/JobRanges.h"
+#include "report/ClusterTable.h"
 
 #include <algorithm>
 #include <cmath>

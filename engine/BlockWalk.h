@@ -49,8 +49,8 @@ inline constexpr std::size_t chunkBytes = 32;
 inline constexpr std::size_t endOffsetInChunk = 28;
 
 // The 6 arrangements of three sorted values in lexicographic order, as indices into them.
-inline constexpr std::array<std::array<std::uint8_t, 3>, 6> arrangementsOfThree = {{
-    {0, 1, 2}, {0, 2, 1}, {1, 0, 2}, {1, 2, 0}, {2, 0, 1}, {2, 1, 0}}};
+inline constexpr std::array<std::array<std::uint8_t, 3>, 6> arrangementsOfThree = {
+    {{0, 1, 2}, {0, 2, 1}, {1, 0, 2}, {1, 2, 0}, {2, 0, 1}, {2, 1, 0}}};
 
 // The place of the last five values among their 120 arrangements (0 when ascending, 119 when
 // descending): the permutation's index modulo 120. Values are distinct.
@@ -107,7 +107,9 @@ inline BlockValues valuesOfAscending(const std::uint32_t* end) noexcept {
 }
 
 // The index of the k-th of `count` sorted values once the one at `skip` is left out.
-constexpr std::size_t without(std::size_t k, std::size_t skip) { return k + (k >= skip ? 1 : 0); }
+constexpr std::size_t without(std::size_t k, std::size_t skip) {
+    return k + (k >= skip ? 1 : 0);
+}
 
 // Step `step` of a block (1..119): its place, lead = step / 24 in the fifth position from the
 // end, fourth = the step's value in the fourth position among the other four, and the
@@ -127,9 +129,8 @@ template <std::size_t step> struct StepPlace {
     }
     // Whether the value at position 0..2 of the last three changes at this step.
     static constexpr bool changes(std::size_t position) {
-        return arrangement == 0 ||
-               arrangementsOfThree[arrangement][position] !=
-                   arrangementsOfThree[arrangement - 1][position];
+        return arrangement == 0 || arrangementsOfThree[arrangement][position] !=
+                                       arrangementsOfThree[arrangement - 1][position];
     }
 };
 
@@ -168,8 +169,7 @@ template <Barrier barrier, class AfterStep, std::size_t... step>
 [[gnu::always_inline]] inline void scalarSteps(std::uint32_t* end, const BlockValues& v,
                                                bignum::Block base, AfterStep& afterStep,
                                                std::index_sequence<step...>) {
-    (scalarStep<step + 1, barrier>(end, v, base + static_cast<bignum::Block>(step + 1),
-                                   afterStep),
+    (scalarStep<step + 1, barrier>(end, v, base + static_cast<bignum::Block>(step + 1), afterStep),
      ...);
 }
 
@@ -185,13 +185,14 @@ inline constexpr int shuffleOrder = static_cast<int>(a0 | a1 << 2 | a2 << 4 | 3u
 template <std::size_t group>
 [[gnu::always_inline]] inline __m128i groupVector(__m128i four, __m128i countLane) {
     constexpr int order = shuffleOrder<without(0, group), without(1, group), without(2, group)>;
-    const __m128i three = _mm_and_si128(_mm_shuffle_epi32(four, order), _mm_setr_epi32(-1, -1, -1, 0));
+    const __m128i three =
+        _mm_and_si128(_mm_shuffle_epi32(four, order), _mm_setr_epi32(-1, -1, -1, 0));
     return _mm_or_si128(three, countLane);
 }
 
 template <std::size_t step, Barrier barrier, class AfterStep>
-[[gnu::always_inline]] inline void sse2Step(std::uint32_t* end, const BlockValues& v,
-                                            __m128i group, AfterStep& afterStep) {
+[[gnu::always_inline]] inline void sse2Step(std::uint32_t* end, const BlockValues& v, __m128i group,
+                                            AfterStep& afterStep) {
     using Place = StepPlace<step>;
     if constexpr (Place::group == 0 && Place::arrangement == 0)
         end[-5] = v.get<Place::lead>();
@@ -209,11 +210,10 @@ template <std::size_t step, Barrier barrier, class AfterStep>
 
 // The 6 steps of group `group` of sub-block `lead` (from the second step for the block's first
 // group, whose first step is the block's).
-template <std::size_t lead, std::size_t group, Barrier barrier, class AfterStep,
-          std::size_t... k>
-[[gnu::always_inline]] inline void sse2Group(std::uint32_t* end, const BlockValues& v,
-                                             __m128i four, __m128i countBase,
-                                             AfterStep& afterStep, std::index_sequence<k...>) {
+template <std::size_t lead, std::size_t group, Barrier barrier, class AfterStep, std::size_t... k>
+[[gnu::always_inline]] inline void sse2Group(std::uint32_t* end, const BlockValues& v, __m128i four,
+                                             __m128i countBase, AfterStep& afterStep,
+                                             std::index_sequence<k...>) {
     constexpr std::size_t first = lead * 24 + group * 6;
     const __m128i countLane =
         _mm_add_epi32(countBase, _mm_setr_epi32(0, 0, 0, static_cast<int>(first)));

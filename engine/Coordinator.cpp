@@ -125,9 +125,8 @@ JobFailure measureJob(BenchmarkJob& job, const CoordinatorServices& services,
     // The factorial and the partition are part of the measured time.
     const std::uint32_t start = services.millisecondClock();
     // N! and its partition take seconds at a large n: both read the cancel and the stop request.
-    const bignum::Cancellation interrupted(job.cancel, job.monitor != nullptr
-                                                           ? &job.monitor->stopFlag()
-                                                           : nullptr);
+    const bignum::Cancellation interrupted(
+        job.cancel, job.monitor != nullptr ? &job.monitor->stopFlag() : nullptr);
     BigInteger total;
     if (!factorial(total, job.n, interrupted))
         return interruption(job);

@@ -45,8 +45,9 @@ struct CoordinatorServices {
     // the cut to end early.
     std::function<std::vector<RangeTask>(std::uint32_t n, const bignum::BigInteger& total,
                                          std::uint32_t threads, bignum::Cancellation stop)>
-        partition = [](std::uint32_t n, const bignum::BigInteger& total, std::uint32_t threads,
-                       bignum::Cancellation stop) { return partitionRange(n, total, threads, stop); };
+        partition =
+            [](std::uint32_t n, const bignum::BigInteger& total, std::uint32_t threads,
+               bignum::Cancellation stop) { return partitionRange(n, total, threads, stop); };
     // What each worker thread runs on its record: it must signal the record's doneEvent once.
     platform::ThreadProc workerProc = RangeThreadProc;
 };

@@ -22,8 +22,8 @@ void RangeWorkerState::holdUnranked(bignum::BigUnsigned::Index counterBlocks) {
     std::copy(unranked.begin(), unranked.end(), permutation.begin());
     // Assignment would keep the old counter's storage: the counter is made anew on the buffer.
     std::destroy_at(&counter);
-    std::construct_at(&counter,
-                      bignum::BigUnsigned::FixedStorage{storage.data() + offset + n, counterBlocks});
+    std::construct_at(
+        &counter, bignum::BigUnsigned::FixedStorage{storage.data() + offset + n, counterBlocks});
 }
 
 bool incrementBelow(BigInteger& counter, const BigInteger& last) {

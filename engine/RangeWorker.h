@@ -120,8 +120,7 @@ inline StretchEnd walkStretch(std::uint32_t* begin, std::uint32_t* end,
             left -= blocks * blockwalk::blockSteps;
             reports.add(std::uint64_t{blocks} * blockwalk::blockSteps);
             for (; blocks != 0; --blocks) {
-                if (!blockwalk::walkBlock<form, barrier>(begin, end, values, count + 1,
-                                                          afterStep))
+                if (!blockwalk::walkBlock<form, barrier>(begin, end, values, count + 1, afterStep))
                     return StretchEnd::guard;
                 count += blockwalk::blockSteps;
             }
@@ -156,9 +155,9 @@ inline WalkEnd walkRangeAs(const RangeTask& task, RangeWorkerState& state, Visit
     assert(!(task.last < task.first) && "a range ends where it starts or after");
     // At a large n the unranking is the longest part of the walk's start: it reads the stop
     // request too, and a stop there leaves no permutation held.
-    const bignum::Cancellation stop =
-        task.monitor != nullptr ? bignum::Cancellation(task.monitor->stopFlag())
-                                : bignum::Cancellation();
+    const bignum::Cancellation stop = task.monitor != nullptr
+                                          ? bignum::Cancellation(task.monitor->stopFlag())
+                                          : bignum::Cancellation();
     if (!unrankPermutationUnlessStopped(state.remaining, task.n, state.unranked, task.first, stop)
              .has_value()) {
         state.counter = task.first;

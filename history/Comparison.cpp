@@ -1,9 +1,9 @@
 #include "history/Comparison.h"
 
+#include "engine/RunStatistics.h"
 #include "report/Format.h"
 #include "report/MarkdownTable.h"
 #include "report/TextTable.h"
-#include "engine/RunStatistics.h"
 
 #include <algorithm>
 #include <cmath>
@@ -202,16 +202,16 @@ std::string comparisonText(const Comparison& c) {
 
 ordered_json comparisonJson(const Comparison& c) {
     ordered_json json = {{"baseline", sideJson(c.baseline, c.baselineFigures)},
-            {"contender", sideJson(c.contender, c.contenderFigures)},
-            {"medianChange", c.medianChange},
-            {"changeInterval95", intervalJson(c.changeInterval)},
-            {"pValue", c.test.pValue},
-            {"uStatistic", c.test.u},
-            {"exactTest", c.test.exact},
-            {"significant", c.significant},
-            {"sameResult", c.sameResult},
-            {"jobDifferences", c.jobDifferences},
-            {"warnings", c.warnings}};
+                         {"contender", sideJson(c.contender, c.contenderFigures)},
+                         {"medianChange", c.medianChange},
+                         {"changeInterval95", intervalJson(c.changeInterval)},
+                         {"pValue", c.test.pValue},
+                         {"uStatistic", c.test.u},
+                         {"exactTest", c.test.exact},
+                         {"significant", c.significant},
+                         {"sameResult", c.sameResult},
+                         {"jobDifferences", c.jobDifferences},
+                         {"warnings", c.warnings}};
     if (c.gate)
         json["gate"] = {{"allowedChange", c.gate->allowedChange}, {"failed", c.gate->failed}};
     return json;
@@ -250,24 +250,26 @@ std::vector<std::vector<std::string>> comparisonRows(const std::vector<Compariso
                     intervalText(first.baselineFigures.medianInterval, " to "), "", "", ""});
     for (std::size_t i = 0; i < comparisons.size(); ++i) {
         const Comparison& c = comparisons[i];
-        const std::string interval = signedPercent(c.changeInterval.low) + " to " +
-                                     signedPercent(c.changeInterval.high) +
-                                     (c.changeInterval.coverage < 0.95
-                                          ? " (" + confidenceText(c.changeInterval) + ")"
-                                          : "");
-        rows.push_back({sideLetter(i + 1), c.contender.name,
-                        std::to_string(c.contender.figures.runs),
-                        millisecondsText(c.contenderFigures.medianUs),
-                        intervalText(c.contenderFigures.medianInterval, " to "),
-                        c.significant ? signedPercent(c.medianChange) : "~", interval,
-                        pText(c.test.pValue)});
+        const std::string interval =
+            signedPercent(c.changeInterval.low) + " to " + signedPercent(c.changeInterval.high) +
+            (c.changeInterval.coverage < 0.95 ? " (" + confidenceText(c.changeInterval) + ")" : "");
+        rows.push_back(
+            {sideLetter(i + 1), c.contender.name, std::to_string(c.contender.figures.runs),
+             millisecondsText(c.contenderFigures.medianUs),
+             intervalText(c.contenderFigures.medianInterval, " to "),
+             c.significant ? signedPercent(c.medianChange) : "~", interval, pText(c.test.pValue)});
     }
     return rows;
 }
 
-const std::vector<std::string> comparisonsHeader = {
-    "", "result", "runs", "median (ms)", "95% interval (ms)", "change", "95% interval of the change",
-    "p"};
+const std::vector<std::string> comparisonsHeader = {"",
+                                                    "result",
+                                                    "runs",
+                                                    "median (ms)",
+                                                    "95% interval (ms)",
+                                                    "change",
+                                                    "95% interval of the change",
+                                                    "p"};
 
 } // namespace
 

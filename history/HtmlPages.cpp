@@ -36,26 +36,27 @@ std::string pText(double p) {
 std::string sideFacts(const char* letter, const ComparisonSide& side, const SideFigures& figures,
                       html::Table& table) {
     const ResultFigures& f = side.figures;
-    table.addRow({{letter},
-                  {side.name},
-                  html::numberCell(std::to_string(f.n)),
-                  html::numberCell(std::to_string(f.threads)),
-                  html::numberCell(std::to_string(f.runs)),
-                  html::numberCell(millisecondsText(figures.medianUs), figures.medianUs),
-                  html::numberCell(millisecondsText(figures.medianInterval.low) + " to " +
-                                   millisecondsText(figures.medianInterval.high) +
-                                   (figures.medianInterval.coverage < 0.95
-                                        ? " (" + confidenceText(figures.medianInterval.coverage) +
-                                              ")"
-                                        : "")),
-                  {machineKeyText(f.machine)}});
+    table.addRow(
+        {{letter},
+         {side.name},
+         html::numberCell(std::to_string(f.n)),
+         html::numberCell(std::to_string(f.threads)),
+         html::numberCell(std::to_string(f.runs)),
+         html::numberCell(millisecondsText(figures.medianUs), figures.medianUs),
+         html::numberCell(millisecondsText(figures.medianInterval.low) + " to " +
+                          millisecondsText(figures.medianInterval.high) +
+                          (figures.medianInterval.coverage < 0.95
+                               ? " (" + confidenceText(figures.medianInterval.coverage) + ")"
+                               : "")),
+         {machineKeyText(f.machine)}});
     return {};
 }
 
 std::string stripsChart(const Comparison& c) {
     const std::vector<double>& a = c.baseline.figures.runTimesUs;
     const std::vector<double>& b = c.contender.figures.runTimesUs;
-    double low = std::min(c.baselineFigures.medianInterval.low, c.contenderFigures.medianInterval.low);
+    double low =
+        std::min(c.baselineFigures.medianInterval.low, c.contenderFigures.medianInterval.low);
     double high =
         std::max(c.baselineFigures.medianInterval.high, c.contenderFigures.medianInterval.high);
     for (const double t : a) {
@@ -68,8 +69,9 @@ std::string stripsChart(const Comparison& c) {
     }
     const auto [xLow, xHigh] = html::niceRange(low, high, false);
     html::Axis y{"result", 0.4, 2.6, [](double v) { return v < 1.5 ? "A" : "B"; }, {1, 2}};
-    html::SvgPlot plot("Run times of A and B", {"run time (ms)", xLow, xHigh, html::millisecondsTick},
-                       std::move(y), 640, 220);
+    html::SvgPlot plot("Run times of A and B",
+                       {"run time (ms)", xLow, xHigh, html::millisecondsTick}, std::move(y), 640,
+                       220);
     const auto side = [&](double at, const char* letter, const std::vector<double>& times,
                           const SideFigures& figures, const html::SeriesStyle& style) {
         plot.bar(figures.medianInterval.low, figures.medianInterval.high, at - 0.3, at + 0.3,
@@ -106,11 +108,12 @@ std::string changeChart(const Comparison& c) {
                        {"", 0, 2, [](double) { return std::string(); }, {}}, 640, 150);
     plot.verticalLine(0, "no change", "no change", {"#888", "6 3", 0});
     plot.bar(c.changeInterval.low, c.changeInterval.high, 0.7, 1.3,
-             confidenceText(c.changeInterval.coverage) + " interval of the change: " +
-                 signedPercent(c.changeInterval.low) + " to " +
+             confidenceText(c.changeInterval.coverage) +
+                 " interval of the change: " + signedPercent(c.changeInterval.low) + " to " +
                  signedPercent(c.changeInterval.high),
              "#bbb");
-    plot.dot(c.medianChange, 1, "measured change: " + signedPercent(c.medianChange), {"#000", "", 3});
+    plot.dot(c.medianChange, 1, "measured change: " + signedPercent(c.medianChange),
+             {"#000", "", 3});
     return plot.svg();
 }
 
@@ -260,8 +263,8 @@ std::string rateChart(std::vector<Series>& series, std::size_t pointsPerSeries, 
     if (span < 4 * 86400)
         x.tickText = dateTimeText;
     html::SvgPlot plot("Permutations per second over time, one line per machine and N",
-                       std::move(x),
-                       {"permutations per second", yLow, yHigh, html::siNumber}, 720, 340);
+                       std::move(x), {"permutations per second", yLow, yHigh, html::siNumber}, 720,
+                       340);
     // Beyond a dozen series the legend would cover the chart: the rest are drawn in light grey.
     constexpr std::size_t namedSeries = 12;
     for (std::size_t i = 0; i < series.size(); ++i) {
@@ -276,15 +279,15 @@ std::string rateChart(std::vector<Series>& series, std::size_t pointsPerSeries, 
         // Dots only where they can be told apart.
         if (s.points.size() <= 60)
             for (const auto& [t, rate] : s.points)
-                plot.dot(t, rate, s.name + ", " + dateTimeText(t) + ": " + html::siNumber(rate) +
-                                      " permutations/s",
+                plot.dot(t, rate,
+                         s.name + ", " + dateTimeText(t) + ": " + html::siNumber(rate) +
+                             " permutations/s",
                          style);
         if (named)
             plot.legend(s.name, style);
     }
     if (series.size() > namedSeries)
-        plot.legend(std::to_string(series.size() - namedSeries) + " more series",
-                    {"#bbb", "", 0});
+        plot.legend(std::to_string(series.size() - namedSeries) + " more series", {"#bbb", "", 0});
     return plot.svg();
 }
 
@@ -298,8 +301,8 @@ std::string shownMoment(std::string iso) {
 }
 
 std::string seriesName(const HistoryEntry& entry) {
-    return "N = " + std::to_string(entry.figures.n) + ", " + entry.figures.machine.cpuModel +
-           " (" + std::to_string(entry.figures.machine.usableProcessors) + " usable)";
+    return "N = " + std::to_string(entry.figures.n) + ", " + entry.figures.machine.cpuModel + " (" +
+           std::to_string(entry.figures.machine.usableProcessors) + " usable)";
 }
 
 } // namespace
@@ -309,7 +312,8 @@ std::string historyHtmlPage(const std::vector<HistoryEntry>& entries, const std:
                             const HistoryPageLimits& limits) {
     const std::string heading = "Saved results";
     std::string body = "<h1>" + escaped(heading) + "</h1>\n";
-    body += "<p>" + html::groupedNumber(entries.size()) + (entries.size() == 1 ? " result" : " results") +
+    body += "<p>" + html::groupedNumber(entries.size()) +
+            (entries.size() == 1 ? " result" : " results") +
             " in the history <code class=\"long\">" + escaped(path) + "</code>";
     if (filter)
         body += ", listed by " + escaped(*filter);
@@ -335,8 +339,8 @@ std::string historyHtmlPage(const std::vector<HistoryEntry>& entries, const std:
                 rateChart(series, limits.pointsPerSeries, thinnedAny);
         if (thinnedAny)
             body += "<p class=\"note\">Thinned: a line of more than " +
+                    html::groupedNumber(limits.pointsPerSeries) + " results is drawn through " +
                     html::groupedNumber(limits.pointsPerSeries) +
-                    " results is drawn through " + html::groupedNumber(limits.pointsPerSeries) +
                     " points, each the median of the results saved in its slice of time.</p>\n";
     }
 
@@ -353,17 +357,18 @@ std::string historyHtmlPage(const std::vector<HistoryEntry>& entries, const std:
     for (std::size_t i = 0; i < shown; ++i) {
         const HistoryEntry& entry = entries[i];
         const ResultFigures& f = entry.figures;
-        table.addRow({html::numberCell(std::to_string(entry.id)), {shownMoment(entry.savedAt)},
-                      {entry.label.value_or("")}, html::numberCell(std::to_string(f.n)),
-                      html::numberCell(std::to_string(f.threads)),
-                      html::numberCell(std::to_string(f.runs)),
-                      html::numberCell(millisecondsText(f.medianUs), f.medianUs),
-                      f.permutationsPerSecond
-                          ? html::numberCell(html::siNumber(*f.permutationsPerSecond),
-                                             *f.permutationsPerSecond)
-                          : html::numberCell("inf"),
-                      {f.machine.cpuModel + ", " + std::to_string(f.machine.usableProcessors) +
-                       " usable"}});
+        table.addRow(
+            {html::numberCell(std::to_string(entry.id)),
+             {shownMoment(entry.savedAt)},
+             {entry.label.value_or("")},
+             html::numberCell(std::to_string(f.n)),
+             html::numberCell(std::to_string(f.threads)),
+             html::numberCell(std::to_string(f.runs)),
+             html::numberCell(millisecondsText(f.medianUs), f.medianUs),
+             f.permutationsPerSecond ? html::numberCell(html::siNumber(*f.permutationsPerSecond),
+                                                        *f.permutationsPerSecond)
+                                     : html::numberCell("inf"),
+             {f.machine.cpuModel + ", " + std::to_string(f.machine.usableProcessors) + " usable"}});
     }
     body += table.html();
 
@@ -389,12 +394,17 @@ std::string historyHtmlPage(const std::vector<HistoryEntry>& entries, const std:
         for (auto& [name, s] : older) {
             std::sort(s.rates.begin(), s.rates.end());
             const auto rate = [&](double fraction) {
-                return s.rates.empty() ? html::numberCell("")
-                                       : html::numberCell(html::siNumber(percentile(s.rates, fraction)),
-                                                          percentile(s.rates, fraction));
+                return s.rates.empty()
+                           ? html::numberCell("")
+                           : html::numberCell(html::siNumber(percentile(s.rates, fraction)),
+                                              percentile(s.rates, fraction));
             };
-            summary.addRow({{name}, html::numberCell(html::groupedNumber(s.count), double(s.count)),
-                            {shownMoment(s.oldest)}, {shownMoment(s.newest)}, rate(0), rate(0.5),
+            summary.addRow({{name},
+                            html::numberCell(html::groupedNumber(s.count), double(s.count)),
+                            {shownMoment(s.oldest)},
+                            {shownMoment(s.newest)},
+                            rate(0),
+                            rate(0.5),
                             rate(1)});
         }
         body += "<h2>Older results, summarised</h2>\n" + summary.html();

@@ -1,10 +1,10 @@
 #include "history/SavedResult.h"
 
-#include "report/Format.h"
 #include "bignum/BigInteger.h"
 #include "engine/Factorial.h"
 #include "engine/JobRanges.h"
 #include "engine/WalkForm.h"
+#include "report/Format.h"
 
 #include <cmath>
 #include <limits>

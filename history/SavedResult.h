@@ -45,7 +45,7 @@ struct ResultFigures {
     std::optional<std::string> walk; // the walk the workers ran, when the result says
     MachineKey machine;
     std::vector<double> runTimesUs; // in run order
-    std::uint32_t clusterRanks = 0;  // a cluster job's ranks; 0 for a job of one machine
+    std::uint32_t clusterRanks = 0; // a cluster job's ranks; 0 for a job of one machine
 };
 
 // The figures of a fresh result, taken from its record: those that resultFigures reads from the

@@ -22,8 +22,9 @@ std::string messageOf(sqlite3* db, int code, const char* message) {
 }
 
 [[noreturn]] void fail(sqlite3* db, int code) {
-    throw SqliteError{code & 0xff,
-                      messageOf(db, code, db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(code))};
+    throw SqliteError{
+        code & 0xff,
+        messageOf(db, code, db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(code))};
 }
 
 void check(sqlite3* db, int code) {
@@ -39,9 +40,9 @@ constexpr int busyTimeoutMs = 10'000;
 Connection::Connection(const std::string& path) {
     const int code = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr);
     if (code != SQLITE_OK) {
-        SqliteError error{code & 0xff,
-                          messageOf(db_, code,
-                                    db_ != nullptr ? sqlite3_errmsg(db_) : sqlite3_errstr(code))};
+        SqliteError error{
+            code & 0xff,
+            messageOf(db_, code, db_ != nullptr ? sqlite3_errmsg(db_) : sqlite3_errstr(code))};
         sqlite3_close(db_);
         db_ = nullptr;
         throw error;
@@ -68,8 +69,8 @@ void Connection::execute(const char* sql) {
     char* message = nullptr;
     const int code = sqlite3_exec(db_, sql, nullptr, nullptr, &message);
     if (code != SQLITE_OK) {
-        SqliteError error{code & 0xff,
-                          messageOf(db_, code, message != nullptr ? message : sqlite3_errstr(code))};
+        SqliteError error{
+            code & 0xff, messageOf(db_, code, message != nullptr ? message : sqlite3_errstr(code))};
         sqlite3_free(message);
         throw error;
     }

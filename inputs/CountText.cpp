@@ -23,8 +23,8 @@ std::string shownCount(std::string_view digits) {
 }
 
 std::string shownCountGap(std::size_t leftOut) {
-    return " \u2026 " + groupedThousands(leftOut) + (leftOut == 1 ? " more digit" : " more digits") +
-           " \u2026 ";
+    return " \u2026 " + groupedThousands(leftOut) +
+           (leftOut == 1 ? " more digit" : " more digits") + " \u2026 ";
 }
 
 std::string groupedThousands(std::size_t value) {

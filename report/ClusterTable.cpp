@@ -95,8 +95,8 @@ std::string clusterTableText(const nlohmann::json& cluster) {
             "thread, median of the runs):\n";
     TextTable table({"rank", "host", "permutations", "permutations/s", "imbalance"});
     for (const json& rank : arrayOf(cluster, "rankFigures"))
-        table.addRow({std::to_string(wholeOf(member(rank, "rank"))),
-                      textOf(member(rank, "host")), textOf(member(rank, "permutations")),
+        table.addRow({std::to_string(wholeOf(member(rank, "rank"))), textOf(member(rank, "host")),
+                      textOf(member(rank, "permutations")),
                       rateOf(member(rank, "permutationsPerSecond")),
                       fixedText(numberOf(member(rank, "imbalance")), 3)});
     text += table.text();

@@ -1,10 +1,10 @@
 #include "report/ResultReport.h"
 
+#include "engine/WalkForm.h"
 #include "inputs/FindMessages.h"
 #include "report/Format.h"
 #include "report/MarkdownTable.h"
 #include "report/TextTable.h"
-#include "engine/WalkForm.h"
 
 #include <algorithm>
 #include <cmath>
@@ -107,8 +107,8 @@ std::string summaryText(const RunStatistics& stats) {
     const TimeSummary& times = stats.runTimeUs;
     std::string text = "Summary: median " + millisecondsText(times.median) + " ms";
     if (stats.runs > 1)
-        text += ", range " + millisecondsText(times.min) + " to " + millisecondsText(times.max) +
-                " ms";
+        text +=
+            ", range " + millisecondsText(times.min) + " to " + millisecondsText(times.max) + " ms";
     text += stats.runs == 1 ? ", 1 run; " : ", " + std::to_string(stats.runs) + " runs; ";
     text += readableRateText(stats.permutationsPerSecond, "permutations/s");
     text += '\n';

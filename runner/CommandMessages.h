@@ -11,8 +11,7 @@
 inline constexpr std::string_view runnerProgramName = "quorvex-run";
 
 // The message, then runnerJobFailed: the job could not be run, or its result not written or kept.
-int fail(std::ostream& err, std::string_view message,
-         std::string_view program = runnerProgramName);
+int fail(std::ostream& err, std::string_view message, std::string_view program = runnerProgramName);
 
 // The message, then runnerInputRefused: a usage error, an input the checks refuse.
 int refuse(std::ostream& err, std::string_view message,

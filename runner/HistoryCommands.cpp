@@ -1,14 +1,14 @@
 #include "runner/HistoryCommands.h"
 
+#include "history/Comparison.h"
+#include "history/History.h"
+#include "history/HistoryPath.h"
+#include "history/HtmlPages.h"
 #include "report/ClusterTable.h"
 #include "report/Format.h"
 #include "report/ResultReport.h"
 #include "report/SweepReport.h"
 #include "report/TextTable.h"
-#include "history/Comparison.h"
-#include "history/History.h"
-#include "history/HistoryPath.h"
-#include "history/HtmlPages.h"
 #include "report/html/SweepPage.h"
 #include "runner/CommandMessages.h"
 #include "runner/EscapedText.h"
@@ -318,8 +318,7 @@ void applyGates(std::vector<history::Comparison>& comparisons, const RunnerOptio
 
 // Says on err why each comparison that failed its gate failed, naming its side when there are
 // several. Returns status, or runnerSlowerThanBaseline when one failed and status was success.
-int gateStatus(const std::vector<history::Comparison>& comparisons, std::ostream& err,
-               int status) {
+int gateStatus(const std::vector<history::Comparison>& comparisons, std::ostream& err, int status) {
     bool failed = false;
     for (const history::Comparison& c : comparisons) {
         if (!c.gate || !c.gate->failed)
@@ -421,9 +420,8 @@ std::variant<history::ComparisonSide, std::string> findBaseline(const RunnerOpti
     return comparisonSide(saved, *options.history.baseline);
 }
 
-std::optional<std::string> baselineRefusal(const history::ComparisonSide& baseline,
-                                           std::uint32_t n, std::uint32_t threads,
-                                           const RunnerOptions& options) {
+std::optional<std::string> baselineRefusal(const history::ComparisonSide& baseline, std::uint32_t n,
+                                           std::uint32_t threads, const RunnerOptions& options) {
     history::ComparisonSide job = baseline;
     job.id.reset();
     job.file.reset();
@@ -448,9 +446,8 @@ int compareWithBaseline(const history::ComparisonSide& baseline, const ResultRec
     if (!options.json)
         out << '\n';
     printComparisons(comparisons, options, out);
-    return gateStatus(comparisons, err, finishOutput(out, err) == runnerSucceeded
-                                            ? status
-                                            : runnerJobFailed);
+    return gateStatus(comparisons, err,
+                      finishOutput(out, err) == runnerSucceeded ? status : runnerJobFailed);
 }
 
 void addHistoryOptions(CLI::App& app, HistoryOptions& options) {
@@ -598,8 +595,7 @@ int finishJobForHistory(const ResultRecord& record, const RunnerOptions& options
     }
     status = writeMarkdown(options, resultMarkdown(record), err, status);
     return writeHtml(
-        options, [&] { return history::resultHtmlPage(record, {.label = h.label}); }, err,
-        status);
+        options, [&] { return history::resultHtmlPage(record, {.label = h.label}); }, err, status);
 }
 
 int saveInHistory(const ResultRecord& record, const std::string& resultText,
@@ -620,5 +616,6 @@ int saveInHistory(const ResultRecord& record, const std::string& resultText,
 int finishSweepForHistory(const SweepResult& sweep, const RunnerOptions& options,
                           const platform::MachineInfo& machine, std::ostream& err, int status) {
     status = writeMarkdown(options, sweepMarkdown(sweep), err, status);
-    return writeHtml(options, [&] { return html::sweepPage(sweep, machine); }, err, status);
+    return writeHtml(
+        options, [&] { return html::sweepPage(sweep, machine); }, err, status);
 }

@@ -20,8 +20,9 @@ class App;
 }
 
 // The runner's history: --save and --label after a job, --export-markdown and --export-html
-// after a job or a sweep, and the commands that run no job: --history, --show, --compare and --forget. The
-// history's file is history::historyPath() ($QUORVEX_HISTORY, else under the XDG data folder).
+// after a job or a sweep, and the commands that run no job: --history, --show, --compare and
+// --forget. The history's file is history::historyPath() ($QUORVEX_HISTORY, else under the XDG data
+// folder).
 
 // The usage lines of the history commands, for the help text.
 inline constexpr std::string_view historyUsageLines =
@@ -73,9 +74,8 @@ std::variant<history::ComparisonSide, std::string> findBaseline(const RunnerOpti
 
 // With --fail-if-slower and without --allow-different, a job of n elements on threads threads
 // cannot be gated against a baseline of another N or thread count: the refusal, or nullopt.
-std::optional<std::string> baselineRefusal(const history::ComparisonSide& baseline,
-                                           std::uint32_t n, std::uint32_t threads,
-                                           const RunnerOptions& options);
+std::optional<std::string> baselineRefusal(const history::ComparisonSide& baseline, std::uint32_t n,
+                                           std::uint32_t threads, const RunnerOptions& options);
 
 // After a job's results have been written with the given status: the comparison of the job's
 // record with the baseline, as --compare prints it, and the gate's verdict on err. Returns

@@ -11,7 +11,7 @@ struct HistoryOptions {
     std::optional<std::string> label;          // --label TEXT, with --save
     bool list = false;                         // --history
     std::optional<std::string> show;           // --show ID|LABEL
-    std::vector<std::string> compare; // --compare A B C ...: ids, labels or files of --json
+    std::vector<std::string> compare;        // --compare A B C ...: ids, labels or files of --json
     std::optional<std::string> baseline;     // --baseline ID|LABEL: a job against a saved result
     std::optional<std::string> failIfSlower; // --fail-if-slower PCT, with --baseline or --compare
     bool allowDifferent = false;             // --allow-different: gate unlike jobs all the same

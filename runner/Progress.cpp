@@ -1,11 +1,11 @@
 #include "runner/Progress.h"
 
-#include "report/Format.h"
 #include "bignum/BigInteger.h"
 #include "bignum/DecimalText.h"
 #include "engine/Factorial.h"
 #include "engine/ProgressEstimate.h"
 #include "platform/Clock.h"
+#include "report/Format.h"
 #include "runner/RunnerJob.h"
 
 #include <algorithm>
@@ -175,8 +175,8 @@ void LongJobNotice::update(const JobMonitor::Snapshot& progress, std::uint64_t n
     if (said_)
         return;
     const std::uint64_t elapsedUs = nowUs > startUs_ ? nowUs - startUs_ : 0;
-    const double done = static_cast<double>(progress.warmupsDone) + progress.runsDone +
-                        progress.runFraction;
+    const double done =
+        static_cast<double>(progress.warmupsDone) + progress.runsDone + progress.runFraction;
     if (done > lastDone_) {
         lastDone_ = done;
         doneAtUs_ = elapsedUs;

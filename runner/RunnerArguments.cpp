@@ -59,11 +59,12 @@ RunnerParser makeRunnerParser(RunnerOptions& options) {
         "Times how long this machine takes to generate every permutation of N elements,\n"
         "split over T worker threads and repeated R times, and prints the results.",
         "quorvex-run");
-    app->footer("Exit status: 0 done, 1 the job or its output failed, 2 refused, 3 slower than the\n"
-                "baseline (--fail-if-slower). To gate a build on its speed, save a baseline on\n"
-                "main, then compare each branch with it:\n"
-                "  quorvex-run -n 12 -t 1 -r 9 --save --label main\n"
-                "  quorvex-run -n 12 -t 1 -r 9 --baseline main --fail-if-slower 5");
+    app->footer(
+        "Exit status: 0 done, 1 the job or its output failed, 2 refused, 3 slower than the\n"
+        "baseline (--fail-if-slower). To gate a build on its speed, save a baseline on\n"
+        "main, then compare each branch with it:\n"
+        "  quorvex-run -n 12 -t 1 -r 9 --save --label main\n"
+        "  quorvex-run -n 12 -t 1 -r 9 --baseline main --fail-if-slower 5");
     app->formatter(std::make_shared<RunnerHelpFormatter>());
     app->get_formatter()->column_width(22);
     // Help is an ordinary flag, read after the parse, so that an unknown option given with it is

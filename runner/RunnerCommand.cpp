@@ -1,9 +1,9 @@
 #include "runner/RunnerCommand.h"
 
-#include "inputs/FindInputs.h"
-#include "inputs/FindMessages.h"
 #include "engine/FactorialSize.h"
 #include "engine/Launch.h"
+#include "inputs/FindInputs.h"
+#include "inputs/FindMessages.h"
 #include "platform/MachineInfo.h"
 #include "platform/Memory.h"
 #include "platform/Processors.h"

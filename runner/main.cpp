@@ -1,5 +1,5 @@
-#include "runner/RunnerCommand.h"
 #include "platform/Memory.h"
+#include "runner/RunnerCommand.h"
 
 #include <signal.h>
 #include <unistd.h>

@@ -1,25 +1,25 @@
 #include "app/chart/ScalingChartWindow.h"
 
-#include "chart/ChartFiles.h"
 #include "app/qt/QueuedCalls.h"
-#include "report/SweepReport.h"
+#include "chart/ChartFiles.h"
 #include "engine/JobMonitor.h"
+#include "report/SweepReport.h"
 
 #include <QApplication>
 #include <QChart>
 #include <QChartView>
-#include <QGraphicsLayout>
-#include <QLegend>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFormLayout>
+#include <QGraphicsLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLegend>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>

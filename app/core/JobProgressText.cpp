@@ -33,7 +33,7 @@ ProgressReading jobProgressReading(const JobMonitor::Snapshot& snapshot, std::ui
         reading.text += "about " + durationText(left);
         if (left > longJobThresholdUs)
             reading.text += "\n" + longJobText(static_cast<std::uint64_t>(
-                                        std::min(leftUs + static_cast<double>(elapsedUs), 1.8e19)));
+                                       std::min(leftUs + static_cast<double>(elapsedUs), 1.8e19)));
     } else {
         reading.text += "estimating";
     }

@@ -2,11 +2,11 @@
 
 #include "app/core/Controls.h"
 #include "app/core/Dialog.h"
-#include "inputs/FindInputs.h"
 #include "app/core/Resources.h"
 #include "engine/BenchmarkJob.h"
 #include "engine/JobMonitor.h"
 #include "engine/Launch.h"
+#include "inputs/FindInputs.h"
 
 #include <atomic>
 #include <chrono>

@@ -1,9 +1,9 @@
 #include "app/core/ResultsBox.h"
 
-#include "inputs/CountText.h"
-#include "inputs/FindMessages.h"
 #include "history/History.h"
 #include "history/HtmlPages.h"
+#include "inputs/CountText.h"
+#include "inputs/FindMessages.h"
 
 #include <cstdint>
 #include <memory>

@@ -9,8 +9,8 @@
 // The Results box of a finished job: the six lines (the count in its shown form), then the
 // warning when the runs varied too much; Details holds the runner's --details text; Copy gives
 // what the runner prints with --details, every digit of the count included; Save… the runner's
-// JSON or CSV, or the result as an HTML page; "Save to history…" keeps the record with the runner's JSON in the history
-// (saveResultToHistory).
+// JSON or CSV, or the result as an HTML page; "Save to history…" keeps the record with the runner's
+// JSON in the history (saveResultToHistory).
 ReportBox resultsReportBox(ResultRecord record);
 
 // Saves record with its resultJson in the history (history::saveToHistory) under label, or under

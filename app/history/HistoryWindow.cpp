@@ -1,10 +1,10 @@
 #include "app/history/HistoryWindow.h"
 
-#include "report/ResultReport.h"
 #include "history/Comparison.h"
 #include "history/HistoryPath.h"
 #include "history/HtmlPages.h"
 #include "platform/OutputFile.h"
+#include "report/ResultReport.h"
 
 #include <QApplication>
 #include <QChart>
@@ -16,24 +16,24 @@
 #include <QFileDialog>
 #include <QFontDatabase>
 #include <QHBoxLayout>
-#include <QHelpEvent>
-#include <QKeyEvent>
-#include <QLegend>
-#include <QLocale>
-#include <QShortcut>
-#include <QToolTip>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLegend>
 #include <QLineSeries>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScatterSeries>
 #include <QScreen>
+#include <QShortcut>
 #include <QSortFilterProxyModel>
 #include <QTabWidget>
 #include <QTableView>
+#include <QToolTip>
 #include <QVBoxLayout>
 #include <QValueAxis>
 
@@ -308,8 +308,9 @@ void HistoryWindow::fillRateChart() {
 void HistoryWindow::showCount() {
     const QLocale english(QLocale::English);
     const int saved = model_->rowCount();
-    count_->setText((saved == 1 ? tr("1 saved result") : tr("%1 saved results").arg(english.toString(saved))) +
-                    tr(", %1 shown").arg(english.toString(filter_->rowCount())));
+    count_->setText(
+        (saved == 1 ? tr("1 saved result") : tr("%1 saved results").arg(english.toString(saved))) +
+        tr(", %1 shown").arg(english.toString(filter_->rowCount())));
 }
 
 void HistoryWindow::showEvent(QShowEvent* event) {
@@ -483,8 +484,8 @@ std::optional<QString> HistoryWindow::exportPage(const QString& file) const {
 }
 
 void HistoryWindow::askAndExport() {
-    const QString file = QFileDialog::getSaveFileName(this, tr("Export"), "history.html",
-                                                      tr("HTML page (*.html)"));
+    const QString file =
+        QFileDialog::getSaveFileName(this, tr("Export"), "history.html", tr("HTML page (*.html)"));
     if (file.isEmpty())
         return;
     if (const auto error = exportPage(file))

@@ -76,7 +76,6 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-
     std::string path_;
     HistoryTableModel* model_;
     QSortFilterProxyModel* filter_;

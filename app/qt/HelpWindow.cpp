@@ -32,8 +32,8 @@ QString helpText() {
 }
 
 void openHelpWindow(QWidget* owner) {
-    if (auto* open = owner->findChild<QDialog*>(QStringLiteral("helpWindow"),
-                                                Qt::FindDirectChildrenOnly)) {
+    if (auto* open =
+            owner->findChild<QDialog*>(QStringLiteral("helpWindow"), Qt::FindDirectChildrenOnly)) {
         open->raise();
         open->activateWindow();
         return;

@@ -237,9 +237,8 @@ QPushButton* TextMessageBox::addSaveButton(const char* name) {
         for (const SaveChoice& choice : saves_)
             filters.append(QString::fromStdString(choice.filter));
         QString filter = filters.front();
-        const QString typed =
-            QFileDialog::getSaveFileName(this, QStringLiteral("Save"), fileName_,
-                                         filters.join(QStringLiteral(";;")), &filter);
+        const QString typed = QFileDialog::getSaveFileName(
+            this, QStringLiteral("Save"), fileName_, filters.join(QStringLiteral(";;")), &filter);
         if (typed.isEmpty())
             return;
         const auto selected = static_cast<std::size_t>(qMax(0, filters.indexOf(filter)));
@@ -250,9 +249,8 @@ QPushButton* TextMessageBox::addSaveButton(const char* name) {
     return button;
 }
 
-TextMessageBox::SaveTarget TextMessageBox::saveTarget(const QString& typed,
-                                                      const QStringList& filters,
-                                                      std::size_t selected) {
+TextMessageBox::SaveTarget
+TextMessageBox::saveTarget(const QString& typed, const QStringList& filters, std::size_t selected) {
     // "JSON (*.json)" -> "json"
     const auto extensionOf = [](const QString& filter) {
         static const QRegularExpression pattern(QStringLiteral("\\*\\.([^ );]+)"));

@@ -1,10 +1,8 @@
 #include "FakeDialogWindow.h"
 
-#include "inputs/CountText.h"
-#include "inputs/FindMessages.h"
+#include "app/core/CountUnlessCancelled.h"
 #include "app/core/JobProgressText.h"
 #include "app/core/QuorvexDlg.h"
-#include "app/core/CountUnlessCancelled.h"
 #include "app/core/ResultsBox.h"
 #include "bignum/BigInteger.h"
 #include "bignum/DecimalText.h"
@@ -16,6 +14,8 @@
 #include "engine/tests/FakeRuns.h"
 #include "history/History.h"
 #include "history/HtmlPages.h"
+#include "inputs/CountText.h"
+#include "inputs/FindMessages.h"
 #include "platform/Processors.h"
 
 #include <gtest/gtest.h>
@@ -356,8 +356,8 @@ TEST_F(MainDialog, WholeJobReportsResultsAndEnablesTheInputs) {
                                                       std::string(runningJobText)}));
     // The count's wait shows its elapsed time over a busy bar.
     ASSERT_FALSE(window.readings.empty());
-    EXPECT_EQ(window.readings.front().text.rfind(std::string(computingCountText) + "\nElapsed: ", 0),
-              0u)
+    EXPECT_EQ(
+        window.readings.front().text.rfind(std::string(computingCountText) + "\nElapsed: ", 0), 0u)
         << window.readings.front().text;
     EXPECT_EQ(window.readings.front().permille, -1);
     EXPECT_EQ(window.waitButtons.back(), "Stop");
@@ -1073,8 +1073,7 @@ TEST(CancellableCount, EndsSoonAfterItsCancel) {
         count.join(); // a count that goes on is a failure below, not a hang
         const auto tookMs = std::chrono::duration_cast<std::chrono::milliseconds>(took).count();
         std::printf("%s (cancel at reading %llu): the count ended %lld ms later\n", row.name,
-                    static_cast<unsigned long long>(row.atReading),
-                    static_cast<long long>(tookMs));
+                    static_cast<unsigned long long>(row.atReading), static_cast<long long>(tookMs));
         // 0.2 s on a quiet machine; the bound allows for a loaded one.
         EXPECT_TRUE(endedInTime) << "still counting " << tookMs << " ms after the cancel";
         EXPECT_FALSE(text.has_value()); // the flag reaches the text as well as the product

@@ -78,9 +78,8 @@ std::size_t reciprocalDivisionScratchLimbs(std::size_t n,
 // powers whose quotients are about 1.4 times their significant limbs.
 std::size_t extendedReciprocalScratchLimbs(std::size_t m, std::size_t n,
                                            std::size_t piece = wholeProducts) noexcept;
-void extendedReciprocalLimbs(Limb* inv, std::size_t m, const Limb* d, std::size_t n,
-                             Limb* scratch, std::size_t piece = wholeProducts,
-                             Cancellation cancel = {});
+void extendedReciprocalLimbs(Limb* inv, std::size_t m, const Limb* d, std::size_t n, Limb* scratch,
+                             std::size_t piece = wholeProducts, Cancellation cancel = {});
 
 // The contract of divideLimbsNormalised, with inv the reciprocal of d: u has ulen >= n limbs,
 // d has n limbs with its top bit set, u's top n limbs are below d. Afterwards u[0..n-1] is the
@@ -94,8 +93,7 @@ void divideLimbsByReciprocal(Limb* u, std::size_t ulen, const Limb* d, std::size
 // Scratch: reciprocalDivisionScratchLimbs(m, piece).
 void divideLimbsByReciprocal(Limb* u, std::size_t ulen, const Limb* d, std::size_t n,
                              const Limb* inv, std::size_t m, Limb* scratch,
-                             std::size_t piece = wholeProducts,
-                             Cancellation cancel = {});
+                             std::size_t piece = wholeProducts, Cancellation cancel = {});
 
 // The contract of divideLimbsNormalised for any sizes (n >= 2): Knuth's algorithm D for short
 // divisors or short quotients, the reciprocal otherwise. A quotient shorter than the divisor

@@ -135,7 +135,8 @@ TEST(FixedStorage, EveryOperationIntoItMatchesGmpAliasedFormsIncluded) {
 // number keeps its value and its storage, and nothing is written past the storage. Each row
 // starts from `before` in storage of `capacity` blocks; in `needed` blocks it succeeds.
 TEST(FixedStorage, GrowingPastTheCapacityIsRefusedAndChangesNothing) {
-    const BigUnsigned one = 1u, two = BigUnsigned::fromBlocks({0, 1}), big = BigUnsigned::fromBlocks({1, 2, 3});
+    const BigUnsigned one = 1u, two = BigUnsigned::fromBlocks({0, 1}),
+                      big = BigUnsigned::fromBlocks({1, 2, 3});
     struct Row {
         const char* what;
         BigUnsigned::Index capacity, needed;
@@ -198,7 +199,8 @@ TEST(FixedStorage, CountsThroughTheWindowAndCarriesInPlace) {
     };
     const Row rows[] = {
         {"crosses 2^32", BigUnsigned::fromBlocks({top - 3}), BigUnsigned::fromBlocks({2, 1})},
-        {"crosses 2^64", BigUnsigned::fromBlocks({top - 3, top}), BigUnsigned::fromBlocks({2, 0, 1})},
+        {"crosses 2^64", BigUnsigned::fromBlocks({top - 3, top}),
+         BigUnsigned::fromBlocks({2, 0, 1})},
         {"crosses 2^96", BigUnsigned::fromBlocks({top - 3, top, top}),
          BigUnsigned::fromBlocks({2, 0, 0, 1})},
         {"carries into a middle block", BigUnsigned::fromBlocks({top - 3, 4, 9}),

@@ -119,8 +119,8 @@ TEST(ChartFilesTest, TextScalesWithThePicture) {
     ASSERT_EQ(writeSweepChart(sweep, small, naturalChartSize), std::nullopt);
     ASSERT_EQ(writeSweepChart(sweep, large, naturalChartSize * 2), std::nullopt);
     QImage smallImage(small);
-    const QImage largeImage = QImage(large).scaled(naturalChartSize, Qt::IgnoreAspectRatio,
-                                                   Qt::SmoothTransformation);
+    const QImage largeImage =
+        QImage(large).scaled(naturalChartSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     smallImage = smallImage.convertToFormat(largeImage.format());
     double difference = 0;
     for (int y = 0; y < smallImage.height(); ++y) {

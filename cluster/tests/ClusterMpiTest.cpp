@@ -166,7 +166,7 @@ void expectWithHosts(const std::string& text, const std::string& expected) {
             pattern += c;
     }
     EXPECT_TRUE(std::regex_search(text, std::regex(pattern))) << "expected: " << expected << "\n"
-                                                               << text;
+                                                              << text;
 }
 
 TEST(ClusterJob, ARefusalOnOneRankRefusesEveryRankWithItsMessage) {
@@ -225,9 +225,8 @@ TEST(ClusterJob, AFailingRankEndsTheJobWithItsMessage) {
 TEST(ClusterJob, ARankWhoseAbortGetsNoAnswerEndsItselfSayingSo) {
     // Rank 1 fails with its launcher stopped: MPI_Abort cannot be carried out, and the rank
     // must not wait for it for ever.
-    const Outcome outcome = run(launcher() + " " + testRanks() +
-                                    " unanswered 1 1 -n 8 -t 2 -r 3 --barrier-timeout 60",
-                                60);
+    const Outcome outcome = run(
+        launcher() + " " + testRanks() + " unanswered 1 1 -n 8 -t 2 -r 3 --barrier-timeout 60", 60);
     EXPECT_NE(outcome.status, 0);
     EXPECT_LT(outcome.seconds, 40); // the rank's 10 s, not the command's limit
     EXPECT_NE(outcome.err.find("rank 1 ("), std::string::npos) << outcome.err;
@@ -255,29 +254,41 @@ TEST(ClusterJob, RanksThatDifferInAnyOptionOfTheJobAreRefusedByName) {
         std::string ranks[3];
         const char* expected; // % stands for a host
     } rows[] = {
-        {"N", {job, job, job + "-n 9"},
+        {"N",
+         {job, job, job + "-n 9"},
          "rank 2 (%) differs from rank 0 in -n: 9 there, 8 on rank 0; start every rank with the "
          "same arguments"},
-        {"runs", {job, job + "-r 3", job}, "rank 1 (%) differs from rank 0 in -r: 3 there, 2 on rank 0"},
-        {"warm-ups", {job, job + "--warmup 1", job},
+        {"runs",
+         {job, job + "-r 3", job},
+         "rank 1 (%) differs from rank 0 in -r: 3 there, 2 on rank 0"},
+        {"warm-ups",
+         {job, job + "--warmup 1", job},
          "rank 1 (%) differs from rank 0 in --warmup: 1 there, 0 on rank 0"},
-        {"json", {job, job, job + "--json"},
+        {"json",
+         {job, job, job + "--json"},
          "rank 2 (%) differs from rank 0 in --json: given there, not given on rank 0"},
-        {"details", {job + "--details", job + "--details", job},
+        {"details",
+         {job + "--details", job + "--details", job},
          "rank 2 (%) differs from rank 0 in --details: not given there, given on rank 0"},
-        {"save", {job, job + "--save", job},
+        {"save",
+         {job, job + "--save", job},
          "rank 1 (%) differs from rank 0 in --save: given there, not given on rank 0"},
-        {"label", {job + "--save --label a", job + "--save --label b", job + "--save --label a"},
+        {"label",
+         {job + "--save --label a", job + "--save --label b", job + "--save --label a"},
          "rank 1 (%) differs from rank 0 in --label: \"b\" there, \"a\" on rank 0"},
-        {"barrier timeout", {job, job, job + "--barrier-timeout 30"},
+        {"barrier timeout",
+         {job, job, job + "--barrier-timeout 30"},
          "rank 2 (%) differs from rank 0 in --barrier-timeout: 30 there, 600 on rank 0"},
-        {"export", {job, job + "--export-csv /nonexistent/runs.csv", job},
+        {"export",
+         {job, job + "--export-csv /nonexistent/runs.csv", job},
          "rank 1 (%) differs from rank 0 in --export-csv: \"/nonexistent/runs.csv\" there, none "
          "on rank 0"},
-        {"html page", {job + "--export-html /nonexistent/job.html", job, job},
+        {"html page",
+         {job + "--export-html /nonexistent/job.html", job, job},
          "rank 1 (%) differs from rank 0 in --export-html: none there, \"/nonexistent/job.html\" "
          "on rank 0"},
-        {"threads", {job, runMpi() + " -n 8 -t 3 -r 2", job},
+        {"threads",
+         {job, runMpi() + " -n 8 -t 3 -r 2", job},
          "the ranks' thread counts differ: 2 from --threads on rank 0 (%), rank 2 (%); 3 from "
          "--threads on rank 1 (%): give every rank the same --threads"},
     };
@@ -377,11 +388,9 @@ TEST(ClusterJob, ASavedJobIsReadByTheRunnersHistoryWithItsClusterPart) {
     std::ofstream(file) << saved.out;
     const Outcome same = run(inHistory + quorvexRun() + " --compare '" + file + "' 1");
     EXPECT_EQ(same.status, 0) << same.err;
-    EXPECT_NE(same.out.find("Warning: B is the same result as A\n"), std::string::npos)
-        << same.out;
-    EXPECT_EQ(run(inHistory + quorvexRun() + " --compare '" + file + "' 1 --fail-if-slower 5")
-                  .status,
-              2);
+    EXPECT_NE(same.out.find("Warning: B is the same result as A\n"), std::string::npos) << same.out;
+    EXPECT_EQ(
+        run(inHistory + quorvexRun() + " --compare '" + file + "' 1 --fail-if-slower 5").status, 2);
     const Outcome baseline =
         run(inHistory + mpiexecOfThree() + " " + runMpi() + " -n 8 -t 2 --baseline 1");
     EXPECT_EQ(baseline.status, 2);

@@ -1,9 +1,6 @@
 // The cluster's parts that need no MPI: the global split, the cover check, the launcher check,
 // the options, the records and the report built from them.
 
-#include "report/ResultReport.h"
-#include "report/tests/SchemaCheck.h"
-#include "platform/tests/TestPaths.h"
 #include "cluster/ClusterArguments.h"
 #include "cluster/ClusterReport.h"
 #include "cluster/GlobalSplit.h"
@@ -11,6 +8,9 @@
 #include "cluster/RankRecord.h"
 #include "engine/Factorial.h"
 #include "engine/Partition.h"
+#include "platform/tests/TestPaths.h"
+#include "report/ResultReport.h"
+#include "report/tests/SchemaCheck.h"
 
 #include <gtest/gtest.h>
 

@@ -127,7 +127,8 @@ std::uint32_t countingWorker(void* parameter) {
 
 int main(int argc, char* argv[]) {
     if (argc < 4) {
-        std::cerr << "usage: cluster_test_ranks threads|stall|killed|unanswered|late|stopped|visits RANK BARRIER ...\n";
+        std::cerr << "usage: cluster_test_ranks "
+                     "threads|stall|killed|unanswered|late|stopped|visits RANK BARRIER ...\n";
         return 2;
     }
     kind = argv[1];

@@ -16,10 +16,10 @@
 #include "bignum/BigInteger.h"
 #include "bignum/DecimalText.h"
 #include "bignum/StreamOutput.h"
+#include "bignum/bench/Spread.h"
 #include "engine/Factorial.h"
 #include "engine/Partition.h"
 #include "engine/Unranking.h"
-#include "bignum/bench/Spread.h"
 
 #include <benchmark/benchmark.h>
 #include <gmp.h>

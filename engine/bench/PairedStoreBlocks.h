@@ -67,7 +67,9 @@ inline std::uint32_t rankOfLastFive(const std::uint32_t* five) noexcept {
 // Keeps every store before it and every load after it. Without it the compiler sees that each
 // step's stores are overwritten by the next step's before anything reads them, and deletes
 // them: the permutations would no longer be generated.
-[[gnu::always_inline]] inline void keepStores() noexcept { asm volatile("" ::: "memory"); }
+[[gnu::always_inline]] inline void keepStores() noexcept {
+    asm volatile("" ::: "memory");
+}
 
 // Whether the k-th arrangement of a sub-block holds another value than the one before at place
 // p; at a sub-block's start every place is written.
@@ -86,9 +88,9 @@ template <std::size_t k, std::size_t p>
 // their k-th arrangement, and at k = 0 with `lead`, the fifth from the end becomes leadValue.
 // Even steps store the counter first, odd ones last (see the top of the file).
 template <WalkForm form, std::size_t k, bool lead, class Four, class AfterStep>
-[[gnu::always_inline]] inline void blockStep(std::uint32_t* end, Four four,
-                                             std::uint32_t leadValue, bignum::Block* counter,
-                                             bignum::Block count, AfterStep& afterStep) {
+[[gnu::always_inline]] inline void blockStep(std::uint32_t* end, Four four, std::uint32_t leadValue,
+                                             bignum::Block* counter, bignum::Block count,
+                                             AfterStep& afterStep) {
     constexpr bool counterFirst = k % 2 == 0;
     if constexpr (counterFirst)
         *counter = count;
@@ -116,21 +118,19 @@ template <WalkForm form, std::size_t k, bool lead, class Four, class AfterStep>
 // The steps `from`..23 of a sub-block: the last four values in their arrangements in turn,
 // with the counter at base + k. Everything by value: after each step's barrier, anything in
 // memory would be loaded again.
-template <WalkForm form, std::size_t from, bool lead, class Four, class AfterStep,
-          std::size_t... k>
-[[gnu::always_inline]] inline void subBlockSteps(std::uint32_t* end, Four four,
-                                                 std::uint32_t leadValue, bignum::Block* counter,
-                                                 bignum::Block base, AfterStep& afterStep,
-                                                 std::index_sequence<k...>) {
+template <WalkForm form, std::size_t from, bool lead, class Four, class AfterStep, std::size_t... k>
+[[gnu::always_inline]] inline void
+subBlockSteps(std::uint32_t* end, Four four, std::uint32_t leadValue, bignum::Block* counter,
+              bignum::Block base, AfterStep& afterStep, std::index_sequence<k...>) {
     (blockStep<form, k + from, lead>(end, four, leadValue, counter,
                                      base + static_cast<bignum::Block>(k + from), afterStep),
      ...);
 }
 
 template <WalkForm form, std::size_t from, bool lead, class Four, class AfterStep>
-[[gnu::always_inline]] inline void subBlock(std::uint32_t* end, Four four,
-                                            std::uint32_t leadValue, bignum::Block* counter,
-                                            bignum::Block base, AfterStep& afterStep) {
+[[gnu::always_inline]] inline void subBlock(std::uint32_t* end, Four four, std::uint32_t leadValue,
+                                            bignum::Block* counter, bignum::Block base,
+                                            AfterStep& afterStep) {
     subBlockSteps<form, from, lead>(end, four, leadValue, counter, base, afterStep,
                                     std::make_index_sequence<24 - from>{});
 }
@@ -181,10 +181,14 @@ template <WalkForm form, class AfterStep>
     afterStep();
     const std::uint32_t five[5] = {tail[0], tail[1], tail[2], tail[3], tail[4]};
     subBlock<form, 1, false>(end, fourWithout<form, 0>(five), 0, counter, base, afterStep);
-    subBlock<form, 0, true>(end, fourWithout<form, 1>(five), five[1], counter, base + 24, afterStep);
-    subBlock<form, 0, true>(end, fourWithout<form, 2>(five), five[2], counter, base + 48, afterStep);
-    subBlock<form, 0, true>(end, fourWithout<form, 3>(five), five[3], counter, base + 72, afterStep);
-    subBlock<form, 0, true>(end, fourWithout<form, 4>(five), five[4], counter, base + 96, afterStep);
+    subBlock<form, 0, true>(end, fourWithout<form, 1>(five), five[1], counter, base + 24,
+                            afterStep);
+    subBlock<form, 0, true>(end, fourWithout<form, 2>(five), five[2], counter, base + 48,
+                            afterStep);
+    subBlock<form, 0, true>(end, fourWithout<form, 3>(five), five[3], counter, base + 72,
+                            afterStep);
+    subBlock<form, 0, true>(end, fourWithout<form, 4>(five), five[4], counter, base + 96,
+                            afterStep);
     return true;
 }
 

@@ -57,8 +57,8 @@ rangewalk::StretchEnd walkStretch(std::uint32_t* begin, std::uint32_t* end,
             return rangewalk::StretchEnd::guard;
         left -= singles;
         while (left >= pairedstorewalk::blockSteps) {
-            bignum::Block blocks = std::min(left / pairedstorewalk::blockSteps,
-                                            pairedstorewalk::blocksBetweenReports);
+            bignum::Block blocks =
+                std::min(left / pairedstorewalk::blockSteps, pairedstorewalk::blocksBetweenReports);
             left -= blocks * pairedstorewalk::blockSteps;
             reports.add(std::uint64_t{blocks} * pairedstorewalk::blockSteps);
             for (; blocks != 0; --blocks) {
@@ -89,8 +89,8 @@ template <WalkForm form> [[gnu::noinline]] std::uint32_t walk(const RangeTask& t
         reports.add(1);
         if (state.counter.sign() != BigInteger::positive) [[unlikely]]
             continue;
-        const rangewalk::StretchEnd stretchEnd = walkStretch<form>(
-            begin, end, state.counter.lowBlockWindowBelow(task.last), reports);
+        const rangewalk::StretchEnd stretchEnd =
+            walkStretch<form>(begin, end, state.counter.lowBlockWindowBelow(task.last), reports);
         if (stretchEnd != rangewalk::StretchEnd::goOn)
             break;
     }

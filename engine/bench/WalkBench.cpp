@@ -3,9 +3,9 @@
 // reporting to a job monitor, the whole thread procedure with and without its two clock stamps,
 // the block walk as it was with two stores per step (paired, both forms), the walk as it was
 // before its blocks, the walk built without its barrier (both forms), and the bare
-// std::next_permutation loop at -O2 and at -O3, each over the same range. Every pass runs all of them in a rotating order, reversed every
-// other pass, so that drift and neighbours on the machine touch them alike; the ratios are taken
-// pass by pass and reported as median, min and max.
+// std::next_permutation loop at -O2 and at -O3, each over the same range. Every pass runs all of
+// them in a rotating order, reversed every other pass, so that drift and neighbours on the machine
+// touch them alike; the ratios are taken pass by pass and reported as median, min and max.
 //
 // A chain of dependent adds, one cycle each, runs in every pass too: it gives the core's running
 // clock, so that the walk's time per permutation can be read in cycles (walk_cycles).
@@ -17,14 +17,14 @@
 // procedure at most 0.12 times the faster bare loop's time, the scalar form at most 0.25 times;
 // the monitor's reports and the stamps within 1%.
 
+#include "bignum/bench/Spread.h"
 #include "engine/JobMonitor.h"
 #include "engine/RangeWorker.h"
 #include "engine/bench/BareLoop.h"
 #include "engine/bench/PairedStoreWalk.h"
 #include "engine/bench/StepWalk.h"
-#include "engine/bench/UnkeptWalk.h"
-#include "bignum/bench/Spread.h"
 #include "engine/bench/Turns.h"
+#include "engine/bench/UnkeptWalk.h"
 #include "platform/Event.h"
 
 #include <benchmark/benchmark.h>

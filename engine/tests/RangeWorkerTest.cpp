@@ -337,10 +337,8 @@ TEST(WalkRange, AStopEndsTheUnrankingOfALargeN) {
         task.monitor = &monitor;
         RangeWorkerState state;
         std::uint64_t visits = 0;
-        const WalkEnd end = walkRange(task, state, [&](const BigInteger&,
-                                                       std::span<const std::uint32_t>) {
-            ++visits;
-        });
+        const WalkEnd end = walkRange(
+            task, state, [&](const BigInteger&, std::span<const std::uint32_t>) { ++visits; });
         EXPECT_EQ(end, stop ? WalkEnd::stopped : WalkEnd::finished);
         EXPECT_EQ(visits, stop ? 0u : 1u);
         EXPECT_EQ(state.counter, BigInteger(stop ? 7u : 8u));
@@ -357,12 +355,15 @@ TEST(Unranking, AStopBetweenItsMultiplesEndsIt) {
         std::atomic<bool>* stop;
         int left;
     } readings{&stop, 40};
-    const bignum::Cancellation cancellation(&stop, [](void* context) {
-        auto& r = *static_cast<Readings*>(context);
-        if (--r.left == 0)
-            r.stop->store(true);
-        return false;
-    }, &readings);
+    const bignum::Cancellation cancellation(
+        &stop,
+        [](void* context) {
+            auto& r = *static_cast<Readings*>(context);
+            if (--r.left == 0)
+                r.stop->store(true);
+            return false;
+        },
+        &readings);
     EXPECT_EQ(unrankPermutationUnlessStopped(remaining, 9, permutation, BigInteger(362879u),
                                              cancellation),
               std::nullopt);

@@ -156,8 +156,8 @@ TEST(RunStatisticsTest, IdleWorkersOfMoreThreadsThanPermutationsDoNotCountAsImba
 // ranges, not with a partition of the report's own.
 TEST(RunStatisticsTest, WorkersAreTheRangesThatRan) {
     CoordinatorServices services;
-    services.partition = [](std::uint32_t n, const bignum::BigInteger& total,
-                            std::uint32_t threads, bignum::Cancellation) {
+    services.partition = [](std::uint32_t n, const bignum::BigInteger& total, std::uint32_t threads,
+                            bignum::Cancellation) {
         std::vector<RangeTask> tasks = partitionRange(n, total, threads);
         tasks[0].last = total - bignum::BigInteger(1u); // all but the last permutation
         tasks[1].first = tasks[0].last;

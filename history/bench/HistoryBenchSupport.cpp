@@ -1,11 +1,10 @@
 #include "history/bench/HistoryBenchSupport.h"
 
-#include "report/ResultReport.h"
 #include "engine/Launch.h"
 #include "history/History.h"
 #include "history/tests/GeneratedHistory.h"
 #include "platform/MachineInfo.h"
-
+#include "report/ResultReport.h"
 
 #include <stdlib.h>
 

@@ -95,7 +95,9 @@ TEST(ComparisonGate, FailsOnlyASignificantSlowdownBeyondTheAllowedPart) {
         {"5% slower, 20% allowed", scaled(1.05), 0.20, false},
         {"5% slower, 2% allowed", scaled(1.05), 0.02, true},
         {"noise only, nothing allowed", quietAgain, 0.0, false},
-        {"a noisy 10% slower median, 5% allowed", {900, 1300, 950, 1250, 1100, 1000, 1150}, 0.05,
+        {"a noisy 10% slower median, 5% allowed",
+         {900, 1300, 950, 1250, 1100, 1000, 1150},
+         0.05,
          false},
         {"30% faster, nothing allowed", scaled(0.7), 0.0, false},
     };
@@ -138,14 +140,14 @@ TEST(ComparisonGate, NamesWhatMakesTwoJobsUnlikeAndASideThatIsItsBaseline) {
     EXPECT_EQ(history::compareResults(side("1", quiet), cluster).warnings,
               std::vector<std::string>{"B is a cluster job (2 ranks) and A a job of one machine"});
     // Among many sides, a warning names its side by its letter.
-    EXPECT_EQ(history::compareWithFirst({side("1", quiet), side("2", quietAgain), cluster})[1]
-                  .warnings,
-              std::vector<std::string>{"C is a cluster job (2 ranks) and A a job of one machine"});
+    EXPECT_EQ(
+        history::compareWithFirst({side("1", quiet), side("2", quietAgain), cluster})[1].warnings,
+        std::vector<std::string>{"C is a cluster job (2 ranks) and A a job of one machine"});
 }
 
 TEST(ComparisonGate, ManySidesMakeOneRowEachAgainstTheFirst) {
-    const std::vector<Comparison> comparisons = history::compareWithFirst(
-        {side("1", quiet), side("2", quietAgain), side("3", slower)});
+    const std::vector<Comparison> comparisons =
+        history::compareWithFirst({side("1", quiet), side("2", quietAgain), side("3", slower)});
     ASSERT_EQ(comparisons.size(), 2u);
     EXPECT_EQ(comparisons[1].baseline.name, "1");
     EXPECT_EQ(comparisons[1].contender.name, "3");

@@ -1,12 +1,12 @@
 #include "history/History.h"
 #include "history/HistoryPath.h"
 
-#include "report/ResultReport.h"
 #include "engine/Launch.h"
 #include "engine/RunStatistics.h"
 #include "engine/tests/FakeRuns.h"
 #include "platform/MachineInfo.h"
 #include "platform/tests/OwnFullDevice.h"
+#include "report/ResultReport.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>

@@ -25,8 +25,8 @@ std::vector<history::HistoryEntry> generatedEntries(int count) {
         entry.id = i;
         const long hours = i;
         char savedAt[32];
-        std::snprintf(savedAt, sizeof savedAt, "2026-%02ld-%02ldT%02ld:00:00Z", 1 + hours / 720 % 12,
-                      1 + hours / 24 % 28, hours % 24);
+        std::snprintf(savedAt, sizeof savedAt, "2026-%02ld-%02ldT%02ld:00:00Z",
+                      1 + hours / 720 % 12, 1 + hours / 24 % 28, hours % 24);
         entry.savedAt = savedAt;
         entry.label = "run <" + std::to_string(i) + ">";
         entry.figures.n = i % 2 == 0 ? 12 : 13;
@@ -99,14 +99,15 @@ TEST(ComparisonPage, ShowsTheChangeTheVerdictAndTheWarnings) {
         side("2", 13, {1200, 1210, 1190, 1205, 1195, 1202, 1198, 1201}));
     const std::string page =
         history::comparisonHtmlPage(slower, {.verdict = "failed: B is 20.0% slower"});
-    for (const char* part : {"<b class=\"change\">+20.0%</b>", "p &lt; 0.001",
-                             "Verdict:</strong> failed: B is 20.0% slower",
-                             "Warning: the two differ in N: 12 against 13", "1 &quot;&lt;a&gt;&quot;",
-                             "<title>B run 8: 1.201 ms</title>", "run time (ms)"})
+    for (const char* part :
+         {"<b class=\"change\">+20.0%</b>", "p &lt; 0.001",
+          "Verdict:</strong> failed: B is 20.0% slower",
+          "Warning: the two differ in N: 12 against 13", "1 &quot;&lt;a&gt;&quot;",
+          "<title>B run 8: 1.201 ms</title>", "run time (ms)"})
         EXPECT_NE(page.find(part), std::string::npos) << part;
 
-    const history::Comparison same = history::compareResults(side("1", 12, {1000, 1010, 990}),
-                                                             side("2", 12, {1005, 995, 1001}));
+    const history::Comparison same =
+        history::compareResults(side("1", 12, {1000, 1010, 990}), side("2", 12, {1005, 995, 1001}));
     const std::string noise = history::comparisonHtmlPage(same);
     EXPECT_NE(noise.find("<b class=\"change\">~</b>"), std::string::npos);
     EXPECT_EQ(noise.find("Verdict"), std::string::npos);

@@ -1,8 +1,8 @@
 #include "inputs/tests/FactorialCountText.h"
 
-#include "inputs/CountText.h"
 #include "bignum/BigInteger.h"
 #include "engine/Factorial.h"
+#include "inputs/CountText.h"
 
 std::string factorialCountText(std::uint32_t n) {
     bignum::BigInteger total;

@@ -11,12 +11,23 @@ std::string escaped(std::string_view text) {
     out.reserve(text.size());
     for (const char c : text) {
         switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        case '\'': out += "&#39;"; break;
-        default: out += c;
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        case '\'':
+            out += "&#39;";
+            break;
+        default:
+            out += c;
         }
     }
     return out;
@@ -44,8 +55,8 @@ std::string siNumber(double value) {
         return "inf";
     if (value == 0)
         return "0";
-    static const char* const prefixes[] = {"n", "u", "m", "", "k", "M", "G", "T", "P", "E",
-                                           "Z", "Y"};
+    static const char* const prefixes[] = {"n", "u", "m", "",  "k", "M",
+                                           "G", "T", "P", "E", "Z", "Y"};
     int exponent = static_cast<int>(std::floor(std::log10(std::fabs(value)) / 3));
     exponent = std::clamp(exponent, -3, 8);
     double scaled = value / std::pow(1000.0, exponent);

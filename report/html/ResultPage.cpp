@@ -47,14 +47,14 @@ std::string runTimesChart(const RunStatistics& stats, const std::optional<Median
     const double runs = static_cast<double>(stats.runFigures.size());
     Axis x{"run (in the order measured)", 0.5, runs + 0.5, countTick,
            countTicks(stats.runFigures.size())};
-    SvgPlot plot("Run times", std::move(x),
-                 {"run time (ms)", yLow, yHigh, millisecondsTick}, 640, 280);
+    SvgPlot plot("Run times", std::move(x), {"run time (ms)", yLow, yHigh, millisecondsTick}, 640,
+                 280);
     const double median = stats.runTimeUs.median;
     if (band) {
         plot.horizontalBand(band->lowUs, band->highUs,
-                            confidenceText(band->coverage) + " interval of the median: " +
-                                millisecondsText(band->lowUs) + " to " +
-                                millisecondsText(band->highUs) + " ms");
+                            confidenceText(band->coverage) +
+                                " interval of the median: " + millisecondsText(band->lowUs) +
+                                " to " + millisecondsText(band->highUs) + " ms");
     }
     plot.horizontalLine(median, "median: " + millisecondsText(median) + " ms",
                         "median " + millisecondsText(median) + " ms", {"#333", "6 3", 0});
@@ -111,8 +111,10 @@ std::string statisticsTable(const RunStatistics& stats) {
     table.addRow({{"90th percentile"}, ms(t.p90)});
     table.addRow({{"slowest run"}, ms(t.max)});
     table.addRow({{"standard deviation (sample)"}, ms(t.standardDeviation)});
-    table.addRow({{"spread, (slowest - fastest) / median"}, numberCell(percentText(stats.spread, 2))});
-    table.addRow({{"permutations measured"}, numberCell(groupedDigits(stats.permutationsMeasured))});
+    table.addRow(
+        {{"spread, (slowest - fastest) / median"}, numberCell(percentText(stats.spread, 2))});
+    table.addRow(
+        {{"permutations measured"}, numberCell(groupedDigits(stats.permutationsMeasured))});
     table.addRow({{"permutations per second"},
                   numberCell(groupedDigits(rateText(stats.permutationsPerSecond)))});
     table.addRow({{"permutations per second per thread"},
@@ -133,7 +135,8 @@ std::string runsTable(const RunStatistics& stats) {
                                  static_cast<double>(run.timeUs)),
                       numberCell(groupedDigits(rateText(run.permutationsPerSecond)),
                                  static_cast<double>(run.permutationsPerSecond)),
-                      numberCell(fixedText(run.imbalance, 3)), {isOutlier(stats, r) ? "yes" : ""}});
+                      numberCell(fixedText(run.imbalance, 3)),
+                      {isOutlier(stats, r) ? "yes" : ""}});
     }
     return table.html();
 }
@@ -163,7 +166,11 @@ std::string workersTable(const RunStatistics& stats) {
 std::string millisecondsTick(double microseconds) {
     const double ms = microseconds / 1000;
     char text[32];
-    std::snprintf(text, sizeof text, "%.*f", ms >= 100 || ms == 0 ? 0 : ms >= 10 ? 1 : ms >= 1 ? 2 : 3,
+    std::snprintf(text, sizeof text, "%.*f",
+                  ms >= 100 || ms == 0 ? 0
+                  : ms >= 10           ? 1
+                  : ms >= 1            ? 2
+                                       : 3,
                   ms);
     return text;
 }
@@ -207,11 +214,11 @@ std::string resultPage(const ResultRecord& record, const ResultPageNotes& notes)
     body += "<div class=\"summary\">\n";
     body += summaryItem("N", std::to_string(record.job.n));
     body += summaryItem("median run time", millisecondsText(stats.runTimeUs.median) + " ms");
-    body += summaryItem("permutations per second", siNumber(static_cast<double>(
-                                                       stats.permutationsPerSecond)));
+    body += summaryItem("permutations per second",
+                        siNumber(static_cast<double>(stats.permutationsPerSecond)));
     body += summaryItem("threads", std::to_string(record.job.threads));
-    body += summaryItem("runs", std::to_string(stats.runs) + " (+" +
-                                    std::to_string(stats.warmups) + " warm-up)");
+    body += summaryItem("runs", std::to_string(stats.runs) + " (+" + std::to_string(stats.warmups) +
+                                    " warm-up)");
     body += "</div>\n";
     body += "<p>Permutations in a run (N!): <span class=\"long permutations\">" +
             escaped(groupedDigits(stats.permutationsPerRun)) + "</span></p>\n";

@@ -92,8 +92,7 @@ std::pair<double, double> niceRange(double low, double high, bool fromZero) {
 }
 
 SvgPlot::SvgPlot(std::string title, Axis x, Axis y, int width, int height)
-    : title_(std::move(title)), x_(std::move(x)), y_(std::move(y)), width_(width),
-      height_(height) {
+    : title_(std::move(title)), x_(std::move(x)), y_(std::move(y)), width_(width), height_(height) {
     if (!(x_.high > x_.low))
         x_.high = x_.low + 1;
     if (!(y_.high > y_.low))
@@ -131,11 +130,14 @@ std::string SvgPlot::marker(double cx, double cy, const SeriesStyle& style) cons
 
 static std::string closing(std::size_t marker) {
     switch (marker) {
-    case 1: return "</rect>";
+    case 1:
+        return "</rect>";
     case 2:
     case 3:
-    case 4: return "</path>";
-    default: return "</circle>";
+    case 4:
+        return "</path>";
+    default:
+        return "</circle>";
     }
 }
 
@@ -174,8 +176,8 @@ void SvgPlot::horizontalLine(double y, std::string_view title, std::string_view 
               "\" y1=\"" + yText + "\" y2=\"" + yText + "\"" + strokeOf(style, 1.5) + ">" +
               titled(title) + "</line>\n";
     if (!label.empty())
-        marks_ += "<text x=\"" + number(width_ - rightMargin - 4) + "\" y=\"" +
-                  number(py(y) - 4) + "\" text-anchor=\"end\">" + escaped(label) + "</text>\n";
+        marks_ += "<text x=\"" + number(width_ - rightMargin - 4) + "\" y=\"" + number(py(y) - 4) +
+                  "\" text-anchor=\"end\">" + escaped(label) + "</text>\n";
 }
 
 void SvgPlot::verticalLine(double x, std::string_view title, std::string_view label,
@@ -225,8 +227,10 @@ std::string SvgPlot::svg() const {
                       std::to_string(height_) + "\" width=\"" + std::to_string(width_) +
                       "\" height=\"" + std::to_string(height_) + "\" role=\"img\">" +
                       titled(title_) + "\n";
-    out += "<text x=\"" + number(width_ / 2.0) + "\" y=\"18\" text-anchor=\"middle\" "
-           "font-weight=\"bold\">" + escaped(title_) + "</text>\n";
+    out += "<text x=\"" + number(width_ / 2.0) +
+           "\" y=\"18\" text-anchor=\"middle\" "
+           "font-weight=\"bold\">" +
+           escaped(title_) + "</text>\n";
     out += "<rect x=\"" + number(plotLeft) + "\" y=\"" + number(plotTop) + "\" width=\"" +
            number(plotRight - plotLeft) + "\" height=\"" + number(plotBottom - plotTop) +
            "\" fill=\"none\" stroke=\"#666\"></rect>\n";
@@ -237,21 +241,21 @@ std::string SvgPlot::svg() const {
         const std::string x = number(px(t));
         out += "<line x1=\"" + x + "\" x2=\"" + x + "\" y1=\"" + number(plotTop) + "\" y2=\"" +
                number(plotBottom + 4) + "\" stroke=\"#ddd\"></line><text x=\"" + x + "\" y=\"" +
-               number(plotBottom + 17) + "\" text-anchor=\"middle\">" +
-               escaped(tickLabel(x_, t)) + "</text>\n";
+               number(plotBottom + 17) + "\" text-anchor=\"middle\">" + escaped(tickLabel(x_, t)) +
+               "</text>\n";
     }
     const std::vector<double> yTicks = y_.ticks.empty() ? niceTicks(y_.low, y_.high) : y_.ticks;
     for (const double t : yTicks) {
         if (t < y_.low || t > y_.high)
             continue;
         const std::string y = number(py(t));
-        out += "<line x1=\"" + number(plotLeft - 4) + "\" x2=\"" + number(plotRight) +
-               "\" y1=\"" + y + "\" y2=\"" + y + "\" stroke=\"#ddd\"></line><text x=\"" +
-               number(plotLeft - 7) + "\" y=\"" + number(py(t) + 4) +
-               "\" text-anchor=\"end\">" + escaped(tickLabel(y_, t)) + "</text>\n";
+        out += "<line x1=\"" + number(plotLeft - 4) + "\" x2=\"" + number(plotRight) + "\" y1=\"" +
+               y + "\" y2=\"" + y + "\" stroke=\"#ddd\"></line><text x=\"" + number(plotLeft - 7) +
+               "\" y=\"" + number(py(t) + 4) + "\" text-anchor=\"end\">" +
+               escaped(tickLabel(y_, t)) + "</text>\n";
     }
-    out += "<text x=\"" + number((plotLeft + plotRight) / 2) + "\" y=\"" +
-           number(height_ - 8.0) + "\" text-anchor=\"middle\">" + escaped(x_.name) + "</text>\n";
+    out += "<text x=\"" + number((plotLeft + plotRight) / 2) + "\" y=\"" + number(height_ - 8.0) +
+           "\" text-anchor=\"middle\">" + escaped(x_.name) + "</text>\n";
     out += "<text transform=\"translate(14 " + number((plotTop + plotBottom) / 2) +
            ") rotate(-90)\" text-anchor=\"middle\">" + escaped(y_.name) + "</text>\n";
     out += marks_;

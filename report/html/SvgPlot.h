@@ -28,7 +28,7 @@ struct Axis {
 // The look of one series: its grey, its dash pattern and its marker.
 struct SeriesStyle {
     std::string grey = "#000";
-    std::string dash = "";   // SVG stroke-dasharray, "" for a solid line
+    std::string dash = "";  // SVG stroke-dasharray, "" for a solid line
     std::size_t marker = 0; // 0 circle, 1 square, 2 triangle, 3 diamond, 4 cross
 };
 // The i-th of a set of series that are to be told apart.

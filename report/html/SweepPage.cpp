@@ -34,8 +34,8 @@ std::string speedupChart(const SweepResult& sweep, std::uint32_t usable) {
     }
     // The ideal line would dwarf a sweep that scales badly: the axis reaches past the measured
     // speedups and the usable count, not to the ideal at the last thread count.
-    const double yTop = niceRange(0, std::max(highest, std::min<double>(mostThreads, usable)),
-                                  true).second;
+    const double yTop =
+        niceRange(0, std::max(highest, std::min<double>(mostThreads, usable)), true).second;
     SvgPlot plot("Speedup against threads", threadsAxis(mostThreads),
                  {"speedup (1-thread median / median)", 0, yTop,
                   [](double v) { return fixedText(v, v == std::floor(v) ? 0 : 1); }});
@@ -94,8 +94,7 @@ std::string sweepPage(const SweepResult& sweep, const platform::MachineInfo& mac
             std::to_string(sweep.threadCounts.size()) + "</b></div>\n";
     body += "<div>runs at each<b>" + std::to_string(sweep.runs) + " (+" +
             std::to_string(sweep.warmups) + " warm-up)</b></div>\n";
-    body += "<div>usable processors<b>" + std::to_string(machine.usableProcessors) +
-            "</b></div>\n";
+    body += "<div>usable processors<b>" + std::to_string(machine.usableProcessors) + "</b></div>\n";
     body += "</div>\n";
     body += "<p>Permutations in a run (N!): <span class=\"long permutations\">" +
             escaped(groupedDigits(sweep.permutations)) + "</span></p>\n";

@@ -45,7 +45,7 @@ TEST(HtmlText, EscapesAndFormats) {
     const struct {
         const char* digits;
         const char* grouped;
-    } groups[] = {{"0", "0"},         {"999", "999"},         {"1000", "1,000"},
+    } groups[] = {{"0", "0"},          {"999", "999"},        {"1000", "1,000"},
                   {"40320", "40,320"}, {"362880", "362,880"}, {"1234567", "1,234,567"},
                   {"inf", "inf"},      {"1.5e+30", "1.5e+30"}};
     for (const auto& row : groups)
@@ -54,16 +54,17 @@ TEST(HtmlText, EscapesAndFormats) {
     const struct {
         double value;
         const char* text;
-    } si[] = {{0, "0"},          {1, "1.00"},         {999, "999"},      {999.6, "1.00 k"},
-              {1234567, "1.23 M"}, {3.2e9, "3.20 G"}, {0.5, "500 m"},    {-2500, "-2.50 k"},
-              {12.34e12, "12.3 T"}, {HUGE_VAL, "inf"}};
+    } si[] = {{0, "0"},          {1, "1.00"},         {999, "999"},
+              {999.6, "1.00 k"}, {1234567, "1.23 M"}, {3.2e9, "3.20 G"},
+              {0.5, "500 m"},    {-2500, "-2.50 k"},  {12.34e12, "12.3 T"},
+              {HUGE_VAL, "inf"}};
     for (const auto& row : si)
         EXPECT_EQ(html::siNumber(row.value), row.text) << row.value;
 }
 
 TEST(HtmlPage, OutsideTextsAreEscapedAndTheOneScriptIsOurs) {
-    const ResultRecord record = makeResultRecord(fakeJob(6, {3000, 4500, 3030}, {2, 1, 3}), 16,
-                                                 "720", hostileMachine());
+    const ResultRecord record =
+        makeResultRecord(fakeJob(6, {3000, 4500, 3030}, {2, 1, 3}), 16, "720", hostileMachine());
     const std::string page =
         html::resultPage(record, {.savedId = 7, .label = hostile, .savedAt = "2026-12-22"});
     EXPECT_EQ(page.find(hostile), std::string::npos);
@@ -85,12 +86,12 @@ TEST(HtmlPage, OutsideTextsAreEscapedAndTheOneScriptIsOurs) {
 }
 
 TEST(HtmlPage, AResultShowsItsFiguresChartsAndTables) {
-    ResultRecord record = makeResultRecord(fakeJob(6, {3000, 4500, 3030}, {2, 1, 3}), 16, "720",
-                                           hostileMachine());
+    ResultRecord record =
+        makeResultRecord(fakeJob(6, {3000, 4500, 3030}, {2, 1, 3}), 16, "720", hostileMachine());
     const std::string page = html::resultPage(record, {.medianInterval = {{2900, 4000, 0.75}}});
     for (const char* part :
-         {"<h1>Permutations of N = 6 on 3 threads</h1>", "Total Permutations: 720",
-          "3.030 ms", "permutations per second", "<title>run 2: 4.500 ms",
+         {"<h1>Permutations of N = 6 on 3 threads</h1>", "Total Permutations: 720", "3.030 ms",
+          "permutations per second", "<title>run 2: 4.500 ms",
           "<title>75% interval of the median: 2.900 to 4.000 ms</title>",
           "(too few runs for a 95% one)", "<th scope=\"col\">permutations/s</th>",
           "class=\"warning\"", "run time (ms)", "mean worker time (ms)"})

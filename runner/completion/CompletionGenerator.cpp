@@ -107,13 +107,15 @@ void writeBash(std::ostream& out, std::string_view program,
         << "    local line\n"
            "    while IFS= read -r line; do\n"
            "        [[ $line == \"$cur\"* ]] && COMPREPLY+=(\"$(printf '%q' \"$line\")\")\n"
-           "    done < <(" << function << "_saved \"$1\")\n"
+           "    done < <("
+        << function << "_saved \"$1\")\n"
         << "}\n"
            "\n"
         << function << "_files() {\n"
         << "    compopt -o filenames 2>/dev/null\n"
            "    local file\n"
-           "    while IFS= read -r file; do COMPREPLY+=(\"$file\"); done < <(compgen -f -- \"$cur\")\n"
+           "    while IFS= read -r file; do COMPREPLY+=(\"$file\"); done < <(compgen -f -- "
+           "\"$cur\")\n"
            "}\n"
            "\n"
         << function << "() {\n"
@@ -128,13 +130,20 @@ void writeBash(std::ostream& out, std::string_view program,
            "        prev=$before before=\n"
            "    fi\n"
            "    case $prev in\n"
-           "        " << casePattern(ValueKind::files) << ")\n"
-        << "            " << function << "_files; return 0 ;;\n"
-           "        " << casePattern(ValueKind::savedResults) << ")\n"
-        << "            " << function << "_results labels; return 0 ;;\n"
-           "        " << casePattern(ValueKind::savedIds) << ")\n"
-        << "            " << function << "_results ids; return 0 ;;\n"
-           "        " << casePattern(ValueKind::savedResultsOrFiles) << ")\n"
+           "        "
+        << casePattern(ValueKind::files) << ")\n"
+        << "            " << function
+        << "_files; return 0 ;;\n"
+           "        "
+        << casePattern(ValueKind::savedResults) << ")\n"
+        << "            " << function
+        << "_results labels; return 0 ;;\n"
+           "        "
+        << casePattern(ValueKind::savedIds) << ")\n"
+        << "            " << function
+        << "_results ids; return 0 ;;\n"
+           "        "
+        << casePattern(ValueKind::savedResultsOrFiles) << ")\n"
         << "            " << function << "_results labels; " << function << "_files; return 0 ;;\n"
         << "        " << (otherValues.empty() ? "--no-such-option-of-this-kind" : otherValues)
         << ")\n"
@@ -142,31 +151,37 @@ void writeBash(std::ostream& out, std::string_view program,
            "    esac\n"
            "    # The second result of --compare.\n"
            "    case $before in\n"
-           "        " << casePattern(ValueKind::savedResultsOrFiles) << ")\n"
+           "        "
+        << casePattern(ValueKind::savedResultsOrFiles) << ")\n"
         << "            if [[ $cur != -* ]]; then\n"
-           "                " << function << "_results labels; " << function << "_files; return 0\n"
+           "                "
+        << function << "_results labels; " << function << "_files; return 0\n"
         << "            fi ;;\n"
            "    esac\n"
            "    if [[ $cur == -* || -z $cur ]]; then\n"
            "        local name\n"
-           "        for name in " << allNames << "; do\n"
+           "        for name in "
+        << allNames << "; do\n"
         << "            [[ $name == \"$cur\"* ]] && COMPREPLY+=(\"$name\")\n"
            "        done\n"
            "    fi\n"
            "    return 0\n"
            "}\n"
-           "complete -F " << function << " " << program << "\n";
+           "complete -F "
+        << function << " " << program << "\n";
 }
 
 void writeFish(std::ostream& out, std::string_view program,
                const std::vector<CompletedOption>& options) {
     out << "# fish completion for " << program
         << ", written at build time from its option table.\n"
-           "function __" << functionName(program).substr(1) << "_saved\n"
+           "function __"
+        << functionName(program).substr(1) << "_saved\n"
         << "    command quorvex-run --history --json 2>/dev/null | string match -ar "
            "'\"id\":[0-9]+' | string replace '\"id\":' ''\n"
            "end\n"
-           "complete -c " << program << " -f\n";
+           "complete -c "
+        << program << " -f\n";
     for (const CompletedOption& entry : options) {
         out << "complete -c " << program;
         for (const std::string& name : entry.option.names)

@@ -103,10 +103,10 @@ TEST(RunnerHistory, SavesShowsListsComparesAndForgets) {
     std::vector<std::string> keys;
     for (const auto& [key, value] : comparison.items())
         keys.push_back(key);
-    EXPECT_EQ(keys, (std::vector<std::string>{"baseline", "changeInterval95", "contender",
-                                              "exactTest", "jobDifferences", "medianChange",
-                                              "pValue", "sameResult", "significant", "uStatistic",
-                                              "warnings"}));
+    EXPECT_EQ(keys,
+              (std::vector<std::string>{"baseline", "changeInterval95", "contender", "exactTest",
+                                        "jobDifferences", "medianChange", "pValue", "sameResult",
+                                        "significant", "uStatistic", "warnings"}));
     EXPECT_EQ(comparison["baseline"]["id"], 1);
     EXPECT_EQ(comparison["baseline"]["runs"], 3);
 
@@ -267,8 +267,8 @@ TEST(RunnerGate, FailsASlowdownBeyondTheNoiseAndThePercentAllowed) {
     const std::string a = resultFile(history, "a.json", times(1));
     const std::string slower = resultFile(history, "slower.json", times(1.3));
     const std::string little = resultFile(history, "little.json", times(1.05));
-    const std::string noise = resultFile(history, "noise.json",
-                                         {1003, 999, 1008, 1001, 996, 1005, 1000});
+    const std::string noise =
+        resultFile(history, "noise.json", {1003, 999, 1008, 1001, 996, 1005, 1000});
 
     const Outcome failed = run({"--compare", a, slower, "--fail-if-slower", "20"});
     EXPECT_EQ(failed.status, runnerSlowerThanBaseline);
@@ -300,8 +300,9 @@ TEST(RunnerGate, FailsASlowdownBeyondTheNoiseAndThePercentAllowed) {
     SchemaCheck schemas(testPath("report-schemas"));
     const Outcome many = run({"--compare", a, little, slower, "--fail-if-slower", "20", "--json"});
     EXPECT_EQ(many.status, runnerSlowerThanBaseline);
-    EXPECT_EQ(many.err, "quorvex-run: " + slower + " is slower than the baseline: +29.9% [+29.2% "
-                        "\u2026 +30.8%], p = 0.0006, more than the 20% allowed\n");
+    EXPECT_EQ(many.err, "quorvex-run: " + slower +
+                            " is slower than the baseline: +29.9% [+29.2% "
+                            "\u2026 +30.8%], p = 0.0006, more than the 20% allowed\n");
     const json array = json::parse(many.out);
     ASSERT_EQ(array.size(), 2u);
     EXPECT_EQ(array[1]["gate"]["failed"], true);
@@ -337,8 +338,9 @@ TEST(RunnerGate, RefusesUnlikeJobsAndAResultAgainstItselfUnlessAllowed) {
     const Outcome unlike = run({"--compare", a, other, "--fail-if-slower", "5"});
     EXPECT_EQ(unlike.status, runnerInputRefused);
     EXPECT_EQ(unlike.err, "quorvex-run: --fail-if-slower compares like with like: " + a + " and " +
-                              other + " differ in N (6 against 7); give --allow-different to "
-                                      "compare them all the same\n");
+                              other +
+                              " differ in N (6 against 7); give --allow-different to "
+                              "compare them all the same\n");
     EXPECT_EQ(unlike.out, "");
     const Outcome allowed =
         run({"--compare", a, other, "--fail-if-slower", "5", "--allow-different"});
@@ -389,18 +391,19 @@ TEST(RunnerGate, AJobAgainstABaselineIsComparedThenSaved) {
               std::vector<std::string>{});
     EXPECT_EQ(schemas.problems(json::parse(lines.out.substr(end + 1)), "comparison.schema.json"),
               std::vector<std::string>{});
-    EXPECT_EQ(schemas.problems(json::parse(run({"--history", "--json"}).out),
-                               "history.schema.json"),
-              std::vector<std::string>{});
+    EXPECT_EQ(
+        schemas.problems(json::parse(run({"--history", "--json"}).out), "history.schema.json"),
+        std::vector<std::string>{});
 }
 
 // A cluster job's envelope as quorvex-run-mpi --json writes it, of a real job's result.
 json clusterEnvelope() {
     json result = json::parse(run({"-n", "6", "-t", "2", "-r", "2", "--json"}).out);
-    json rank = {{"host", "node1"}, {"processors", 8}, {"cpuModel", "CPU"}, {"durationMs", 1},
-                 {"permutations", "360"}, {"permutationsPerSecond", 1.5e8}, {"imbalance", 1.0}};
-    json run = {{"wallUs", 30}, {"slowestRank", 1}, {"fastestRank", 0}, {"imbalance", 1.1},
-                {"skewUs", 2.5}, {"permutationsPerSecond", 2.4e7}};
+    json rank = {{"host", "node1"}, {"processors", 8},       {"cpuModel", "CPU"},
+                 {"durationMs", 1}, {"permutations", "360"}, {"permutationsPerSecond", 1.5e8},
+                 {"imbalance", 1.0}};
+    json run = {{"wallUs", 30},     {"slowestRank", 1}, {"fastestRank", 0},
+                {"imbalance", 1.1}, {"skewUs", 2.5},    {"permutationsPerSecond", 2.4e7}};
     json cluster = {{"ranks", 2},
                     {"nodes", 1},
                     {"threadsPerRank", 1},
@@ -434,7 +437,8 @@ TEST(RunnerGate, ShowsAndComparesClusterResults) {
                              "Hosts: node1\nMPI: Open MPI (MPI 3.1)\n"),
               std::string::npos)
         << shown.out;
-    EXPECT_NE(shown.out.find("  1        0.030     1 (node1)     0 (node1)            1.100      0.003        24000000\n"),
+    EXPECT_NE(shown.out.find("  1        0.030     1 (node1)     0 (node1)            1.100      "
+                             "0.003        24000000\n"),
               std::string::npos)
         << shown.out;
     EXPECT_EQ(run({"--show", file, "--json"}).out, envelope.dump() + "\n");

@@ -1,7 +1,6 @@
 #include "runner/RunnerCommand.h"
 #include "runner/tests/RunInProcess.h"
 
-#include "report/tests/SchemaCheck.h"
 #include "engine/JobMonitor.h"
 #include "engine/Launch.h"
 #include "engine/RunStatistics.h"
@@ -9,6 +8,7 @@
 #include "platform/Clock.h"
 #include "platform/tests/OwnFullDevice.h"
 #include "platform/tests/TestPaths.h"
+#include "report/tests/SchemaCheck.h"
 #include "runner/Progress.h"
 
 #include <gtest/gtest.h>
@@ -199,8 +199,9 @@ TEST(RunnerReports, FilesThatCannotBeWrittenFailAndLeaveTheTargetAsItWas) {
         const fs::path& base = folder.path();
         const std::string suffix = std::string(".") + kind.suffix;
         if (withDevice) {
-            ASSERT_EQ(platform::test_support::makeOwnFullDevice((base / ("full" + suffix)).string()),
-                      std::nullopt);
+            ASSERT_EQ(
+                platform::test_support::makeOwnFullDevice((base / ("full" + suffix)).string()),
+                std::nullopt);
         }
         fs::create_directory(base / ("folder" + suffix));
         fs::create_directory(base / "locked");

@@ -1,8 +1,8 @@
 #include "app/chart/ScalingChartWindow.h"
 
-#include "report/SweepReport.h"
 #include "engine/JobMonitor.h"
 #include "engine/tests/FakeRuns.h"
+#include "report/SweepReport.h"
 
 #include <QAbstractSeries>
 #include <QChart>
@@ -13,8 +13,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QScrollBar>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTemporaryDir>

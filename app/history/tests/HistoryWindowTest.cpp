@@ -1,23 +1,23 @@
 #include "app/history/HistoryWindow.h"
 
-#include "report/ResultReport.h"
 #include "engine/Launch.h"
 #include "engine/RunStatistics.h"
 #include "history/tests/GeneratedHistory.h"
 #include "platform/MachineInfo.h"
+#include "report/ResultReport.h"
 
 #include <QApplication>
 #include <QChart>
 #include <QClipboard>
+#include <QGraphicsView>
 #include <QItemSelectionModel>
 #include <QLabel>
-#include <QSortFilterProxyModel>
-#include <QTableView>
-#include <QGraphicsView>
 #include <QLegend>
 #include <QLineSeries>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSortFilterProxyModel>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
 #include <QValueAxis>
@@ -168,8 +168,8 @@ private slots:
                                << "9,998 saved results, 1 shown";
         QTest::newRow("N = 8") << 8 << false << QStringList{"N = 8"} << QList<int>{9'997}
                                << "9,998 saved results, 9,997 shown";
-        QTest::newRow("a machine with none") << 0 << true << QStringList{} << QList<int>{}
-                                             << "9,998 saved results, 0 shown";
+        QTest::newRow("a machine with none")
+            << 0 << true << QStringList{} << QList<int>{} << "9,998 saved results, 0 shown";
     }
     void chartFollowsTheFilters() {
         QFETCH(int, n);

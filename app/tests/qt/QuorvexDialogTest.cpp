@@ -1,14 +1,14 @@
 #include "app/chart/ScalingChartWindow.h"
-#include "inputs/CountText.h"
-#include "inputs/FindMessages.h"
 #include "app/core/QuorvexDlg.h"
+#include "app/core/ResultsBox.h"
 #include "app/qt/ApplicationIcon.h"
 #include "app/qt/CommandLine.h"
 #include "app/qt/DisplayCheck.h"
 #include "app/qt/ProgressWaitLoop.h"
 #include "app/qt/QuorvexWindow.h"
 #include "app/qt/TextMessageBox.h"
-#include "app/core/ResultsBox.h"
+#include "inputs/CountText.h"
+#include "inputs/FindMessages.h"
 #include "inputs/tests/FactorialCountText.h"
 #include "platform/Processors.h"
 
@@ -654,10 +654,10 @@ void QuorvexDialogTest::scalingChartFromTheContextMenu() {
     control(IDC_ELEMENTS_EDIT)->setFocus();
     QTest::keyClick(control(IDC_ELEMENTS_EDIT), Qt::Key_F10, Qt::ShiftModifier);
     QVERIFY(hadEntry);
-    QCOMPARE(dialogEntries, QStringList({QStringLiteral("&About Quorvex..."),
-                                         QStringLiteral("&Scaling chart\u2026"),
-                                         QStringLiteral("&History\u2026"),
-                                         QStringLiteral("He&lp")}));
+    QCOMPARE(
+        dialogEntries,
+        QStringList({QStringLiteral("&About Quorvex..."), QStringLiteral("&Scaling chart\u2026"),
+                     QStringLiteral("&History\u2026"), QStringLiteral("He&lp")}));
 
     ScalingChartWindow* chart = nullptr;
     for (QWidget* widget : QApplication::topLevelWidgets()) {
@@ -847,7 +847,8 @@ void QuorvexDialogTest::confirmationAtEverySize() {
     const bool cut = count.size() > wholeCountLimit;
     QCOMPARE(view->toPlainText().contains(QStringLiteral(" more digits \u2026 ")), cut);
     if (cut) {
-        const QString gap = QString::fromStdString(shownCountGap(count.size() - 2 * countEdgeDigits));
+        const QString gap =
+            QString::fromStdString(shownCountGap(count.size() - 2 * countEdgeDigits));
         QVERIFY2(view->toPlainText().contains(gap), qPrintable(gap));
     }
     const bool scrolls = view->verticalScrollBar()->maximum() > 0;
@@ -878,8 +879,8 @@ void QuorvexDialogTest::saveTakesTheTypedExtension_data() {
     QTest::newRow("capitals") << "/tmp/X.CSV" << 0 << "/tmp/X.CSV" << 1;
     QTest::newRow("no extension: the selected one's") << "/tmp/x" << 1 << "/tmp/x.csv" << 1;
     QTest::newRow("a dot in a folder only") << "/tmp/a.b/x" << 0 << "/tmp/a.b/x.json" << 0;
-    QTest::newRow("another extension: the selected format") << "/tmp/x.txt" << 1 << "/tmp/x.txt"
-                                                            << 1;
+    QTest::newRow("another extension: the selected format")
+        << "/tmp/x.txt" << 1 << "/tmp/x.txt" << 1;
 }
 
 void QuorvexDialogTest::saveTakesTheTypedExtension() {
