@@ -78,7 +78,7 @@ void applyGate(Comparison& comparison, double allowedChange, std::string allowed
 // Several results against the first: one comparison for each side after it.
 std::vector<Comparison> compareWithFirst(std::vector<ComparisonSide> sides);
 
-// A benchstat-like table of many comparisons with one baseline: each side's median with its
+// A table of many comparisons with one baseline: each side's median with its
 // 95% interval, the change with its interval ("~" when it is not significant) and p, then
 // each comparison's warnings naming its side.
 std::string comparisonsText(const std::vector<Comparison>& comparisons);
