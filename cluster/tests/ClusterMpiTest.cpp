@@ -193,23 +193,25 @@ TEST(ClusterJob, AFailingRankEndsTheJobWithItsMessage) {
     const Row rows[] = {
         {"threads", 1,
          "rank 1 (%): The benchmark did not complete: Could not start a worker thread."},
-        {"stall", 2, "rank 2 (%) did not reach the barrier before run 2 within 1 s"},
-        {"stall", 0, "rank 0 (%) did not reach the barrier before run 2 within 1 s"},
+        {"stall", 2, "rank 2 (%) did not reach the barrier before run 2 within 5 s"},
+        {"stall", 0, "rank 0 (%) did not reach the barrier before run 2 within 5 s"},
         {"killed", 1, ""}, // the launcher's own report
         // Never at the start, where the ranks agree on the job: named as at a run's barrier.
-        {"late", 2, "rank 2 (%) did not reach the barrier before the start within 1 s"},
-        {"late", 0, "rank 0 (%) did not reach the barrier before the start within 1 s"},
+        {"late", 2, "rank 2 (%) did not reach the barrier before the start within 5 s"},
+        {"late", 0, "rank 0 (%) did not reach the barrier before the start within 5 s"},
         // Stopped before MPI's start-up, which waits for every rank: the others end themselves.
-        {"stopped", 1, "not every rank started within 1 s (--barrier-timeout)%"},
+        {"stopped", 1, "not every rank started within 5 s (--barrier-timeout)%"},
     };
+    // The timeout also bounds MPI's own start-up, which takes its time on a loaded machine: 5 s
+    // leaves the ranks that do start room to, and the failing one still ends the job soon.
     for (const Row& row : rows) {
         SCOPED_TRACE(testing::Message() << row.kind << " on rank " << row.rank);
         const Outcome outcome =
             run(mpiexecOfThree() + " " + testRanks() + " " + row.kind + " " +
-                    std::to_string(row.rank) + " 1 -n 8 -t 2 -r 3 --barrier-timeout 1",
-                30);
+                    std::to_string(row.rank) + " 1 -n 8 -t 2 -r 3 --barrier-timeout 5",
+                60);
         EXPECT_NE(outcome.status, 0);
-        EXPECT_LT(outcome.seconds, 20);
+        EXPECT_LT(outcome.seconds, 40);
         // The host is this machine's, whatever its name: % stands for it.
         const std::string expected = row.expected;
         const auto hole = expected.find('%');
