@@ -17,11 +17,13 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -428,9 +430,11 @@ TEST(RunnerReports, LongJobSaysHowLongItWouldTake) {
         {
             // Only a hang reaches this bound: the notice comes with the workers' first steps.
             const std::jthread watchdog([&stop](const std::stop_token& ended) {
-                const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-                while (!ended.stop_requested() && std::chrono::steady_clock::now() < deadline)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                // Woken by the run's end (the jthread's stop request), not by a clock.
+                std::mutex mutex;
+                std::condition_variable_any woken;
+                std::unique_lock lock(mutex);
+                woken.wait_for(lock, ended, std::chrono::minutes(1), [] { return false; });
                 stop = 15;
             });
             EXPECT_EQ(runQuorvexRun(arguments, out, err, terminal, &stop), 1);
