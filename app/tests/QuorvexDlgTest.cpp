@@ -1058,8 +1058,9 @@ TEST(CancellableCount, EndsSoonAfterItsCancel) {
         std::thread count([&] {
             text = countTextUnlessCancelled(n, readings.cancellation());
             ended = true;
+            readings.finish();
         });
-        if (!readings.waitForReading(ended)) {
+        if (!readings.waitForReading()) {
             count.join();
             ADD_FAILURE() << "the count ended before its cancel";
             continue;

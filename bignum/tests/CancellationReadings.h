@@ -3,10 +3,8 @@
 #include "bignum/Cancellation.h"
 
 #include <atomic>
-#include <chrono>
 #include <cstdint>
 #include <limits>
-#include <thread>
 
 namespace bignum::test_support {
 
@@ -24,27 +22,39 @@ public:
         at_ = at;
         cancel = false;
         reached = false;
+        phase_ = phaseRunning;
     }
     std::uint64_t readings() const { return readings_.load(); }
     Cancellation cancellation() { return Cancellation(&cancel, &CancellationReadings::poll, this); }
 
-    // Waits for `reached` or for `ended`, whichever comes first; true for `reached`. The bound
-    // only catches a hang.
-    bool waitForReading(const std::atomic<bool>& ended) const {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-        while (!reached.load() && !ended.load() && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-        return reached.load();
+    // The computation is over (the test's own thread calls it when it returns): wakes
+    // waitForReading if the chosen reading never came.
+    void finish() {
+        int running = phaseRunning;
+        phase_.compare_exchange_strong(running, phaseFinished);
+        phase_.notify_all();
+    }
+    // Waits until the chosen reading comes or the computation is over, whichever is first;
+    // true for the reading. Woken by either event, not by a clock.
+    bool waitForReading() const {
+        phase_.wait(phaseRunning);
+        return phase_.load() == phaseReached;
     }
 
 private:
     static bool poll(void* self) {
         auto& readings = *static_cast<CancellationReadings*>(self);
-        if (++readings.readings_ == readings.at_)
+        if (++readings.readings_ == readings.at_) {
             readings.reached = true;
+            int running = phaseRunning;
+            readings.phase_.compare_exchange_strong(running, phaseReached);
+            readings.phase_.notify_all();
+        }
         return false; // the flag itself says whether to stop
     }
 
+    static constexpr int phaseRunning = 0, phaseReached = 1, phaseFinished = 2;
+    std::atomic<int> phase_{phaseRunning};
     std::atomic<std::uint64_t> readings_{0};
     std::uint64_t at_ = std::numeric_limits<std::uint64_t>::max();
 };

@@ -109,13 +109,12 @@ TEST(DecimalText, AFlagSetFromAnotherThreadAbandonsALongConversion) {
     const std::uint64_t total = readings.readings();
     ASSERT_GT(total, 4u);
     readings.restart(total / 2);
-    std::atomic<bool> ended{false};
     std::thread canceller([&] {
-        if (readings.waitForReading(ended))
+        if (readings.waitForReading())
             readings.cancel = true;
     });
     const std::optional<std::string> text = toDecimalString(x, readings.cancellation());
-    ended = true;
+    readings.finish();
     canceller.join();
     EXPECT_TRUE(readings.reached.load());
     EXPECT_EQ(text, std::nullopt);

@@ -96,13 +96,12 @@ TEST(Factorial, CancelledWhileComputingReturnsFalse) {
     const std::uint64_t total = readings.readings();
     ASSERT_GT(total, 4u);
     readings.restart(total / 2);
-    std::atomic<bool> ended{false};
     std::thread canceller([&] {
-        if (readings.waitForReading(ended))
+        if (readings.waitForReading())
             readings.cancel = true;
     });
     const bool finished = factorial(result, 1'000'000, readings.cancellation());
-    ended = true;
+    readings.finish();
     canceller.join();
     EXPECT_TRUE(readings.reached.load());
     EXPECT_FALSE(finished);
