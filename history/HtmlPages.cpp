@@ -199,22 +199,22 @@ struct Series {
     std::vector<std::pair<double, double>> points; // (seconds, permutations/s), oldest first
 };
 
-std::string dateText(double seconds) {
+// A moment in seconds since 1970, in UTC, as strftime's format writes it.
+std::string utcText(double seconds, const char* format) {
     const auto moment = static_cast<std::time_t>(seconds);
-    std::tm parts{};
-    gmtime_r(&moment, &parts);
+    std::tm fields{};
+    gmtime_r(&moment, &fields);
     char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%d", &parts);
+    std::strftime(text, sizeof text, format, &fields);
     return text;
 }
 
+std::string dateText(double seconds) {
+    return utcText(seconds, "%Y-%m-%d");
+}
+
 std::string dateTimeText(double seconds) {
-    const auto moment = static_cast<std::time_t>(seconds);
-    std::tm parts{};
-    gmtime_r(&moment, &parts);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &parts);
-    return text;
+    return utcText(seconds, "%Y-%m-%d %H:%M");
 }
 
 // The series cut into count slices of equal time, each slice one point: its middle moment and
